@@ -1,0 +1,29 @@
+# Warnings and sanitizers shared by every target of the project.
+
+add_library(tarvo_warnings INTERFACE)
+target_compile_options(tarvo_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Wnon-virtual-dtor
+  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+add_library(tarvo::warnings ALIAS tarvo_warnings)
+
+if(TARVO_SANITIZE)
+  string(REPLACE "," ";" _tarvo_sanitizers "${TARVO_SANITIZE}")
+  if("thread" IN_LIST _tarvo_sanitizers AND "address" IN_LIST _tarvo_sanitizers)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+  endif()
+  foreach(_s IN LISTS _tarvo_sanitizers)
+    if(NOT _s MATCHES "^(address|undefined|thread|leak)$")
+      message(FATAL_ERROR "Unknown sanitizer '${_s}' in TARVO_SANITIZE")
+    endif()
+  endforeach()
+  add_compile_options(-fsanitize=${TARVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${TARVO_SANITIZE})
+endif()
+
+# Library helper: one static library per subsystem folder.
+function(tarvo_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE tarvo::warnings ${ARG_PRIVATE_DEPS})
+endfunction()
