@@ -1,0 +1,58 @@
+#include "protocol/reporting.h"
+
+namespace tarvo {
+
+std::string FormatPortLogLine(int direction_code, std::span<const uint8_t> bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line;
+  line.reserve(3 + bytes.size() * 3);
+  if (direction_code == static_cast<int>(FrameDirection::kSent)) {
+    line = "-> ";
+  } else if (direction_code == static_cast<int>(FrameDirection::kReceived)) {
+    line = "<- ";
+  }
+  for (uint8_t byte : bytes) {
+    line.push_back(kHex[byte >> 4]);
+    line.push_back(kHex[byte & 0x0F]);
+    line.push_back(' ');
+  }
+  return line;
+}
+
+std::string_view NoticeGerman(NoticeText text) {
+  switch (text) {
+    case NoticeText::kReadingClock:
+      return "RTC wird gelesen...";
+    case NoticeText::kWritingClock:
+      return "RTC wird geschrieben...";
+    case NoticeText::kReadingPreset:
+      return "Preset wird gelesen...";
+    case NoticeText::kWritingPreset:
+      return "Preset wird geschrieben...";
+    case NoticeText::kReadingDevice:
+      return "Device wird gelesen...";
+    case NoticeText::kWritingDevice:
+      return "Device wird geschrieben...";
+  }
+  return {};
+}
+
+std::string_view NoticeEnglish(NoticeText text) {
+  switch (text) {
+    case NoticeText::kReadingClock:
+      return "Reading RTC...";
+    case NoticeText::kWritingClock:
+      return "Writing RTC...";
+    case NoticeText::kReadingPreset:
+      return "Reading Preset...";
+    case NoticeText::kWritingPreset:
+      return "Writing Preset...";
+    case NoticeText::kReadingDevice:
+      return "Reading Device...";
+    case NoticeText::kWritingDevice:
+      return "Writing Device...";
+  }
+  return {};
+}
+
+}  // namespace tarvo

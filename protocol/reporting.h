@@ -1,0 +1,56 @@
+// How the core libraries tell the user what happens. The Qt programs, the
+// command-line client and the tests each implement these small interfaces;
+// the core never shows anything itself.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvo {
+
+// Direction codes of a port log line.
+enum class FrameDirection : int { kSent = 1, kReceived = 2 };
+
+// One port log line: "-> " or "<- " (nothing for any other code), then every
+// byte as "%02X ", so a line with bytes ends in a blank. Frames of any length.
+std::string FormatPortLogLine(int direction_code, std::span<const uint8_t> bytes);
+
+// Receives every frame a link sends or receives (also a receive that produced
+// no bytes). Whether it keeps them is the implementer's business: the port
+// log window only lists frames while it is shown.
+class FrameLog {
+ public:
+  virtual ~FrameLog() = default;
+  virtual void LogFrame(FrameDirection direction, std::span<const uint8_t> bytes) = 0;
+};
+
+// One modal warning per failure, in the system's own (German) words.
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  virtual void ShowWarning(std::string_view text) = 0;
+};
+
+// The lines of the status notice; the numbers are the string-table ids.
+enum class NoticeText : int {
+  kReadingClock = 113,
+  kWritingClock = 114,
+  kReadingPreset = 115,
+  kWritingPreset = 116,
+  kReadingDevice = 117,
+  kWritingDevice = 118,
+};
+std::string_view NoticeGerman(NoticeText text);
+std::string_view NoticeEnglish(NoticeText text);
+
+// The small notice shown while an encoder operation runs.
+class ProgressNotice {
+ public:
+  virtual ~ProgressNotice() = default;
+  virtual void Show(NoticeText text) = 0;
+  virtual void Hide() = 0;
+};
+
+}  // namespace tarvo
