@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "protocol/wire.h"
+
 namespace tarvo::device {
 
 enum class WireEncoding {
@@ -29,19 +31,12 @@ constexpr std::size_t WireSize(WireEncoding encoding) {
   return 0;
 }
 
-std::uint8_t EncodeByte(std::int32_t value);
-// Zero-extended: 0 to 255.
-std::int32_t DecodeByte(std::uint8_t byte);
-
-// Rounds to the nearest single-precision value (ties to even); values beyond
-// the single-precision range become infinities, NaN stays NaN.
-std::array<std::uint8_t, 4> EncodeFloat(double value);
-// The single-precision value widened to double: 0.1 comes back as
-// 0.100000001490116…
-double DecodeFloat(std::span<const std::uint8_t, 4> bytes);
-
-std::array<std::uint8_t, 2> EncodeU16(std::int32_t value);
-// Zero-extended: 0 to 65535.
-std::int32_t DecodeU16(std::span<const std::uint8_t, 2> bytes);
+// The encodings themselves belong to the protocol core.
+using protocol::DecodeByte;
+using protocol::DecodeFloat;
+using protocol::DecodeU16;
+using protocol::EncodeByte;
+using protocol::EncodeFloat;
+using protocol::EncodeU16;
 
 }  // namespace tarvo::device
