@@ -1,0 +1,49 @@
+// One ICMP echo request, as the encoder properties dialog and tarvoctl use it
+// to see whether an encoder's address answers before a TCP connection is
+// tried.
+//
+// The echo facility is the kernel's: an unprivileged ICMP datagram socket
+// where net.ipv4.ping_group_range allows it, otherwise a raw ICMP socket
+// (root or CAP_NET_RAW). Which one works is found out once, on the first
+// ping of the process; if neither does, that and every later ping fail at
+// once, without sending anything.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarvo::controls {
+
+struct PingReply {
+  uint32_t Address = 0;      // IPv4 address of the replying host, network byte order
+  uint32_t RoundTripMs = 0;  // milliseconds from sending to the reply
+};
+
+// Resolves a host name that is not a dotted IPv4 address; answers the first
+// IPv4 address in network byte order, or nothing.
+using HostResolver = std::function<std::optional<uint32_t>(const std::string& host)>;
+// The system's resolver (getaddrinfo, IPv4 only).
+std::optional<uint32_t> ResolveWithSystem(const std::string& host);
+
+// The properties dialog's values.
+inline constexpr uint8_t kPingTimeToLive = 50;
+inline constexpr uint32_t kPingTimeoutMs = 3000;
+inline constexpr uint8_t kPingDataSize = 32;
+inline constexpr uint8_t kPingFillByte = 0x45;
+
+// Sends one echo request with `data_size` bytes of 0x45 and waits up to
+// `timeout_ms` for the reply. True only when exactly this request's reply came
+// with the same number of bytes, all 0x45; then `reply` is filled. Every
+// failure (no echo facility, unresolvable name, no reply in time, a reply
+// with other data) answers false and leaves `reply` unchanged; the reason is
+// in errno (EPROTO for a reply with wrong data, ETIMEDOUT for no reply).
+bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint32_t timeout_ms,
+          uint8_t data_size, const HostResolver& resolve = ResolveWithSystem);
+
+// "Antwort in %dms" / "Keine Antwort." as the properties dialog shows them.
+std::string PingResultText(bool answered, const PingReply& reply);
+
+}  // namespace tarvo::controls

@@ -1,0 +1,60 @@
+#include "controls/ping.h"
+
+#include <arpa/inet.h>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::controls {
+namespace {
+
+// Only loopback is ever pinged here. Whether this machine lets us open an
+// ICMP socket at all (unprivileged ping sockets or root) decides whether
+// the live cases can run.
+bool EchoFacilityAvailable() {
+  PingReply reply;
+  return Ping("127.0.0.1", reply, kPingTimeToLive, 1000, kPingDataSize) || errno != EPERM;
+}
+
+TEST(PingTest, LoopbackAnswersWithTheSentData) {
+  if (!EchoFacilityAvailable()) {
+    GTEST_SKIP() << "no ICMP socket on this machine";
+  }
+  for (uint8_t size : {uint8_t{0}, uint8_t{4}, kPingDataSize, uint8_t{255}}) {
+    PingReply reply;
+    ASSERT_TRUE(Ping("127.0.0.1", reply, kPingTimeToLive, 2000, size)) << "data size " << int{size};
+    EXPECT_EQ(reply.Address, htonl(INADDR_LOOPBACK));
+    EXPECT_LT(reply.RoundTripMs, 2000u);
+  }
+}
+
+TEST(PingTest, DottedAddressIsNotLookedUp) {
+  if (!EchoFacilityAvailable()) {
+    GTEST_SKIP() << "no ICMP socket on this machine";
+  }
+  int lookups = 0;
+  const HostResolver counting = [&](const std::string&) -> std::optional<uint32_t> {
+    ++lookups;
+    return htonl(INADDR_LOOPBACK);
+  };
+  PingReply reply;
+  EXPECT_TRUE(Ping("127.0.0.1", reply, kPingTimeToLive, 2000, 8, counting));
+  EXPECT_EQ(lookups, 0);
+  EXPECT_TRUE(Ping("encoder-site-a", reply, kPingTimeToLive, 2000, 8, counting));
+  EXPECT_EQ(lookups, 1);
+}
+
+TEST(PingTest, UnresolvableNameFailsWithoutSending) {
+  const HostResolver nothing = [](const std::string&) -> std::optional<uint32_t> { return std::nullopt; };
+  PingReply reply{123, 456};
+  EXPECT_FALSE(Ping("no-such-encoder", reply, kPingTimeToLive, 100, 8, nothing));
+  EXPECT_EQ(reply.Address, 123u);
+  EXPECT_EQ(reply.RoundTripMs, 456u);
+}
+
+TEST(PingTest, ResultTexts) {
+  EXPECT_EQ(PingResultText(false, {}), "Keine Antwort.");
+  EXPECT_EQ(PingResultText(true, PingReply{0, 7}), "Antwort in 7ms");
+}
+
+}  // namespace
+}  // namespace tarvo::controls
