@@ -1,0 +1,126 @@
+#include "config/shell/main_window_model.h"
+
+namespace tarvo::shell {
+
+MainWindowModel::MainWindowModel(const LocationDatabase& database, LocationTree& tree,
+                                 ParameterRecords& records, PropertySheet& sheet, DataButtons& buttons)
+    : database_(database), tree_(tree), records_(records), sheet_(sheet), buttons_(buttons) {}
+
+void MainWindowModel::Start() {
+  tree_.Build();
+  selected_ = kNoNode;
+  node_loaded_last_ = kNoNode;
+  kind_shown_last_ = -1;
+  sheet_.ShowLocationPage();
+}
+
+int MainWindowModel::KindOf(NodeId node) const {
+  return tree_.IsNode(node) ? tree_.ImageIndex(node) : kLocationImage;
+}
+
+bool MainWindowModel::SaveNodeFiles(NodeId node) {
+  const auto encoder = tree_.EncoderOf(node);
+  if (!encoder) {
+    return true;
+  }
+  if (tree_.Node(node).kind == NodeKind::kEncoder) {
+    // A page that refuses its input keeps the old device.dat.
+    return sheet_.StoreActivePage() && database_.SaveDeviceRecord(*encoder, records_.device);
+  }
+  sheet_.StoreActivePage();
+  database_.SavePresetRecord(*encoder, tree_.Node(node).preset_number, records_.preset);
+  return true;
+}
+
+void MainWindowModel::LoadDeviceRecord(const EncoderRef& encoder) {
+  if (database_.LoadDeviceRecord(encoder, records_.device)) {
+    sheet_.RefreshActivePage();
+  }
+}
+
+void MainWindowModel::LoadNodeFiles(NodeId node) {
+  const auto encoder = tree_.EncoderOf(node);
+  if (!encoder) {
+    return;
+  }
+  if (tree_.Node(node).kind == NodeKind::kPreset) {
+    if (database_.LoadPresetRecord(*encoder, tree_.Node(node).preset_number, records_.preset)) {
+      sheet_.RefreshActivePage();
+    }
+  }
+  // Preset pages show levels in the encoder's unit and scale, so a preset
+  // also brings its encoder's device.dat.
+  LoadDeviceRecord(*encoder);
+}
+
+bool MainWindowModel::OnSelectionChanging() {
+  records_.status.ForgetInputReadings();
+  // Only an encoder's save can fail; presets and locations always let go.
+  return SaveNodeFiles(selected_);
+}
+
+void MainWindowModel::OnSelectionChanged(NodeId node) {
+  selected_ = tree_.IsNode(node) ? node : kNoNode;
+  if (selected_ != node_loaded_last_) {
+    buttons_.EnableDataButtons(tree_.EncoderOf(selected_).has_value());
+    LoadNodeFiles(selected_);
+    node_loaded_last_ = selected_;
+  }
+  const int kind = KindOf(selected_);
+  if (kind != kind_shown_last_) {
+    switch (kind) {
+      case kPresetImage:
+        sheet_.ShowPresetPages();
+        break;
+      case kEncoderImage:
+        sheet_.ShowEncoderPages(database_.ServiceMarkerPresent());
+        break;
+      default:
+        sheet_.ShowLocationPage();
+        break;
+    }
+    kind_shown_last_ = kind;
+  }
+}
+
+bool MainWindowModel::SaveNode() {
+  const bool saved = SaveNodeFiles(selected_);
+  sheet_.RefreshActivePage();
+  return saved;
+}
+
+int MainWindowModel::SendNode(EncoderOperations& operations) {
+  if (!SaveNode() || !sheet_.ValidateActivePage()) {
+    return -1;
+  }
+  device::ConnectionSettings connection;
+  switch (tree_.ConnectionOfNode(selected_, connection)) {
+    case 2:
+      return operations.WriteDeviceSettings(connection);
+    case 3:
+      return operations.WritePreset(connection);
+    default:
+      return -1;
+  }
+}
+
+int MainWindowModel::ReadNode(EncoderOperations& operations) {
+  device::ConnectionSettings connection;
+  int result = -1;
+  switch (tree_.ConnectionOfNode(selected_, connection)) {
+    case 2:
+      result = operations.ReadDeviceSettings(connection);
+      break;
+    case 3:
+      result = operations.ReadPreset(connection);
+      break;
+    default:
+      return -1;
+  }
+  if (result == 0) {
+    sheet_.RefreshActivePage();
+  }
+  return result;
+}
+
+}  // namespace tarvo::shell

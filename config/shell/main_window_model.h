@@ -1,0 +1,123 @@
+#pragma once
+
+// What the main window decides when the user moves through the location tree
+// or presses a data button: which files are loaded and saved, which page set
+// is shown, which buttons are enabled, which encoder operation runs. The Qt
+// window forwards its tree notifications and button clicks here and
+// implements the small interfaces below; tests use fakes.
+
+#include "config/device/connection_settings.h"
+#include "config/device/records.h"
+#include "config/shell/location_database.h"
+#include "config/shell/location_tree.h"
+
+namespace tarvo::shell {
+
+// The property sheet as the shell sees it.
+class PropertySheet {
+ public:
+  virtual ~PropertySheet() = default;
+  virtual void ShowPresetPages() = 0;
+  // The correction-values page is added when the service marker exists.
+  virtual void ShowEncoderPages(bool with_correction_page) = 0;
+  virtual void ShowLocationPage() = 0;
+  // Fills the active page's controls from the records.
+  virtual void RefreshActivePage() = 0;
+  // Writes the active page's controls into the records; false when the page
+  // refuses its input (it has shown its own message).
+  virtual bool StoreActivePage() = 0;
+  // The active page's standard input validation before a write to the encoder.
+  virtual bool ValidateActivePage() = 0;
+};
+
+// "Speichern", "Auslesen", "Senden" and "Dyn. Daten..." together.
+class DataButtons {
+ public:
+  virtual ~DataButtons() = default;
+  virtual void EnableDataButtons(bool enabled) = 0;
+};
+
+// The encoder operations, each run over a link configured with `connection`
+// and acting on the program's records. Each answers 0 or -1 and has reported
+// its own failure.
+class EncoderOperations {
+ public:
+  virtual ~EncoderOperations() = default;
+  virtual int ReadDeviceSettings(const device::ConnectionSettings& connection) = 0;
+  virtual int ReadPreset(const device::ConnectionSettings& connection) = 0;
+  virtual int WriteDeviceSettings(const device::ConnectionSettings& connection) = 0;
+  virtual int WritePreset(const device::ConnectionSettings& connection) = 0;
+};
+
+// The records the pages edit; the program holds exactly one of these.
+struct ParameterRecords {
+  device::PresetRecord preset;
+  device::DeviceRecord device;
+  device::DeviceStatus status;
+};
+
+class MainWindowModel {
+ public:
+  MainWindowModel(const LocationDatabase& database, LocationTree& tree, ParameterRecords& records,
+                  PropertySheet& sheet, DataButtons& buttons);
+
+  // Builds the tree and shows the location page; nothing is selected.
+  void Start();
+
+  // The selection is about to move away from the selected node: forgets the
+  // input status values and saves the node. Answers false, and the old node
+  // must stay selected, when it is an encoder whose save failed.
+  bool OnSelectionChanging();
+  // The selection moved to `node` (kNoNode for none): enables or disables the
+  // data buttons and loads the node unless it is the node loaded last, then
+  // switches the page set if the kind of node changed.
+  void OnSelectionChanged(NodeId node);
+
+  // "Speichern": saves the selected node and refreshes the active page.
+  // Answers false only when an encoder's device.dat was not saved.
+  bool SaveNode();
+  // "Senden": saves, validates the active page, then writes the record of the
+  // selected encoder or preset to the encoder. Answers the operation's result,
+  // -1 when it did not run.
+  int SendNode(EncoderOperations& operations);
+  // "Auslesen": reads the record of the selected encoder or preset from the
+  // encoder and refreshes the active page on success; nothing is saved.
+  int ReadNode(EncoderOperations& operations);
+
+  // The connection for the clock operations and the link: see
+  // LocationTree::ConnectionOfNode; -1 when nothing is selected.
+  int ConnectionOfSelectedNode(device::ConnectionSettings& out) {
+    return tree_.ConnectionOfNode(selected_, out);
+  }
+
+  // Command "Eigenschaften..." on the selected node. Answers whether its label
+  // changed (the view shows the new label).
+  bool RunPropertiesCommand(EncoderPropertiesDialog& dialog) {
+    return tree_.RunPropertiesCommand(selected_, dialog);
+  }
+
+  NodeId selected() const { return selected_; }
+  NodeId node_loaded_last() const { return node_loaded_last_; }
+  // Image index of the page set shown last; -1 before the first selection.
+  int kind_shown_last() const { return kind_shown_last_; }
+
+ private:
+  // Saves the node's record file: the device record for an encoder (after
+  // storing the active page; its result), the preset for a preset (always
+  // true), nothing for a location.
+  bool SaveNodeFiles(NodeId node);
+  void LoadNodeFiles(NodeId node);
+  void LoadDeviceRecord(const EncoderRef& encoder);
+  int KindOf(NodeId node) const;
+
+  const LocationDatabase& database_;
+  LocationTree& tree_;
+  ParameterRecords& records_;
+  PropertySheet& sheet_;
+  DataButtons& buttons_;
+  NodeId selected_ = kNoNode;
+  NodeId node_loaded_last_ = kNoNode;
+  int kind_shown_last_ = -1;
+};
+
+}  // namespace tarvo::shell
