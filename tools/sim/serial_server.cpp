@@ -1,0 +1,327 @@
+#include "tools/sim/serial_server.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "tools/sim/session.h"
+
+namespace tarvo::sim {
+namespace {
+
+constexpr size_t kReadChunk = 1024;
+constexpr int kIdlePollMs = 1000;
+constexpr size_t kMaxUnsent = 64 * 1024;
+
+const char* NonEmptyEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return (value != nullptr && value[0] != '\0') ? value : nullptr;
+}
+
+int MakeDirectories(const std::string& path) {
+  for (size_t slash = 1; slash <= path.size(); ++slash) {
+    if (slash == path.size() || path[slash] == '/') {
+      const std::string part = path.substr(0, slash);
+      if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+        return -1;
+      }
+    }
+  }
+  return 0;
+}
+
+// Whether an existing entry at `path` may be replaced by our link.
+bool IsStaleLink(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return true;  // nothing there
+  }
+  if (!S_ISLNK(info.st_mode)) {
+    return false;
+  }
+  std::array<char, 512> target{};
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size() - 1);
+  if (length < 0) {
+    return false;
+  }
+  const std::string_view text(target.data(), static_cast<size_t>(length));
+  struct stat pointed {};
+  return text.starts_with("/dev/pts/") || ::stat(path.c_str(), &pointed) != 0;
+}
+
+int LineBaud(int fd) {
+  termios settings{};
+  if (::tcgetattr(fd, &settings) != 0) {
+    return 0;
+  }
+  speed_t speed = ::cfgetispeed(&settings);
+  if (speed == B0) {
+    speed = ::cfgetospeed(&settings);  // input speed 0 means "same as output"
+  }
+  return BaudOfSpeed(speed);
+}
+
+}  // namespace
+
+std::string PortsDirectory() {
+  if (const char* dir = NonEmptyEnv("TARVO_PORTS_DIR")) {
+    return dir;
+  }
+  if (const char* config = NonEmptyEnv("XDG_CONFIG_HOME")) {
+    return std::string(config) + "/Velmar/ports";
+  }
+  if (const char* home = NonEmptyEnv("HOME")) {
+    return std::string(home) + "/.config/Velmar/ports";
+  }
+  return {};
+}
+
+namespace {
+
+struct SpeedRow {
+  speed_t constant;
+  int baud;
+};
+
+constexpr std::array<SpeedRow, 19> kSpeedRows = {{
+    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800},
+}};
+
+}  // namespace
+
+bool IsStandardBaud(int baud) {
+  return std::any_of(kSpeedRows.begin(), kSpeedRows.end(),
+                     [baud](const SpeedRow& row) { return row.baud == baud; });
+}
+
+int BaudOfSpeed(unsigned speed) {
+  for (const auto& row : kSpeedRows) {
+    if (row.constant == speed) {
+      return row.baud;
+    }
+  }
+  return 0;
+}
+
+SerialServer::SerialServer(Encoder& encoder, SerialServerOptions options, FrameLog* log)
+    : encoder_(encoder), options_(std::move(options)), log_(log) {}
+
+SerialServer::~SerialServer() {
+  Stop();
+}
+
+void SerialServer::SetError(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  error_ = text;
+}
+
+std::string SerialServer::LastError() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+std::string SerialServer::SlavePath() const {
+  std::lock_guard lock(mutex_);
+  return slave_path_;
+}
+
+std::string SerialServer::LinkPath() const {
+  std::lock_guard lock(mutex_);
+  return link_path_;
+}
+
+int SerialServer::OpenLine() {
+  auto fail = [this](const std::string& what) {
+    SetError(what + ": " + std::strerror(errno));
+    CloseLine();
+    return -1;
+  };
+  master_fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_fd_ < 0) {
+    return fail("posix_openpt");
+  }
+  if (::grantpt(master_fd_) != 0 || ::unlockpt(master_fd_) != 0) {
+    return fail("grantpt/unlockpt");
+  }
+  std::array<char, 128> name{};
+  if (::ptsname_r(master_fd_, name.data(), name.size()) != 0) {
+    return fail("ptsname");
+  }
+  const int flags = ::fcntl(master_fd_, F_GETFL);
+  ::fcntl(master_fd_, F_SETFL, flags | O_NONBLOCK);
+  slave_keeper_fd_ = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_keeper_fd_ < 0) {
+    return fail(std::string("open ") + name.data());
+  }
+  // Raw until a client sets the line up: no echo, no line editing, so the
+  // simulator never answers its own replies.
+  termios raw{};
+  if (::tcgetattr(slave_keeper_fd_, &raw) == 0) {
+    ::cfmakeraw(&raw);
+    ::cfsetspeed(&raw, B9600);
+    ::tcsetattr(slave_keeper_fd_, TCSANOW, &raw);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    slave_path_ = name.data();
+  }
+  if (!options_.port_name.empty()) {
+    const std::string dir = options_.ports_dir.empty() ? PortsDirectory() : options_.ports_dir;
+    if (dir.empty()) {
+      errno = ENOENT;
+      return fail("no ports directory (set TARVO_PORTS_DIR or HOME)");
+    }
+    if (MakeDirectories(dir) != 0) {
+      return fail("mkdir " + dir);
+    }
+    const std::string link = dir + "/" + options_.port_name;
+    if (!IsStaleLink(link)) {
+      errno = EEXIST;
+      return fail(link + " exists and is not a left-over pseudo-terminal link");
+    }
+    ::unlink(link.c_str());
+    if (::symlink(name.data(), link.c_str()) != 0) {
+      return fail("symlink " + link);
+    }
+    std::lock_guard lock(mutex_);
+    link_path_ = link;
+  }
+  return 0;
+}
+
+void SerialServer::CloseLine() {
+  std::string link;
+  std::string slave;
+  {
+    std::lock_guard lock(mutex_);
+    link = link_path_;
+    slave = slave_path_;
+    link_path_.clear();
+  }
+  if (!link.empty()) {
+    // Only our own link goes: another simulator may have taken the name since.
+    std::array<char, 512> target{};
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size() - 1);
+    if (length > 0 && std::string_view(target.data(), static_cast<size_t>(length)) == slave) {
+      ::unlink(link.c_str());
+    }
+  }
+  for (int* fd : {&slave_keeper_fd_, &master_fd_}) {
+    if (*fd >= 0) {
+      ::close(*fd);
+      *fd = -1;
+    }
+  }
+}
+
+int SerialServer::Start() {
+  if (thread_.joinable()) {
+    return 0;
+  }
+  if (OpenLine() != 0) {
+    return -1;
+  }
+  std::array<int, 2> wake{};
+  if (::pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    SetError(std::string("pipe: ") + std::strerror(errno));
+    CloseLine();
+    return -1;
+  }
+  wake_read_ = wake[0];
+  wake_write_ = wake[1];
+  thread_ = std::thread(&SerialServer::Run, this);
+  return 0;
+}
+
+void SerialServer::Stop() {
+  if (thread_.joinable()) {
+    const uint8_t byte = 1;
+    while (::write(wake_write_, &byte, 1) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+  }
+  CloseLine();
+  for (int* fd : {&wake_read_, &wake_write_}) {
+    if (*fd >= 0) {
+      ::close(*fd);
+      *fd = -1;
+    }
+  }
+}
+
+void SerialServer::Run() {
+  auto session = std::make_unique<Session>(encoder_, log_);
+  Bytes unsent;
+  while (master_fd_ >= 0) {
+    const auto now = Session::Clock::now();
+    int timeout = kIdlePollMs;
+    if (const auto due = session->NextDue()) {
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
+      timeout = std::clamp(static_cast<int>(wait), 0, timeout);
+    }
+    std::array<pollfd, 2> fds = {
+        {{wake_read_, POLLIN, 0},
+         {master_fd_, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0}}};
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+      break;
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+      break;
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+      std::array<uint8_t, kReadChunk> buffer{};
+      const ssize_t got = ::read(master_fd_, buffer.data(), buffer.size());
+      if (got > 0) {
+        if (options_.required_baud != 0 && LineBaud(master_fd_) != options_.required_baud) {
+          ++dropped_;
+          session->ResyncInput();
+        } else {
+          session->Receive(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(got)),
+                           Session::Clock::now());
+        }
+      }
+    }
+    for (auto& write : session->TakeDue(Session::Clock::now())) {
+      // A reply sent while the line runs at another speed would arrive as noise.
+      if (options_.required_baud == 0 || LineBaud(master_fd_) == options_.required_baud) {
+        unsent.insert(unsent.end(), write.begin(), write.end());
+      }
+    }
+    while (!unsent.empty()) {
+      const ssize_t written = ::write(master_fd_, unsent.data(), unsent.size());
+      if (written <= 0) {
+        if (written < 0 && errno == EINTR) {
+          continue;
+        }
+        break;
+      }
+      unsent.erase(unsent.begin(), unsent.begin() + written);
+    }
+    if (unsent.size() > kMaxUnsent) {
+      unsent.clear();  // nobody reads the line: a real encoder's buffer overflows too
+    }
+    if (session->Finished() && unsent.empty()) {
+      CloseLine();
+      ++hangups_;
+      if (OpenLine() != 0) {
+        break;
+      }
+      session = std::make_unique<Session>(encoder_, log_);
+    }
+  }
+}
+
+}  // namespace tarvo::sim
