@@ -75,11 +75,17 @@ int CommLink::WriteChar(char c) {
   return result;
 }
 
-int CommLink::Reserved() { return COMLINK_NOT_SUPPORTED; }
+int CommLink::Reserved() {
+  return COMLINK_NOT_SUPPORTED;
+}
 
-int CommLink::Idle() { return port_->Idle(); }
+int CommLink::Idle() {
+  return port_->Idle();
+}
 
-int CommLink::FlushInput(int count) { return port_->Flush(0, count); }
+int CommLink::FlushInput(int count) {
+  return port_->Flush(0, count);
+}
 
 int CommLink::FlushOutput() {
   port_->Flush(1, 0);
@@ -194,7 +200,9 @@ int CommLink::Printf(const char* format, ...) {
   return WriteLine(longer.data(), -1);
 }
 
-int CommLink::SendImmediate(char c) { return port_->SendImmediate(c); }
+int CommLink::SendImmediate(char c) {
+  return port_->SendImmediate(c);
+}
 
 int CommLink::InputCount() {
   QueueStatus status;
@@ -208,7 +216,9 @@ int CommLink::OutputCount() {
   return status.tx_waiting;
 }
 
-int CommLink::GetQueueStatus(QueueStatus& status) { return port_->GetQueueStatus(status, 7); }
+int CommLink::GetQueueStatus(QueueStatus& status) {
+  return port_->GetQueueStatus(status, 7);
+}
 
 int CommLink::GetLineErrors(std::uint16_t& word) {
   word = 0;
@@ -222,11 +232,16 @@ int CommLink::GetLineErrors(std::uint16_t& word) {
   if (line_control_) {
     line_control_->Refresh();
     const LineStatus& status = line_control_->Snapshot();
-    if (status.Get(StatusField::kPe) != 0) word |= 1;
-    if (status.Get(StatusField::kFe) != 0) word |= 2;
-    if (status.Get(StatusField::kOv) != 0) word |= 4;
-    if (status.Get(StatusField::kOe) != 0) word |= 8;
-    if (status.Get(StatusField::kBd) != 0) word |= 16;
+    if (status.Get(StatusField::kPe) != 0)
+      word |= 1;
+    if (status.Get(StatusField::kFe) != 0)
+      word |= 2;
+    if (status.Get(StatusField::kOv) != 0)
+      word |= 4;
+    if (status.Get(StatusField::kOe) != 0)
+      word |= 8;
+    if (status.Get(StatusField::kBd) != 0)
+      word |= 16;
   }
   return COMLINK_OK;
 }
@@ -235,12 +250,20 @@ int CommLink::SetInputBuffer(int receive_size, int xoff_limit) {
   return port_->SetBufferSizes(receive_size, xoff_limit, 0);
 }
 
-int CommLink::SetOutputBuffer(int transmit_size) { return port_->SetBufferSizes(0, 0, transmit_size); }
+int CommLink::SetOutputBuffer(int transmit_size) {
+  return port_->SetBufferSizes(0, 0, transmit_size);
+}
 
-int CommLink::Reserved1() { return port_->Reserved1(); }
-int CommLink::Reserved2() { return port_->Reserved2(); }
+int CommLink::Reserved1() {
+  return port_->Reserved1();
+}
+int CommLink::Reserved2() {
+  return port_->Reserved2();
+}
 
-int CommLink::WaitReadable(int timeout_ms) { return port_->WaitReadable(timeout_ms); }
+int CommLink::WaitReadable(int timeout_ms) {
+  return port_->WaitReadable(timeout_ms);
+}
 
 void CommLink::Dump(const TextCallback& callback) {
   callback("");

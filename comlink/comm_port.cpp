@@ -6,8 +6,12 @@
 
 namespace tarvo::comlink {
 
-int CommPort::Reserved1() { return COMLINK_NOT_SUPPORTED; }
-int CommPort::Reserved2() { return COMLINK_NOT_SUPPORTED; }
+int CommPort::Reserved1() {
+  return COMLINK_NOT_SUPPORTED;
+}
+int CommPort::Reserved2() {
+  return COMLINK_NOT_SUPPORTED;
+}
 
 int CommPort::WaitReadable(int timeout_ms) {
   using Clock = std::chrono::steady_clock;

@@ -54,7 +54,9 @@ LineControl::LineControl(CommPort* port) : port_(port) {
   output_ = old_output_;
 }
 
-LineControl::~LineControl() { Restore(); }
+LineControl::~LineControl() {
+  Restore();
+}
 
 int LineControl::SetFlow(int input, int output) {
   input_ = input;
@@ -72,7 +74,9 @@ int LineControl::GetFlow(int& input, int& output) {
   return result;
 }
 
-int LineControl::Restore() { return SetFlow(old_input_, old_output_); }
+int LineControl::Restore() {
+  return SetFlow(old_input_, old_output_);
+}
 
 int LineControl::Refresh() {
   return port_ != nullptr ? port_->GetLineStatus(snapshot_) : COMLINK_ERROR;
@@ -133,8 +137,7 @@ void LineControl::Dump(const TextCallback& callback) {
                 bit(StatusField::kDtr), bit(StatusField::kRts), bit(StatusField::kOe), bit(StatusField::kPe),
                 bit(StatusField::kFe), bit(StatusField::kBd), bit(StatusField::kOv));
   callback(line);
-  std::snprintf(line, sizeof line,
-                "DSR: %c  CTS: %c  RI: %c  CD: %c  DDSR: %c  DCTS: %c  DRI: %c  DCD: %c  ",
+  std::snprintf(line, sizeof line, "DSR: %c  CTS: %c  RI: %c  CD: %c  DDSR: %c  DCTS: %c  DRI: %c  DCD: %c  ",
                 bit(StatusField::kDsr), bit(StatusField::kCts), bit(StatusField::kRi), bit(StatusField::kDcd),
                 bit(StatusField::kDdsr), bit(StatusField::kDcts), bit(StatusField::kDri),
                 bit(StatusField::kDdcd));

@@ -8,9 +8,13 @@
 
 namespace tarvo::comlink {
 
-LineSettings::LineSettings(CommLink* link) { Bind(link); }
+LineSettings::LineSettings(CommLink* link) {
+  Bind(link);
+}
 
-LineSettings::~LineSettings() { Restore(); }
+LineSettings::~LineSettings() {
+  Restore();
+}
 
 int LineSettings::Bind(CommLink* link) {
   port_ = link != nullptr ? link->GetPort() : nullptr;
@@ -55,10 +59,18 @@ T SetField(T& field, T value, LineSettings& settings) {
 
 }  // namespace
 
-unsigned LineSettings::SetBaud(unsigned baud) { return SetField(baud_, baud, *this); }
-char LineSettings::SetParity(char parity) { return SetField(parity_, parity, *this); }
-int LineSettings::SetDataBits(int data_bits) { return SetField(data_bits_, data_bits, *this); }
-int LineSettings::SetStopBits(int stop_bits) { return SetField(stop_bits_, stop_bits, *this); }
+unsigned LineSettings::SetBaud(unsigned baud) {
+  return SetField(baud_, baud, *this);
+}
+char LineSettings::SetParity(char parity) {
+  return SetField(parity_, parity, *this);
+}
+int LineSettings::SetDataBits(int data_bits) {
+  return SetField(data_bits_, data_bits, *this);
+}
+int LineSettings::SetStopBits(int stop_bits) {
+  return SetField(stop_bits_, stop_bits, *this);
+}
 
 void LineSettings::Restore() {
   if (port_ == nullptr) {

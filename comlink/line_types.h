@@ -11,10 +11,22 @@ using TextCallback = std::function<void(const char* line)>;
 
 // The sixteen 2-bit fields of a LineStatus, in record order.
 enum class StatusField : int {
-  kDtr, kRts, kBreak, kDsr,  // byte 0
-  kCts, kRi, kDcd, kDdcd,    // byte 1
-  kDri, kDcts, kDdsr, kBd,   // byte 2
-  kPe, kFe, kOv, kOe,        // byte 3
+  kDtr,
+  kRts,
+  kBreak,
+  kDsr,  // byte 0
+  kCts,
+  kRi,
+  kDcd,
+  kDdcd,  // byte 1
+  kDri,
+  kDcts,
+  kDdsr,
+  kBd,  // byte 2
+  kPe,
+  kFe,
+  kOv,
+  kOe,  // byte 3
 };
 inline constexpr int kStatusFieldCount = 16;
 

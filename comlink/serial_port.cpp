@@ -20,18 +20,18 @@ constexpr std::array<char, 5> kParityLetters{'N', 'O', 'E', 'M', 'S'};
 
 // Line codes of the LineStatus fields, in record order.
 constexpr std::array<int, kStatusFieldCount> kStatusLines{
-    LINE_DTR, LINE_RTS, LINE_BREAK, LINE_DSR, LINE_CTS, LINE_RI,  LINE_DCD, LINE_DDCD,
-    LINE_DRI, LINE_DCTS, LINE_DDSR, LINE_BD,  LINE_PE,  LINE_FE, LINE_OV,  LINE_OE,
+    LINE_DTR, LINE_RTS,  LINE_BREAK, LINE_DSR, LINE_CTS, LINE_RI, LINE_DCD, LINE_DDCD,
+    LINE_DRI, LINE_DCTS, LINE_DDSR,  LINE_BD,  LINE_PE,  LINE_FE, LINE_OV,  LINE_OE,
 };
 
-void SleepOneTick() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void SleepOneTick() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 }  // namespace
 
 SerialPort::SerialPort(int port_number, int receive_size, int transmit_size)
-    : CommPort(port_number),
-      transmit_size_(transmit_size & 0xFFFF),
-      receive_size_(receive_size & 0xFFFF) {
+    : CommPort(port_number), transmit_size_(transmit_size & 0xFFFF), receive_size_(receive_size & 0xFFFF) {
   device_ = CreateSerialDevice();
   if (!device_) {
     Record(COMLINK_NO_MEMORY);
@@ -117,9 +117,13 @@ int SerialPort::ApplyBlock() {
   return result == COMLINK_OK ? COMLINK_OK : Record(result);
 }
 
-void SerialPort::TakeErrors() { line_errors_ |= device_->TakeErrors(); }
+void SerialPort::TakeErrors() {
+  line_errors_ |= device_->TakeErrors();
+}
 
-int SerialPort::TransmitWaiting() { return std::max(0, device_->OutputWaiting()); }
+int SerialPort::TransmitWaiting() {
+  return std::max(0, device_->OutputWaiting());
+}
 
 int SerialPort::Idle() {
   if (!device_ || !device_->IsOpen()) {
@@ -149,8 +153,7 @@ int SerialPort::WaitReadable(int timeout_ms) {
     if (device_->InputWaiting() > 0) {
       return 1;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       return 0;
     }
@@ -543,18 +546,26 @@ int SerialPort::WaitEvent(unsigned& mask) {
     const std::uint32_t errors = device_->TakeErrors();
     line_errors_ |= errors;
     unsigned found = 0;
-    if (device_->InputWaiting() > 0) found |= kEventRxChar;
-    if (TransmitWaiting() == 0) found |= kEventTxEmpty;
+    if (device_->InputWaiting() > 0)
+      found |= kEventRxChar;
+    if (TransmitWaiting() == 0)
+      found |= kEventTxEmpty;
     std::uint8_t modem = 0;
     if (device_->ModemStatus(modem) == COMLINK_OK) {
       const unsigned changed = static_cast<unsigned>(modem ^ initial_modem);
-      if ((changed & kModemCts) != 0) found |= kEventCts;
-      if ((changed & kModemDsr) != 0) found |= kEventDsr;
-      if ((changed & kModemDcd) != 0) found |= kEventDcd;
-      if ((changed & kModemRi) != 0) found |= kEventRing;
+      if ((changed & kModemCts) != 0)
+        found |= kEventCts;
+      if ((changed & kModemDsr) != 0)
+        found |= kEventDsr;
+      if ((changed & kModemDcd) != 0)
+        found |= kEventDcd;
+      if ((changed & kModemRi) != 0)
+        found |= kEventRing;
     }
-    if ((errors & kErrorBreak) != 0) found |= kEventBreak;
-    if ((errors & (kErrorFraming | kErrorOverrun | kErrorParity)) != 0) found |= kEventError;
+    if ((errors & kErrorBreak) != 0)
+      found |= kEventBreak;
+    if ((errors & (kErrorFraming | kErrorOverrun | kErrorParity)) != 0)
+      found |= kEventError;
     found &= event_mask_;
     if (found != 0) {
       mask = found;

@@ -44,7 +44,7 @@ std::string PortDevicePath(int port_number) {
     // lstat, not stat: a mapping to a device that is unplugged must still win over
     // /dev/ttyS<n>, so that opening fails instead of talking to the wrong port.
     const std::string mapped = dir + "/" + name;
-    struct stat info{};
+    struct stat info {};
     if (::lstat(mapped.c_str(), &info) == 0) {
       return mapped;
     }

@@ -109,7 +109,9 @@ int TermiosDevice::Fail(int code) {
   return code;
 }
 
-int TermiosDevice::FailErrno(int error) { return Fail(MapErrno(error)); }
+int TermiosDevice::FailErrno(int error) {
+  return Fail(MapErrno(error));
+}
 
 int TermiosDevice::Open(int port_number) {
   if (fd_ >= 0) {
@@ -294,7 +296,13 @@ int TermiosDevice::ApplyBlock(const LineBlock& block) {
   }
   if (::tcsetattr(fd_, TCSANOW, &t) != 0) {
     const int error = errno;
-    return Fail(error == EINVAL ? COMLINK_BAD_BAUD : MapErrno(error));
+    // The speed was checked above, so a driver refusing the settings objects to the
+    // character size (a pseudo-terminal refuses 7 bits without parity) or to something
+    // without a closer code.
+    if (error == EINVAL) {
+      return Fail(block.byte_size != 8 ? COMLINK_BAD_DATA_BITS : COMLINK_ERROR);
+    }
+    return FailErrno(error);
   }
   // The control modes decide the lines' levels; a device without modem lines (a
   // pseudo-terminal) has nothing to set, which is not a failure of the settings.
@@ -321,11 +329,16 @@ std::uint32_t TermiosDevice::TakeErrors() {
     return 0;
   }
   std::uint32_t bits = 0;
-  if (now.buf_overrun != counters_.buf_overrun) bits |= kErrorOverflow;
-  if (now.overrun != counters_.overrun) bits |= kErrorOverrun;
-  if (now.parity != counters_.parity) bits |= kErrorParity;
-  if (now.frame != counters_.frame) bits |= kErrorFraming;
-  if (now.brk != counters_.brk) bits |= kErrorBreak;
+  if (now.buf_overrun != counters_.buf_overrun)
+    bits |= kErrorOverflow;
+  if (now.overrun != counters_.overrun)
+    bits |= kErrorOverrun;
+  if (now.parity != counters_.parity)
+    bits |= kErrorParity;
+  if (now.frame != counters_.frame)
+    bits |= kErrorFraming;
+  if (now.brk != counters_.brk)
+    bits |= kErrorBreak;
   counters_ = now;
   return bits;
 }
@@ -383,10 +396,14 @@ int TermiosDevice::ModemStatus(std::uint8_t& bits) {
     const int error = errno;
     return (error == ENOTTY || error == EINVAL) ? COMLINK_NOT_SUPPORTED : FailErrno(error);
   }
-  if ((lines & TIOCM_CTS) != 0) bits |= kModemCts;
-  if ((lines & TIOCM_DSR) != 0) bits |= kModemDsr;
-  if ((lines & TIOCM_RNG) != 0) bits |= kModemRi;
-  if ((lines & TIOCM_CAR) != 0) bits |= kModemDcd;
+  if ((lines & TIOCM_CTS) != 0)
+    bits |= kModemCts;
+  if ((lines & TIOCM_DSR) != 0)
+    bits |= kModemDsr;
+  if ((lines & TIOCM_RNG) != 0)
+    bits |= kModemRi;
+  if ((lines & TIOCM_CAR) != 0)
+    bits |= kModemDcd;
   return COMLINK_OK;
 }
 
@@ -452,8 +469,7 @@ int TermiosDevice::WaitReadable(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd entry{fd_, POLLIN, 0};
     const int result = ::poll(&entry, 1, left > 0 ? static_cast<int>(left) : 0);
     if (result < 0) {

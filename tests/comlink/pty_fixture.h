@@ -47,9 +47,12 @@ class PtyFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (master_ >= 0) ::close(master_);
-    if (probe_ >= 0) ::close(probe_);
-    for (const auto& link : links_) ::unlink(link.c_str());
+    if (master_ >= 0)
+      ::close(master_);
+    if (probe_ >= 0)
+      ::close(probe_);
+    for (const auto& link : links_)
+      ::unlink(link.c_str());
     ::rmdir(dir_.c_str());
     ::unsetenv("TARVO_PORTS_DIR");
   }
@@ -88,7 +91,8 @@ class PtyFixture : public ::testing::Test {
     char chunk[4096];
     for (int i = 0; i < 64; ++i) {
       const ssize_t n = ::read(master_, chunk, sizeof chunk);
-      if (n <= 0) break;
+      if (n <= 0)
+        break;
       got.append(chunk, static_cast<std::size_t>(n));
     }
     return got;
@@ -104,7 +108,8 @@ class PtyFixture : public ::testing::Test {
   static bool WaitFor(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!condition()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
+      if (std::chrono::steady_clock::now() >= deadline)
+        return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;

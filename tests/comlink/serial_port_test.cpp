@@ -66,7 +66,10 @@ TEST_F(SerialPortTest, SecondOpenInThisProcessIsRefusedAndLeavesTheFirstOpen) {
 }
 
 TEST_F(SerialPortTest, PortIsFreeAgainAfterItsOwnerIsDestroyed) {
-  { SerialPort first(kPort); ASSERT_EQ(first.LastError(), COMLINK_OK); }
+  {
+    SerialPort first(kPort);
+    ASSERT_EQ(first.LastError(), COMLINK_OK);
+  }
   SerialPort again(kPort);
   EXPECT_EQ(again.LastError(), COMLINK_OK);
 }
@@ -210,18 +213,17 @@ TEST_P(SetFlowControlTest, StoresThePairOnlyOnSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetFlowControlTest,
-    ::testing::Values(FlowCase{"none", LINE_NONE, LINE_NONE, 0, 0, false},
-                      FlowCase{"xonxoff_both", LINE_XONXOFF, LINE_XONXOFF, 0, IXON | IXOFF, false},
-                      FlowCase{"rts_in_cts_out", LINE_RTS, LINE_CTS, 0, 0, true},
-                      FlowCase{"cts_out_only", LINE_NONE, LINE_CTS, 0, 0, true},
-                      FlowCase{"dsr_as_input", LINE_DSR, LINE_NONE, COMLINK_NOT_SUPPORTED, 0, false},
-                      FlowCase{"unknown_input", 2, LINE_NONE, COMLINK_BAD_INPUT_FLOW, 0, false},
-                      FlowCase{"ri_as_output", LINE_NONE, LINE_RI, COMLINK_BAD_OUTPUT_FLOW, 0, false},
-                      FlowCase{"dcd_as_output", LINE_NONE, LINE_DCD, COMLINK_NOT_SUPPORTED, 0, false},
-                      FlowCase{"dtr_handshake_not_in_termios", LINE_DTR, LINE_NONE, COMLINK_NOT_SUPPORTED, 0,
-                               false},
-                      FlowCase{"dsr_output_not_in_termios", LINE_NONE, LINE_DSR, COMLINK_NOT_SUPPORTED, 0,
-                               false}),
+    ::testing::Values(
+        FlowCase{"none", LINE_NONE, LINE_NONE, 0, 0, false},
+        FlowCase{"xonxoff_both", LINE_XONXOFF, LINE_XONXOFF, 0, IXON | IXOFF, false},
+        FlowCase{"rts_in_cts_out", LINE_RTS, LINE_CTS, 0, 0, true},
+        FlowCase{"cts_out_only", LINE_NONE, LINE_CTS, 0, 0, true},
+        FlowCase{"dsr_as_input", LINE_DSR, LINE_NONE, COMLINK_NOT_SUPPORTED, 0, false},
+        FlowCase{"unknown_input", 2, LINE_NONE, COMLINK_BAD_INPUT_FLOW, 0, false},
+        FlowCase{"ri_as_output", LINE_NONE, LINE_RI, COMLINK_BAD_OUTPUT_FLOW, 0, false},
+        FlowCase{"dcd_as_output", LINE_NONE, LINE_DCD, COMLINK_NOT_SUPPORTED, 0, false},
+        FlowCase{"dtr_handshake_not_in_termios", LINE_DTR, LINE_NONE, COMLINK_NOT_SUPPORTED, 0, false},
+        FlowCase{"dsr_output_not_in_termios", LINE_NONE, LINE_DSR, COMLINK_NOT_SUPPORTED, 0, false}),
     RowName<FlowCase>);
 
 struct LineCase {
@@ -242,19 +244,18 @@ TEST_P(ControlLineTest, Answers) {
   EXPECT_EQ(port.LastError(), COMLINK_OK);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ControlLineTest,
-    ::testing::Values(LineCase{"unknown_code_changes_nothing", 99, 1, 2, 1},
-                      LineCase{"dtr_query", LINE_DTR, -1, 1, 1},
-                      LineCase{"dtr_drop", LINE_DTR, 0, 0, 0},
-                      LineCase{"rts_drop_leaves_dtr", LINE_RTS, 0, 0, 1},
-                      LineCase{"cts_unreadable_on_pty", LINE_CTS, -1, 2, 1},
-                      LineCase{"dcd_unreadable_on_pty", LINE_DCD, -1, 2, 1},
-                      LineCase{"cts_change_always_0", LINE_DCTS, -1, 0, 1},
-                      LineCase{"no_overrun_seen", LINE_OE, -1, 0, 1},
-                      LineCase{"break_query", LINE_BREAK, -1, 0, 1},
-                      LineCase{"break_start", LINE_BREAK, 1, 1, 1}),
-    RowName<LineCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ControlLineTest,
+                         ::testing::Values(LineCase{"unknown_code_changes_nothing", 99, 1, 2, 1},
+                                           LineCase{"dtr_query", LINE_DTR, -1, 1, 1},
+                                           LineCase{"dtr_drop", LINE_DTR, 0, 0, 0},
+                                           LineCase{"rts_drop_leaves_dtr", LINE_RTS, 0, 0, 1},
+                                           LineCase{"cts_unreadable_on_pty", LINE_CTS, -1, 2, 1},
+                                           LineCase{"dcd_unreadable_on_pty", LINE_DCD, -1, 2, 1},
+                                           LineCase{"cts_change_always_0", LINE_DCTS, -1, 0, 1},
+                                           LineCase{"no_overrun_seen", LINE_OE, -1, 0, 1},
+                                           LineCase{"break_query", LINE_BREAK, -1, 0, 1},
+                                           LineCase{"break_start", LINE_BREAK, 1, 1, 1}),
+                         RowName<LineCase>);
 
 TEST_F(SerialPortTest, BreakValueAboveOneStopsTheBreakAndRecordsZero) {
   SerialPort port(kPort);

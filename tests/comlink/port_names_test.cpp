@@ -1,0 +1,88 @@
+#include "comlink/port_names.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pty_fixture.h"
+
+namespace tarvo::comlink {
+namespace {
+
+// Keeps the environment variables a test changes and puts them back.
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  ~EnvironmentGuard() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name, value->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"TARVO_PORTS_DIR", "XDG_CONFIG_HOME", "HOME"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+struct DirectoryCase {
+  const char* name;
+  const char* ports_dir;  // null: unset
+  const char* xdg;
+  const char* home;
+  std::string expected;
+};
+
+class PortsDirectoryTest : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(PortsDirectoryTest, FollowsTheVariablesInOrder) {
+  const DirectoryCase& c = GetParam();
+  EnvironmentGuard guard;
+  const auto set = [](const char* name, const char* value) {
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  };
+  set("TARVO_PORTS_DIR", c.ports_dir);
+  set("XDG_CONFIG_HOME", c.xdg);
+  set("HOME", c.home);
+  EXPECT_EQ(PortsDirectory(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortsDirectoryTest,
+    ::testing::Values(DirectoryCase{"explicit_dir_wins", "/tmp/p", "/x", "/h", "/tmp/p"},
+                      DirectoryCase{"xdg_config_home", nullptr, "/x", "/h", "/x/Velmar/ports"},
+                      DirectoryCase{"empty_values_are_ignored", "", "", "/h", "/h/.config/Velmar/ports"},
+                      DirectoryCase{"home_default", nullptr, nullptr, "/h", "/h/.config/Velmar/ports"},
+                      DirectoryCase{"nothing_set", nullptr, nullptr, nullptr, ""}),
+    [](const ::testing::TestParamInfo<DirectoryCase>& row) { return std::string(row.param.name); });
+
+class PortDevicePathTest : public testing::PtyFixture {};
+
+TEST_F(PortDevicePathTest, MappedEntryWinsElseTheUartOfTheSameNumber) {
+  EXPECT_EQ(PortDevicePath(kPort), dir_ + "/COM5");
+  EXPECT_EQ(PortDevicePath(0), "/dev/ttyS0");
+  EXPECT_EQ(PortDevicePath(65), "/dev/ttyS65");
+  MapPort(2, "/dev/ttyUSB-that-is-unplugged");
+  EXPECT_EQ(PortDevicePath(2), dir_ + "/COM3") << "a dangling mapping still wins";
+  EXPECT_EQ(PortDevicePath(66), "");
+  EXPECT_EQ(PortDevicePath(100), "");
+  EXPECT_EQ(PortDevicePath(-1), "");
+  EXPECT_EQ(PortName(0), "COM1");
+  EXPECT_EQ(PortName(65), "COM66");
+}
+
+}  // namespace
+}  // namespace tarvo::comlink
