@@ -1,0 +1,202 @@
+#include "setup/setup_link.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "comlink/comm_link.h"
+#include "comlink/line_control.h"
+#include "comlink/line_settings.h"
+#include "comlink/serial_port.h"
+#include "protocol/frame.h"
+
+namespace tarvo::setup {
+namespace {
+
+constexpr int kReceiveQueue = 4096;
+constexpr int kTransmitQueue = 2048;
+constexpr int kSkipLimit = 764;
+
+}  // namespace
+
+SetupLink::SetupLink(LinkSettings settings, LinkTiming timing, const std::atomic<bool>* cancel)
+    : settings_(std::move(settings)), timing_(timing), cancel_(cancel) {}
+
+SetupLink::~SetupLink() {
+  ClosePort();
+}
+
+int SetupLink::OpenPort() {
+  ClosePort();
+  port_ = std::make_unique<comlink::SerialPort>(PortNumberFromName(settings_.port_name), kReceiveQueue,
+                                                kTransmitQueue);
+  link_ = std::make_unique<comlink::CommLink>(port_.get());
+  uint16_t line_errors = 0;
+  if (link_->GetLineErrors(line_errors) != 0) {
+    ClosePort();
+    return -1;
+  }
+
+  // Each setter applies at once; a refused value leaves the previous one and
+  // is kept as the port's last error, which the check below reports.
+  line_settings_ = std::make_unique<comlink::LineSettings>(link_.get());
+  line_settings_->SetBaud(static_cast<unsigned>(settings_.speed));
+  line_settings_->SetDataBits(settings_.data_bits);
+  line_settings_->SetParity(settings_.parity);
+  line_settings_->SetStopBits(settings_.stop_bits);
+  line_settings_->Bind(link_.get());
+  if (link_->GetLineErrors(line_errors) != 0) {
+    ClosePort();
+    return -1;
+  }
+
+  line_control_ = std::make_unique<comlink::LineControl>(link_.get());
+  const FlowPair flow = HandshakeFlow(settings_.handshake);
+  line_control_->SetFlow(flow.input, flow.output);
+  if (link_->GetLineErrors(line_errors) != 0) {
+    ClosePort();
+    return -1;
+  }
+
+  link_->FlushInput(0);
+  link_->FlushOutput();
+  if (!Pause(timing_.settle)) {
+    ClosePort();
+    return -1;
+  }
+  return 0;
+}
+
+void SetupLink::ClosePort() {
+  // Companions first, the port last: they restore the line through it.
+  if (line_control_) {
+    line_control_->Restore();
+    line_control_.reset();
+  }
+  if (line_settings_) {
+    line_settings_->Restore();
+    line_settings_.reset();
+  }
+  link_.reset();
+  port_.reset();
+}
+
+int SetupLink::WriteFrame(std::span<const uint8_t> frame) {
+  if (!IsOpen()) {
+    return -1;
+  }
+  int refusals = 0;
+  for (const uint8_t byte : frame) {
+    while (link_->WriteChar(static_cast<char>(byte)) != 0) {
+      if (++refusals > timing_.refusal_limit) {
+        return -1;
+      }
+      if (!Pause(timing_.byte_pause)) {
+        return -1;
+      }
+    }
+    if (!Pause(timing_.byte_pause)) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int SetupLink::ReadFrame(std::span<uint8_t> buffer, size_t& length) {
+  length = 0;
+  if (!IsOpen() || buffer.size() < kReadCapacity) {
+    return -1;
+  }
+
+  // Hunt for the start byte.
+  int idle = 0;
+  int skipped = 0;
+  for (;;) {
+    if (Cancelled()) {
+      return -1;
+    }
+    if (link_->InputCount() != 0) {
+      const int byte = ReadByte();
+      if (byte < 0) {
+        return -1;
+      }
+      if (byte == protocol::kStartByte) {
+        break;
+      }
+      if (++skipped > kSkipLimit) {
+        return -1;
+      }
+      idle = 0;
+      continue;
+    }
+    if (SilenceExceeded(idle)) {
+      return -1;
+    }
+    // Wakes early when a byte arrives; a silent poll lasts the whole interval.
+    if (link_->WaitReadable(static_cast<int>(timing_.poll.count())) < 0) {
+      return -1;
+    }
+    ++idle;
+  }
+
+  buffer[0] = protocol::kStartByte;
+  size_t position = 1;
+  idle = 0;
+  for (;;) {
+    if (Cancelled()) {
+      return -1;
+    }
+    if (link_->InputCount() != 0) {
+      const int byte = ReadByte();
+      if (byte < 0) {
+        return -1;
+      }
+      idle = 0;
+      // Repeated start bytes right after the first are the line re-synchronising.
+      if (byte == protocol::kStartByte && position == 1) {
+        continue;
+      }
+      buffer[position++] = static_cast<uint8_t>(byte);
+      if (byte == protocol::kStopByte || position >= kReadCapacity) {
+        length = position;
+        return 0;
+      }
+      continue;
+    }
+    if (SilenceExceeded(idle)) {
+      return -1;
+    }
+    if (link_->WaitReadable(static_cast<int>(timing_.poll.count())) < 0) {
+      return -1;
+    }
+    ++idle;
+  }
+}
+
+int SetupLink::ReadByte() {
+  const int byte = link_->ReadChar(timing_.read_char_timeout_ms);
+  return byte >= 0 ? byte : -1;
+}
+
+bool SetupLink::SilenceExceeded(int idle_polls) const {
+  // Counted in polls of nominally 10 ms: the time-out 1000 fails at the 101st
+  // empty poll in a row.
+  const auto poll_ms = static_cast<int64_t>(timing_.poll.count());
+  return settings_.ack_timeout_ms < idle_polls * poll_ms + poll_ms;
+}
+
+bool SetupLink::Pause(std::chrono::milliseconds duration) const {
+  const auto deadline = std::chrono::steady_clock::now() + duration;
+  for (;;) {
+    if (Cancelled()) {
+      return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      return true;
+    }
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(10)));
+  }
+}
+
+}  // namespace tarvo::setup
