@@ -89,9 +89,9 @@ void Session::Queue(Clock::time_point due, const Bytes& bytes, std::vector<Bytes
     const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), offset + piece));
     pending_.push_back({due, Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset), end),
                         offset == 0 ? std::move(log_lines) : std::vector<Bytes>{}});
-    last_due_ = due;
     due += kSplitGap;
   }
+  last_due_ = due;  // the next frame keeps the same rhythm
 }
 
 std::optional<Session::Clock::time_point> Session::NextDue() const {
