@@ -1,0 +1,130 @@
+// The configuration program's conversation with one encoder for the length of
+// one operation: it opens the serial or TCP transport the encoder's
+// connection settings name, sends command texts as UECP frames, consumes the
+// acknowledgement, reads answers and checks their element code.
+//
+// Every failure is shown once through the message sink, after which the link
+// closes itself; the operation using it then stops. An exchange on a closed
+// link (never opened, or closed by an earlier failure) fails at once as a
+// time-out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "config/link/line_profile.h"
+#include "config/link/link_timings.h"
+#include "config/link/serial_channel.h"
+#include "config/link/tcp_channel.h"
+#include "protocol/frame.h"
+#include "protocol/reporting.h"
+
+namespace tarvo::link {
+
+// The port name that selects the TCP transport (compared exactly).
+inline constexpr std::string_view kTcpPortName = "TCP/IP";
+
+class DeviceLink {
+ public:
+  // `messages` shows the warnings; `frame_log` (may be null) receives every
+  // frame exchanged; `profile` holds the program-wide serial line settings
+  // (read them with LoadLineProfile for every link).
+  explicit DeviceLink(MessageSink& messages, FrameLog* frame_log = nullptr, LineProfile profile = {});
+  ~DeviceLink();
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
+
+  // Copies the encoder's connection settings. A speed index outside 0..5
+  // gives speed 0, on which the serial port does not open.
+  void Configure(std::string_view port_name, std::string_view host, std::string_view tcp_port,
+                 int speed_index, int read_ack);
+  void SetTimings(const LinkTimings& timings);
+
+  // Over TCP (port name "TCP/IP") connects and answers 0 whatever the
+  // outcome: a refused connection has shown its message, and the first
+  // exchange then fails as a time-out. Over a serial port answers the
+  // channel's OpenPort, without a message: 0, or -1 with the link closed.
+  int OpenLink();
+  // 0; closing a closed link does nothing.
+  int CloseLink();
+  bool IsOpen() const { return open_; }
+  bool UsesTcp() const { return use_tcp_; }
+
+  // Sends one command and consumes its acknowledgement: any frame that comes
+  // in time (over TCP always; over a serial port when ReadAck is set, else
+  // the link pauses instead). 0, or -1 after the time-out message with the
+  // link closed.
+  int SendCommand(std::string_view command_text);
+
+  // The answer readers receive one frame and check its element code. On
+  // failure they set AnswerError to -1, show the time-out or the wrong-answer
+  // message, close the link and answer -1 (-1.0): no frame, a frame too short
+  // for the value, or another element code at position 5. Nothing else of
+  // the answer is checked (not the CRC, not the identifier).
+  //
+  // The byte at 11 (10 in the short form).
+  int ReadAnswerByte(uint8_t element);
+  int ReadAnswerByteAt(uint8_t element, size_t position);
+  // 16 bits, high byte at 11 + offset, low byte at 12 + offset.
+  int ReadAnswerWord(uint8_t element, size_t offset);
+  // Single precision from 11 + offset (10 + offset in the short form), least
+  // significant byte first, widened.
+  double ReadAnswerFloat(uint8_t element, size_t offset);
+
+  // Receives one frame and unstuffs it, checking nothing and showing nothing:
+  // 0, or -1 when no frame came (or the link is closed). The frame is then
+  // in Answer().
+  int ReceiveAnswer();
+  // For a caller of ReceiveAnswer that got nothing usable: AnswerError -1,
+  // the time-out message, the link closed.
+  void ReportMissingAnswer();
+
+  // The last answer frame, unstuffed (empty before the first).
+  std::span<const uint8_t> Answer() const { return answer_; }
+  // 0, or -1 when the last answer reader failed.
+  int AnswerError() const { return answer_error_; }
+
+  // The short message form: answers carry their value one position earlier.
+  void SetShortForm(bool short_form) { short_form_ = short_form; }
+  bool ShortForm() const { return short_form_; }
+  // The preset byte of the long message form.
+  void SetPresetByte(uint8_t preset) { preset_byte_ = preset; }
+  uint8_t PresetByte() const { return preset_byte_; }
+
+  const std::string& PortName() const { return port_name_; }
+  int Speed() const { return speed_; }
+  int ReadAck() const { return read_ack_; }
+  MessageSink& Messages() { return messages_; }
+
+ private:
+  // One received frame into the frame buffer; -1 when none came.
+  int Receive();
+  // The answer frame checked for `element` and for holding `needed` bytes;
+  // false after reporting the failure.
+  bool TakeAnswer(uint8_t element, size_t needed);
+  void Fail(const std::string& text);
+
+  MessageSink& messages_;
+  LineProfile profile_;
+  SerialChannel serial_;
+  TcpChannel tcp_;
+  protocol::FrameBuffer frames_;
+  std::span<const uint8_t> answer_;
+  LinkTimings timings_;
+
+  std::string port_name_ = "COM2";
+  std::string host_;
+  std::string tcp_port_;
+  int speed_ = 0;
+  int read_ack_ = 0;
+  bool use_tcp_ = false;
+  bool open_ = false;
+  bool short_form_ = false;
+  int answer_error_ = 0;
+  uint8_t preset_byte_ = 0;
+};
+
+}  // namespace tarvo::link

@@ -1,0 +1,70 @@
+// The program-wide serial line settings of the configuration program's INI
+// profile (section "Settings"). The profile is only ever read, and it is read
+// anew for every link, so an edit takes effect with the next operation.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo::link {
+
+// Keys and values of one profile section, as texts.
+using ProfileKeys = std::map<std::string, std::string, std::less<>>;
+
+// Handshake texts that switch flow control on; anything else means none.
+inline constexpr std::string_view kHandshakeRtsCts = "RTS/CTS";
+inline constexpr std::string_view kHandshakeXonXoff = "Xon/Xoff";
+
+struct LineProfile {
+  // Kept for completeness: the link always replaces them by the encoder's own
+  // port name and speed.
+  std::string ComPort = "COM2";
+  int Speed = 9600;
+
+  int DataBits = 8;
+  char Parity = 'N';  // 'N', 'E' or 'O'
+  int StopBits = 1;
+  std::string Handshake = "none";
+  // Read but not applied: frames already go out back to back, and nothing
+  // the encoder is known to need asks for a pause.
+  int SendDelay = 1000;
+
+  bool operator==(const LineProfile&) const = default;
+};
+
+// A profile number as the system reads it: optional blanks, an optional sign,
+// then decimal digits up to the first other character; text without digits
+// gives 0. Values beyond the int range saturate.
+int ProfileNumber(std::string_view text);
+
+// The parity letter of a "Parity" text: "none" N, "even" E, "odd" O, any other
+// text (also "Even") N.
+char ParityLetter(std::string_view text);
+
+// The line settings the keys describe; a missing key takes its default.
+// Words are compared exactly, letter case included.
+LineProfile LineProfileFromKeys(const ProfileKeys& keys);
+
+// The section `section` of an INI file: "key=value" lines below "[section]",
+// blanks around keys and values removed, a value in double quotes unquoted,
+// lines starting with ';' or '#' ignored. Keys and section names are
+// case-sensitive. Nothing when the file cannot be read.
+std::optional<ProfileKeys> ReadIniSection(const std::filesystem::path& file, std::string_view section);
+
+// The profile files, most important first: $XDG_CONFIG_HOME/Velmar/TarvoConfig.ini
+// (an unset, empty or relative XDG_CONFIG_HOME means ~/.config), then
+// /etc/xdg/Velmar/TarvoConfig.ini. The files need not exist.
+std::vector<std::filesystem::path> ProfileSearchPaths();
+
+// Reads section "Settings" from the given files, a key of an earlier file
+// hiding the same key of a later one; missing files are skipped, so no file
+// at all gives the defaults.
+LineProfile LoadLineProfile(const std::vector<std::filesystem::path>& files);
+// The same for ProfileSearchPaths().
+LineProfile LoadLineProfile();
+
+}  // namespace tarvo::link

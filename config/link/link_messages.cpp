@@ -1,0 +1,38 @@
+#include "config/link/link_messages.h"
+
+#include <cstdio>
+
+namespace tarvo::link {
+
+namespace {
+
+std::string Hex2(int value) {
+  char digits[16] = {};
+  std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned>(value));
+  return digits;
+}
+
+}  // namespace
+
+std::string TimeoutText() {
+  return "Keine Antwort vom Gerät ( Timeout )!";
+}
+
+std::string WrongAnswerText(int received, int expected) {
+  return "Falsche Antwort vom Gerät ( " + Hex2(received) + " anstatt " + Hex2(expected) + " ).";
+}
+
+std::string NoConnectionText(std::string_view host_name, std::string_view dotted_address, int port) {
+  std::string text = "Keine Verbindung zu '";
+  text.append(host_name).append("/").append(dotted_address).append("' auf Port '");
+  text.append(std::to_string(port)).append("'!");
+  return text;
+}
+
+std::string CannotOpenText(std::string_view port_name) {
+  std::string text = "'";
+  text.append(port_name).append("' kann nicht geöffnet werden!");
+  return text;
+}
+
+}  // namespace tarvo::link

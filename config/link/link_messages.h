@@ -1,0 +1,20 @@
+// The warnings the device link and the encoder operations show, in the
+// system's own words. Each failure shows exactly one of them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvo::link {
+
+// No acknowledgement or no answer frame came in time.
+std::string TimeoutText();
+// An answer carried `received` instead of the `expected` element code
+// (two lowercase hexadecimal digits each).
+std::string WrongAnswerText(int received, int expected);
+// The TCP connection could not be made.
+std::string NoConnectionText(std::string_view host_name, std::string_view dotted_address, int port);
+// The serial port named `port_name` could not be opened or configured.
+std::string CannotOpenText(std::string_view port_name);
+
+}  // namespace tarvo::link

@@ -1,0 +1,205 @@
+#include "config/link/serial_channel.h"
+
+#include <array>
+#include <thread>
+
+#include "comlink/comm_link.h"
+#include "comlink/line_control.h"
+#include "comlink/line_settings.h"
+#include "comlink/result_codes.h"
+#include "comlink/serial_port.h"
+#include "protocol/frame.h"
+
+namespace tarvo::link {
+
+namespace {
+
+constexpr int kReceiveQueue = 4096;
+constexpr int kTransmitQueue = 2048;
+constexpr size_t kMaxHuntedBytes = 764;
+constexpr std::array<int, 6> kBaudRates = {1200, 2400, 4800, 9600, 19200, 38400};
+
+using Clock = std::chrono::steady_clock;
+
+bool LineIsClean(comlink::CommLink& link) {
+  std::uint16_t word = 0;
+  return link.GetLineErrors(word) == comlink::COMLINK_OK;
+}
+
+}  // namespace
+
+int SerialPortNumber(std::string_view port_name) {
+  if (port_name.size() < 4 || port_name.size() > 5 || port_name.substr(0, 3) != "COM") {
+    return kNoSuchPort;
+  }
+  int number = 0;
+  for (char digit : port_name.substr(3)) {
+    if (digit < '0' || digit > '9') {
+      return kNoSuchPort;
+    }
+    number = number * 10 + (digit - '0');
+  }
+  // "COM0" and "COM01" name no port.
+  if (number < 1 || number > 66 || port_name[3] == '0') {
+    return kNoSuchPort;
+  }
+  return number - 1;
+}
+
+int BaudForSpeedIndex(int speed_index) {
+  if (speed_index < 0 || speed_index >= static_cast<int>(kBaudRates.size())) {
+    return 0;
+  }
+  return kBaudRates[static_cast<size_t>(speed_index)];
+}
+
+SerialChannel::SerialChannel(FrameLog* log) : log_(log) {}
+
+SerialChannel::~SerialChannel() {
+  ClosePort();
+}
+
+void SerialChannel::SetPort(std::string_view port_name, int baud) {
+  port_name_ = std::string(port_name);
+  baud_ = baud;
+}
+
+int SerialChannel::OpenPort() {
+  ClosePort();
+  if (baud_ <= 0) {
+    return -1;
+  }
+  port_ = std::make_unique<comlink::SerialPort>(SerialPortNumber(port_name_), kReceiveQueue, kTransmitQueue);
+  comm_link_ = std::make_unique<comlink::CommLink>(port_.get());
+  if (!LineIsClean(*comm_link_)) {
+    ClosePort();
+    return -1;
+  }
+
+  // Binding applies 1200 8N1 at once; each setting after it is applied on its
+  // own, and a value the port refuses leaves the previous one in force. The
+  // second Bind makes the values now in force the ones put back at close.
+  line_settings_ = std::make_unique<comlink::LineSettings>(comm_link_.get());
+  line_settings_->SetBaud(static_cast<unsigned>(baud_));
+  line_settings_->SetDataBits(profile_.DataBits);
+  line_settings_->SetParity(profile_.Parity);
+  line_settings_->SetStopBits(profile_.StopBits);
+  line_settings_->Bind(comm_link_.get());
+  if (!LineIsClean(*comm_link_)) {
+    ClosePort();
+    return -1;
+  }
+
+  line_control_ = std::make_unique<comlink::LineControl>(comm_link_.get());
+  if (profile_.Handshake == kHandshakeRtsCts) {
+    line_control_->SetFlow(comlink::LINE_RTS, comlink::LINE_CTS);
+  } else if (profile_.Handshake == kHandshakeXonXoff) {
+    line_control_->SetFlow(comlink::LINE_XONXOFF, comlink::LINE_XONXOFF);
+  } else {
+    line_control_->SetFlow(comlink::LINE_NONE, comlink::LINE_NONE);
+  }
+  if (!LineIsClean(*comm_link_)) {
+    ClosePort();
+    return -1;
+  }
+
+  comm_link_->FlushInput(0);
+  comm_link_->FlushOutput();
+  return 0;
+}
+
+int SerialChannel::ClosePort() {
+  line_control_.reset();
+  line_settings_.reset();
+  comm_link_.reset();
+  port_.reset();
+  return 0;
+}
+
+int SerialChannel::WriteFrame(std::span<const uint8_t> frame) {
+  if (!IsOpen()) {
+    return -1;
+  }
+  size_t sent = 0;
+  int refusals = 0;
+  while (sent < frame.size()) {
+    const int accepted = comm_link_->Write(frame.data() + sent, static_cast<int>(frame.size() - sent));
+    if (accepted > 0) {
+      sent += static_cast<size_t>(accepted);
+    }
+    if (sent < frame.size()) {
+      if (++refusals > kMaxWriteRefusals) {
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  if (log_ != nullptr) {
+    log_->LogFrame(FrameDirection::kSent, frame);
+  }
+  return 0;
+}
+
+int SerialChannel::NextByte(Clock::time_point& quiet_since) {
+  for (;;) {
+    const int c = comm_link_->ReadChar(0);
+    if (c >= 0) {
+      quiet_since = Clock::now();
+      return c;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(quiet_since + silence_limit_ - Clock::now()).count();
+    if (left <= 0) {
+      return -1;
+    }
+    if (comm_link_->WaitReadable(static_cast<int>(left)) < 0) {
+      return -1;
+    }
+  }
+}
+
+int SerialChannel::ReadFrame(std::span<uint8_t> buffer, size_t& length) {
+  length = 0;
+  if (!IsOpen() || buffer.size() < kReadCapacity) {
+    return -1;
+  }
+  auto quiet_since = Clock::now();
+
+  size_t hunted = 0;
+  for (;;) {
+    const int c = NextByte(quiet_since);
+    if (c < 0) {
+      return -1;
+    }
+    if (c == protocol::kStartByte) {
+      break;
+    }
+    if (++hunted > kMaxHuntedBytes) {
+      return -1;
+    }
+  }
+
+  buffer[0] = protocol::kStartByte;
+  length = 1;
+  bool after_start = true;
+  while (length < kReadCapacity) {
+    const int c = NextByte(quiet_since);
+    if (c < 0) {
+      return -1;
+    }
+    if (after_start && c == protocol::kStartByte) {
+      continue;
+    }
+    after_start = false;
+    buffer[length++] = static_cast<uint8_t>(c);
+    if (c == protocol::kStopByte) {
+      break;
+    }
+  }
+  if (log_ != nullptr) {
+    log_->LogFrame(FrameDirection::kReceived, buffer.first(length));
+  }
+  return 0;
+}
+
+}  // namespace tarvo::link

@@ -1,0 +1,93 @@
+// Moves whole UECP frames over a serial port through the comlink library.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "config/link/line_profile.h"
+#include "config/link/link_timings.h"
+#include "protocol/reporting.h"
+
+namespace tarvo::comlink {
+class CommLink;
+class LineControl;
+class LineSettings;
+class SerialPort;
+}  // namespace tarvo::comlink
+
+namespace tarvo::link {
+
+// The comlink port number of a port name: "COM1" ... "COM66" give 0 ... 65,
+// anything else (also "com1", "COM67", "COM1 ") gives 100, for which no port
+// exists.
+int SerialPortNumber(std::string_view port_name);
+inline constexpr int kNoSuchPort = 100;
+
+// Baud rate of a speed index 0 ... 5 (1200 ... 38400); 0 for any other index.
+int BaudForSpeedIndex(int speed_index);
+
+class SerialChannel {
+ public:
+  // Longest frame ReadFrame stores.
+  static constexpr size_t kReadCapacity = 765;
+  // Transmit refusals tolerated for one frame before WriteFrame gives up.
+  static constexpr int kMaxWriteRefusals = 300;
+
+  // `log` (may be null) receives every frame written and read.
+  explicit SerialChannel(FrameLog* log = nullptr);
+  ~SerialChannel();
+  SerialChannel(const SerialChannel&) = delete;
+  SerialChannel& operator=(const SerialChannel&) = delete;
+
+  void SetLineProfile(const LineProfile& profile) { profile_ = profile; }
+  // The port name and speed the link chose; a speed of 0 makes OpenPort fail.
+  void SetPort(std::string_view port_name, int baud);
+  void SetSilenceLimit(std::chrono::milliseconds limit) { silence_limit_ = limit; }
+
+  // 0 when the port is open and carries the speed, data bits, parity, stop
+  // bits and flow control asked for (as far as the port accepts them) with
+  // both queues empty; -1 on any failure, with nothing left open. Shows
+  // nothing. An open channel is closed first.
+  int OpenPort();
+  // Puts back what the port had before and releases it; 0, also when closed.
+  int ClosePort();
+  bool IsOpen() const { return comm_link_ != nullptr; }
+
+  // Hands the frame to the transmit queue; 0, or -1 when the channel is not
+  // open or the port refused bytes more than kMaxWriteRefusals times (a
+  // refusal waits a millisecond for the queue to drain). Logs the frame as
+  // sent on success only.
+  int WriteFrame(std::span<const uint8_t> frame);
+
+  // Reads one frame into `buffer` (at least kReadCapacity bytes): bytes
+  // before a start byte are skipped, start bytes repeated right after the
+  // first are dropped, and the frame ends with its stop byte or after
+  // kReadCapacity bytes. Answers 0 with `length` set, or -1 when the line
+  // stayed silent for the silence limit, more than 764 bytes came without a
+  // start byte, the port failed or the channel is not open; a failed read
+  // logs nothing and `length` then counts the bytes stored so far.
+  int ReadFrame(std::span<uint8_t> buffer, size_t& length);
+
+ private:
+  // The next byte, waiting while the line has been silent for less than the
+  // silence limit since `quiet_since`; -1 when the wait ends without one.
+  int NextByte(std::chrono::steady_clock::time_point& quiet_since);
+
+  FrameLog* log_;
+  LineProfile profile_;
+  std::string port_name_ = "COM2";
+  int baud_ = 9600;
+  std::chrono::milliseconds silence_limit_ = LinkTimings{}.serial_silence;
+  // Destroyed in the reverse order of their declaration by ClosePort.
+  std::unique_ptr<comlink::SerialPort> port_;
+  std::unique_ptr<comlink::CommLink> comm_link_;
+  std::unique_ptr<comlink::LineSettings> line_settings_;
+  std::unique_ptr<comlink::LineControl> line_control_;
+};
+
+}  // namespace tarvo::link

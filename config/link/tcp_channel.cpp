@@ -1,0 +1,252 @@
+#include "config/link/tcp_channel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "config/link/link_messages.h"
+#include "protocol/frame.h"
+
+namespace tarvo::link {
+
+namespace {
+
+// A resolved peer address.
+struct Peer {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  int family = AF_UNSPEC;
+};
+
+bool LookUpHost(const std::string& host_name, Peer& peer) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host_name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+    return false;
+  }
+  std::memcpy(&peer.address, found->ai_addr, found->ai_addrlen);
+  peer.length = found->ai_addrlen;
+  peer.family = found->ai_family;
+  ::freeaddrinfo(found);
+  return true;
+}
+
+bool ConvertAddress(const std::string& dotted, Peer& peer) {
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&peer.address);
+  // inet_aton takes every form the programs' address fields ever produced.
+  if (::inet_aton(dotted.c_str(), &v4->sin_addr) != 0) {
+    v4->sin_family = AF_INET;
+    peer.length = sizeof(sockaddr_in);
+    peer.family = AF_INET;
+    return true;
+  }
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&peer.address);
+  if (::inet_pton(AF_INET6, dotted.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    peer.length = sizeof(sockaddr_in6);
+    peer.family = AF_INET6;
+    return true;
+  }
+  return false;
+}
+
+void SetPort(Peer& peer, int port) {
+  const auto network_port = htons(static_cast<uint16_t>(port));
+  if (peer.family == AF_INET) {
+    reinterpret_cast<sockaddr_in*>(&peer.address)->sin_port = network_port;
+  } else {
+    reinterpret_cast<sockaddr_in6*>(&peer.address)->sin6_port = network_port;
+  }
+}
+
+int Connect(const Peer& peer) {
+  const int fd = ::socket(peer.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return -1;
+  }
+  int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer.address), peer.length);
+  if (result != 0 && errno == EINTR) {
+    // An interrupted connect goes on in the background; wait for its outcome.
+    pollfd entry{fd, POLLOUT, 0};
+    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    result = (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) ? 0 : -1;
+  }
+  if (result != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+void FrameSplitter::Feed(std::span<const uint8_t> bytes, const FrameHandler& on_frame) {
+  for (const uint8_t byte : bytes) {
+    if (length_ == 0) {
+      if (byte == protocol::kStartByte) {
+        buffer_[length_++] = byte;
+      }
+      continue;
+    }
+    if (length_ == kCapacity) {
+      // Too long for any frame: drop it and look for the next start byte,
+      // which may be this very byte.
+      length_ = 0;
+      if (byte == protocol::kStartByte) {
+        buffer_[length_++] = byte;
+      }
+      continue;
+    }
+    buffer_[length_++] = byte;
+    if (byte == protocol::kStopByte) {
+      on_frame(std::span<const uint8_t>(buffer_.data(), length_));
+      length_ = 0;
+    }
+  }
+}
+
+TcpChannel::TcpChannel(MessageSink& messages, FrameLog* log) : messages_(messages), log_(log) {}
+
+TcpChannel::~TcpChannel() {
+  CloseConnection();
+}
+
+int TcpChannel::OpenConnection(std::string_view host_name, std::string_view dotted_address, int port) {
+  if (IsConnected()) {
+    DropFrames();
+    return 0;
+  }
+  Peer peer;
+  const bool resolved = (!host_name.empty() && LookUpHost(std::string(host_name), peer)) ||
+                        ConvertAddress(std::string(dotted_address), peer);
+  int fd = -1;
+  if (resolved && port >= 1 && port <= 65535) {
+    SetPort(peer, port);
+    fd = Connect(peer);
+  }
+  if (fd < 0) {
+    messages_.ShowWarning(NoConnectionText(host_name, dotted_address, port));
+    return -1;
+  }
+
+  {
+    std::lock_guard lock(mutex_);
+    connection_ended_ = false;
+  }
+  socket_ = fd;
+  receiving_.store(true);
+  receiver_ = std::thread(&TcpChannel::ReceiveLoop, this, fd);
+  return 0;
+}
+
+int TcpChannel::CloseConnection() {
+  if (socket_ < 0) {
+    return 0;
+  }
+  // Shutting down wakes the receive thread out of recv; the socket is closed
+  // only after the thread is gone, so its number cannot be reused under it.
+  ::shutdown(socket_, SHUT_RDWR);
+  if (receiver_.joinable()) {
+    receiver_.join();
+  }
+  ::close(socket_);
+  socket_ = -1;
+  return 0;
+}
+
+int TcpChannel::SendFrame(std::span<const uint8_t> frame) {
+  if (socket_ >= 0) {
+    ssize_t sent = -1;
+    do {
+      sent = ::send(socket_, frame.data(), frame.size(), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+  }
+  if (log_ != nullptr) {
+    log_->LogFrame(FrameDirection::kSent, frame);
+  }
+  return 0;
+}
+
+int TcpChannel::TakeFrame(std::span<uint8_t> buffer, size_t& length) {
+  length = 0;
+  std::vector<uint8_t> frame;
+  {
+    std::unique_lock lock(mutex_);
+    frame_arrived_.wait_for(lock, frame_wait_, [this] { return !queue_.empty() || connection_ended_; });
+    if (!queue_.empty()) {
+      frame = std::move(queue_.front());
+      queue_.pop_front();
+    }
+  }
+  if (frame.empty()) {
+    if (log_ != nullptr) {
+      log_->LogFrame(FrameDirection::kReceived, {});
+    }
+    return -1;
+  }
+  if (log_ != nullptr) {
+    log_->LogFrame(FrameDirection::kReceived, frame);
+  }
+  const size_t limit = std::min({frame.size(), kTakeCapacity, buffer.size()});
+  const auto stop =
+      std::find(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(limit), protocol::kStopByte);
+  if (stop == frame.begin() + static_cast<std::ptrdiff_t>(limit)) {
+    return -1;
+  }
+  length = static_cast<size_t>(stop - frame.begin()) + 1;
+  std::copy_n(frame.begin(), length, buffer.begin());
+  return 0;
+}
+
+void TcpChannel::DropFrames() {
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+}
+
+size_t TcpChannel::QueuedFrames() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+void TcpChannel::ReceiveLoop(int socket) {
+  FrameSplitter splitter;
+  std::array<uint8_t, kReceiveChunk> chunk{};
+  const auto enqueue = [this](std::span<const uint8_t> frame) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.emplace_back(frame.begin(), frame.end());
+    }
+    frame_arrived_.notify_one();
+  };
+  for (;;) {
+    const ssize_t got = ::recv(socket, chunk.data(), chunk.size(), 0);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    splitter.Feed(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(got)), enqueue);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    connection_ended_ = true;
+  }
+  receiving_.store(false);
+  frame_arrived_.notify_one();
+}
+
+}  // namespace tarvo::link

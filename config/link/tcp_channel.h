@@ -1,0 +1,110 @@
+// Moves whole UECP frames over a TCP connection: a receive thread splits the
+// incoming byte stream into frames and queues them; the link takes them from
+// the queue with a time-out.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "config/link/link_timings.h"
+#include "protocol/reporting.h"
+
+namespace tarvo::link {
+
+// Cuts a byte stream into frames. Outside a frame every byte but a start byte
+// is dropped; inside, every byte is stored (a start byte too) up to and
+// including the stop byte. A frame that would outgrow the assembly buffer
+// before its stop byte is dropped, and the splitter waits for the next start
+// byte. State is kept across Feed calls, so a frame may arrive in pieces.
+class FrameSplitter {
+ public:
+  static constexpr size_t kCapacity = 1024;
+  using FrameHandler = std::function<void(std::span<const uint8_t> frame)>;
+
+  // Calls `on_frame` for every frame completed by `bytes`, in order.
+  void Feed(std::span<const uint8_t> bytes, const FrameHandler& on_frame);
+  // Forgets a partly assembled frame.
+  void Reset() { length_ = 0; }
+
+ private:
+  std::array<uint8_t, kCapacity> buffer_{};
+  size_t length_ = 0;  // 0: outside a frame
+};
+
+class TcpChannel {
+ public:
+  // Longest frame TakeFrame hands out (up to and including its stop byte).
+  static constexpr size_t kTakeCapacity = 512;
+  // Bytes asked for per receive call.
+  static constexpr size_t kReceiveChunk = 1024;
+
+  // `messages` shows the connection failure; `log` (may be null) receives
+  // every frame sent and taken, and an empty received line per time-out.
+  TcpChannel(MessageSink& messages, FrameLog* log = nullptr);
+  // Closes the connection and waits for the receive thread; queued frames go.
+  ~TcpChannel();
+  TcpChannel(const TcpChannel&) = delete;
+  TcpChannel& operator=(const TcpChannel&) = delete;
+
+  void SetFrameWait(std::chrono::milliseconds wait) { frame_wait_ = wait; }
+
+  // Connects to `host_name` (looked up first, when not empty) or else to
+  // `dotted_address` (a numeric IPv4 or IPv6 address) on `port`, and starts
+  // the receive thread. 0 when connected; when already connected the queued
+  // frames are dropped and 0 is answered. -1 after showing the connection
+  // message when the name and address give nothing, the port lies outside
+  // 1..65535 or the connection is refused (the system's connect time-out
+  // applies).
+  int OpenConnection(std::string_view host_name, std::string_view dotted_address, int port);
+  // Shuts the socket down, waits for the receive thread and closes the
+  // socket; queued frames stay queued. 0, also when not connected.
+  int CloseConnection();
+  // True from a successful OpenConnection to CloseConnection, also after the
+  // encoder ended the connection.
+  bool IsConnected() const { return socket_ >= 0; }
+  // True while the receive thread reads from the connection.
+  bool IsReceiving() const { return receiving_.load(); }
+
+  // Hands the whole frame to the socket; errors and short sends are not
+  // reported (a lost connection shows as a time-out of the next take). Logs
+  // the frame as sent either way. 0.
+  int SendFrame(std::span<const uint8_t> frame);
+
+  // Takes the oldest queued frame into `buffer` (at least kTakeCapacity
+  // bytes): 0 with `length` set and the frame logged as received. -1 when no
+  // frame came within the frame wait, or at once when the connection has
+  // ended and nothing is queued (an empty received line is logged), or when
+  // the oldest frame has no stop byte within its first kTakeCapacity bytes
+  // (that frame is taken, logged as received and discarded).
+  int TakeFrame(std::span<uint8_t> buffer, size_t& length);
+  // Discards every queued frame.
+  void DropFrames();
+  size_t QueuedFrames() const;
+
+ private:
+  void ReceiveLoop(int socket);
+
+  MessageSink& messages_;
+  FrameLog* log_;
+  std::chrono::milliseconds frame_wait_ = LinkTimings{}.tcp_frame_wait;
+  int socket_ = -1;  // owned by the thread that owns the channel
+  std::thread receiver_;
+  std::atomic<bool> receiving_{false};
+
+  mutable std::mutex mutex_;
+  std::condition_variable frame_arrived_;
+  std::deque<std::vector<uint8_t>> queue_;  // guarded by mutex_
+  bool connection_ended_ = false;           // guarded by mutex_
+};
+
+}  // namespace tarvo::link

@@ -1,0 +1,146 @@
+#include "config/link/line_profile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "row_name.h"
+
+namespace tarvo::link {
+namespace {
+
+struct KeysRow {
+  std::string name;
+  ProfileKeys keys;
+  LineProfile expected;
+};
+
+void PrintTo(const KeysRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+LineProfile With(void (*change)(LineProfile&)) {
+  LineProfile profile;
+  change(profile);
+  return profile;
+}
+
+class LineProfileFromKeysTest : public ::testing::TestWithParam<KeysRow> {};
+
+TEST_P(LineProfileFromKeysTest, GivesTheLineSettings) {
+  EXPECT_EQ(LineProfileFromKeys(GetParam().keys), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LineProfileFromKeysTest,
+    ::testing::Values(
+        KeysRow{"no keys give the defaults", {}, LineProfile{}},
+        KeysRow{"even parity", {{"Parity", "even"}}, With([](LineProfile& p) { p.Parity = 'E'; })},
+        KeysRow{"odd parity", {{"Parity", "odd"}}, With([](LineProfile& p) { p.Parity = 'O'; })},
+        KeysRow{"capital Even is no parity", {{"Parity", "Even"}}, LineProfile{}},
+        KeysRow{"unknown parity word", {{"Parity", "mark"}}, LineProfile{}},
+        KeysRow{"RTS/CTS handshake kept as text", {{"Handshake", "RTS/CTS"}}, With([](LineProfile& p) {
+                  p.Handshake = "RTS/CTS";
+                })},
+        KeysRow{
+            "seven data bits two stop bits", {{"DataBits", "7"}, {"StopBits", "2"}}, With([](LineProfile& p) {
+              p.DataBits = 7;
+              p.StopBits = 2;
+            })},
+        KeysRow{"data bits that are no number read as 0", {{"DataBits", "eight"}}, With([](LineProfile& p) {
+                  p.DataBits = 0;
+                })},
+        KeysRow{"number with trailing text keeps its digits",
+                {{"SendDelay", " 250ms"}, {"Speed", "19200 baud"}},
+                With([](LineProfile& p) {
+                  p.SendDelay = 250;
+                  p.Speed = 19200;
+                })},
+        KeysRow{"key names are case-sensitive", {{"parity", "even"}, {"databits", "7"}}, LineProfile{}}),
+    tarvo::testing::RowName{});
+
+TEST(LineProfileTest, OnlyTheExactHandshakeWordsSwitchFlowControlOn) {
+  // The channel compares against these words; a lower-case spelling is "none".
+  EXPECT_EQ(kHandshakeRtsCts, "RTS/CTS");
+  EXPECT_EQ(kHandshakeXonXoff, "Xon/Xoff");
+  EXPECT_NE(LineProfileFromKeys({{"Handshake", "rts/cts"}}).Handshake, kHandshakeRtsCts);
+}
+
+TEST(ProfileNumberTest, ReadsLikeTheSystemsDecimalConversion) {
+  EXPECT_EQ(ProfileNumber("8"), 8);
+  EXPECT_EQ(ProfileNumber("  -12x"), -12);
+  EXPECT_EQ(ProfileNumber("+7"), 7);
+  EXPECT_EQ(ProfileNumber(""), 0);
+  EXPECT_EQ(ProfileNumber("x1"), 0);
+  EXPECT_EQ(ProfileNumber("99999999999999"), 2147483647);
+  EXPECT_EQ(ProfileNumber("-99999999999999"), -2147483647 - 1);
+}
+
+// A temporary configuration tree with user and system profile folders.
+class ProfileFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir_template[] = "/tmp/link-profile-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir_template), nullptr);
+    root_ = dir_template;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::filesystem::path Write(const std::string& relative, const std::string& text) {
+    const auto path = root_ / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(ProfileFilesTest, ReadsOnlyTheNamedSection) {
+  const auto file = Write("a.ini",
+                          "[General]\nParity=odd\n"
+                          "; a comment\n"
+                          "[Settings]\n  DataBits = 7 \nParity=\"even\"\n# another\nbroken line\n"
+                          "[Other]\nStopBits=2\n");
+  const auto keys = ReadIniSection(file, "Settings");
+  ASSERT_TRUE(keys.has_value());
+  EXPECT_EQ(*keys, (ProfileKeys{{"DataBits", "7"}, {"Parity", "even"}}));
+  EXPECT_FALSE(ReadIniSection(root_ / "missing.ini", "Settings").has_value());
+}
+
+TEST_F(ProfileFilesTest, UserFileHidesSystemKeysAndMissingFilesGiveDefaults) {
+  const auto user = Write("user/Velmar/TarvoConfig.ini", "[Settings]\nParity=odd\n");
+  const auto system = Write("etc/Velmar/TarvoConfig.ini", "[Settings]\nParity=even\nStopBits=2\n");
+  const LineProfile merged = LoadLineProfile({user, system});
+  EXPECT_EQ(merged.Parity, 'O');
+  EXPECT_EQ(merged.StopBits, 2);
+  EXPECT_EQ(LoadLineProfile({root_ / "none.ini", root_ / "neither.ini"}), LineProfile{});
+}
+
+TEST_F(ProfileFilesTest, SearchPathsFollowTheXdgConfigHome) {
+  const char* saved_xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string restore = saved_xdg != nullptr ? saved_xdg : "";
+  ASSERT_EQ(::setenv("XDG_CONFIG_HOME", root_.c_str(), 1), 0);
+  const auto paths = ProfileSearchPaths();
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[0], root_ / "Velmar" / "TarvoConfig.ini");
+  EXPECT_EQ(paths[1], std::filesystem::path("/etc/xdg/Velmar/TarvoConfig.ini"));
+
+  ASSERT_EQ(::setenv("XDG_CONFIG_HOME", "relative/dir", 1), 0);
+  const auto fallback = ProfileSearchPaths();
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    EXPECT_EQ(fallback[0], std::filesystem::path(home) / ".config" / "Velmar" / "TarvoConfig.ini");
+  }
+  if (saved_xdg != nullptr) {
+    ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::link
