@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +24,17 @@ namespace {
 constexpr size_t kReadChunk = 1024;
 constexpr int kIdlePollMs = 1000;
 constexpr size_t kMaxUnsent = 64 * 1024;
+constexpr auto kHangupDrainLimit = std::chrono::milliseconds(1000);
+constexpr int kHangupPollMs = 10;
+constexpr auto kFlipSettle = std::chrono::milliseconds(20);
+
+// Whether the client has read everything written to the line. Bytes written
+// to the master reach the slave's queue a moment later, so the queue is only
+// trusted after a short settling time.
+bool SlaveInputDrained(int slave_fd) {
+  int queued = 0;
+  return ::ioctl(slave_fd, FIONREAD, &queued) == 0 && queued == 0;
+}
 
 const char* NonEmptyEnv(const char* name) {
   const char* value = std::getenv(name);
@@ -265,9 +278,10 @@ void SerialServer::Stop() {
 void SerialServer::Run() {
   auto session = std::make_unique<Session>(encoder_, log_);
   Bytes unsent;
+  std::optional<Session::Clock::time_point> hangup_due;  // when the last reply went out
   while (master_fd_ >= 0) {
     const auto now = Session::Clock::now();
-    int timeout = kIdlePollMs;
+    int timeout = hangup_due ? kHangupPollMs : kIdlePollMs;
     if (const auto due = session->NextDue()) {
       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
       timeout = std::clamp(static_cast<int>(wait), 0, timeout);
@@ -313,13 +327,25 @@ void SerialServer::Run() {
     if (unsent.size() > kMaxUnsent) {
       unsent.clear();  // nobody reads the line: a real encoder's buffer overflows too
     }
-    if (session->Finished() && unsent.empty()) {
+    if (session->Finished() && unsent.empty() && !hangup_due) {
+      // Closing the master at once would throw away the last replies still
+      // queued for the client; give it a moment to read them.
+      hangup_due = Session::Clock::now();
+    }
+    if (hangup_due) {
+      const auto waited = Session::Clock::now() - *hangup_due;
+      if (waited < kFlipSettle || (waited < kHangupDrainLimit && !SlaveInputDrained(slave_keeper_fd_))) {
+        continue;
+      }
+    }
+    if (hangup_due) {
+      hangup_due.reset();
       CloseLine();
-      ++hangups_;
       if (OpenLine() != 0) {
         break;
       }
       session = std::make_unique<Session>(encoder_, log_);
+      ++hangups_;  // counted once the new line is usable
     }
   }
 }

@@ -1,0 +1,318 @@
+// The simulator on real sockets and a real pseudo-terminal, in-process.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "protocol/messages.h"
+#include "sim_test_support.h"
+#include "tools/sim/serial_server.h"
+#include "tools/sim/tcp_server.h"
+
+namespace tarvo::sim {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::Bytes;
+using testing::SplitFrames;
+using testing::WireFrame;
+using Clock = std::chrono::steady_clock;
+
+// A descriptor closed at scope end.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int ConnectLoopback(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void SendAll(int fd, const Bytes& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(n, 0);
+    done += static_cast<size_t>(n);
+  }
+}
+
+struct Received {
+  Bytes bytes;
+  int reads = 0;
+  bool closed = false;
+};
+
+// Reads until `frames` complete frames have come, the peer closes, or the
+// deadline passes.
+Received ReadFrames(int fd, size_t frames, milliseconds limit = milliseconds(3000)) {
+  Received got;
+  const auto deadline = Clock::now() + limit;
+  while (SplitFrames(got.bytes).size() < frames && Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    if (::poll(&p, 1, static_cast<int>(std::max<long>(left, 0))) <= 0) {
+      break;
+    }
+    std::array<uint8_t, 4096> buffer{};
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n <= 0) {
+      got.closed = true;
+      break;
+    }
+    ++got.reads;
+    got.bytes.insert(got.bytes.end(), buffer.begin(), buffer.begin() + n);
+  }
+  return got;
+}
+
+class TcpServerTest : public ::testing::Test {
+ protected:
+  void StartWith(EncoderOptions options) {
+    encoder_ = std::make_unique<Encoder>(std::move(options));
+    server_ = std::make_unique<TcpServer>(*encoder_);
+    ASSERT_EQ(server_->Start(), 0) << server_->LastError();
+    ASSERT_NE(server_->Port(), 0);
+  }
+
+  std::unique_ptr<Encoder> encoder_;
+  std::unique_ptr<TcpServer> server_;
+};
+
+TEST_F(TcpServerTest, AnswersRequestsOfClientsOneAfterAnother) {
+  StartWith({});
+  for (int client = 0; client < 3; ++client) {
+    Fd fd(ConnectLoopback(server_->Port()));
+    ASSERT_GE(fd.get(), 0);
+    SendAll(fd.get(), WireFrame(protocol::ReadParameterLong(0x46, 2), static_cast<uint8_t>(client)));
+    const auto got = ReadFrames(fd.get(), 2);
+    const auto frames = SplitFrames(got.bytes);
+    ASSERT_EQ(frames.size(), 2u) << "client " << client;
+    EXPECT_EQ(protocol::CheckAcknowledgement(frames[0]), 0);
+    EXPECT_EQ(protocol::CheckElement(frames[1], 0x2D), 0);
+  }
+  EXPECT_EQ(server_->ConnectionsAccepted(), 3);
+}
+
+TEST_F(TcpServerTest, OverlappingClientsShareOneEncoder) {
+  StartWith({});
+  Fd a(ConnectLoopback(server_->Port()));
+  Fd b(ConnectLoopback(server_->Port()));
+  SendAll(a.get(), WireFrame(protocol::WriteByteLong(0x60, 4, 3)));
+  ASSERT_EQ(SplitFrames(ReadFrames(a.get(), 1).bytes).size(), 1u);
+  SendAll(b.get(), WireFrame(protocol::ReadParameterLong(0x70, 4)));
+  const auto frames = SplitFrames(ReadFrames(b.get(), 2).bytes);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(testing::Unstuffed(frames[1])[11], 3);
+}
+
+TEST_F(TcpServerTest, SplitRepliesArriveInPieces) {
+  EncoderOptions options;
+  options.faults = FaultPlan({{FaultKind::kSplit, 1, 1, INT_MAX}});
+  StartWith(options);
+  Fd fd(ConnectLoopback(server_->Port()));
+  SendAll(fd.get(), WireFrame(protocol::RequestClock()));
+  const auto got = ReadFrames(fd.get(), 2);
+  ASSERT_EQ(SplitFrames(got.bytes).size(), 2u);
+  EXPECT_GT(got.reads, 1) << "one byte every 5 ms cannot all come in one read";
+}
+
+TEST_F(TcpServerTest, DelayedRepliesComeLateAndCoalescedTogether) {
+  EncoderOptions options;
+  options.reply_delay = milliseconds(150);
+  options.faults = FaultPlan({{FaultKind::kCoalesce, 0, 2, 2}});
+  StartWith(options);
+  Fd fd(ConnectLoopback(server_->Port()));
+
+  const auto start = Clock::now();
+  SendAll(fd.get(), WireFrame(protocol::RequestClock()));
+  auto got = ReadFrames(fd.get(), 1);
+  EXPECT_GE(Clock::now() - start, milliseconds(150));
+  EXPECT_EQ(SplitFrames(got.bytes).size(), 1u) << "without coalescing the answer follows a delay later";
+  EXPECT_EQ(SplitFrames(ReadFrames(fd.get(), 1).bytes).size(), 1u);
+
+  SendAll(fd.get(), WireFrame(protocol::RequestClock()));
+  got = ReadFrames(fd.get(), 1);
+  EXPECT_EQ(SplitFrames(got.bytes).size(), 2u) << "coalesced: both frames in the first read";
+}
+
+TEST_F(TcpServerTest, CloseAfterEndsTheConnectionNotTheServer) {
+  EncoderOptions options;
+  options.faults = FaultPlan({{FaultKind::kCloseAfter, 2, 1, INT_MAX}});
+  StartWith(options);
+  {
+    Fd fd(ConnectLoopback(server_->Port()));
+    SendAll(fd.get(), WireFrame(protocol::WriteByteLong(0x60, 1, 1)));
+    SendAll(fd.get(), WireFrame(protocol::WriteByteLong(0x60, 1, 2)));
+    const auto got = ReadFrames(fd.get(), 3);
+    EXPECT_EQ(SplitFrames(got.bytes).size(), 2u);
+    EXPECT_TRUE(got.closed);
+  }
+  Fd again(ConnectLoopback(server_->Port()));
+  SendAll(again.get(), WireFrame(protocol::RequestClock()));
+  EXPECT_EQ(SplitFrames(ReadFrames(again.get(), 2).bytes).size(), 2u);
+}
+
+TEST_F(TcpServerTest, FloodOfGarbageDoesNotStall) {
+  StartWith({});
+  Fd fd(ConnectLoopback(server_->Port()));
+  Bytes noise(256 * 1024);
+  for (size_t i = 0; i < noise.size(); ++i) {
+    noise[i] = static_cast<uint8_t>((i * 7919) % 251);  // no start byte, no stop byte
+  }
+  SendAll(fd.get(), noise);
+  SendAll(fd.get(), WireFrame(protocol::RequestClock()));
+  const auto frames = SplitFrames(ReadFrames(fd.get(), 2).bytes);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(protocol::CheckAcknowledgement(frames[0]), 0);
+}
+
+TEST_F(TcpServerTest, StopsWithClientsStillConnected) {
+  StartWith({});
+  Fd fd(ConnectLoopback(server_->Port()));
+  SendAll(fd.get(), Bytes{0xFE, 0x00});  // a frame left open
+  const auto start = Clock::now();
+  server_->Stop();
+  EXPECT_LT(Clock::now() - start, milliseconds(2000));
+  EXPECT_TRUE(ReadFrames(fd.get(), 1).closed);
+  EXPECT_LT(ConnectLoopback(server_->Port()), 0) << "no longer listening";
+}
+
+// A temporary ports directory, removed with everything in it.
+class PortsDir {
+ public:
+  PortsDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sim-ports-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~PortsDir() { std::filesystem::remove_all(path_); }
+  std::string path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Opens the slave like a serial program: raw, at `baud`.
+int OpenLine(const std::string& path, speed_t baud) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::cfsetspeed(&t, baud);
+  ::tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+TEST(SerialServerTest, LinksAnswersAndUnlinks) {
+  PortsDir dir;
+  Encoder encoder;
+  std::string link;
+  {
+    SerialServer server(encoder, {"COM7", dir.path(), 0});
+    ASSERT_EQ(server.Start(), 0) << server.LastError();
+    link = server.LinkPath();
+    EXPECT_EQ(link, dir.path() + "/COM7");
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), server.SlavePath());
+
+    Fd fd(OpenLine(link, B9600));
+    ASSERT_GE(fd.get(), 0);
+    SendAll(fd.get(), WireFrame(protocol::ConnectionTestRequest(), 1));
+    const auto frames = SplitFrames(ReadFrames(fd.get(), 2).bytes);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(protocol::CheckElement(frames[0], 0x18), 0);
+    EXPECT_EQ(protocol::CheckElement(frames[1], 0x3B), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// The speed rule the setup program's speed detection relies on: silence at
+// every speed but the encoder's.
+TEST(SerialServerTest, AnswersOnlyAtTheRequiredSpeed) {
+  Encoder encoder;
+  SerialServer server(encoder, {"", "", 19200});
+  ASSERT_EQ(server.Start(), 0) << server.LastError();
+  for (const speed_t speed : {B9600, B4800, B38400, B2400}) {
+    Fd fd(OpenLine(server.SlavePath(), speed));
+    SendAll(fd.get(), WireFrame(protocol::ConnectionTestRequest()));
+    EXPECT_TRUE(ReadFrames(fd.get(), 1, milliseconds(300)).bytes.empty()) << speed;
+  }
+  EXPECT_GE(server.DroppedAtWrongSpeed(), 4);
+  Fd fd(OpenLine(server.SlavePath(), B19200));
+  SendAll(fd.get(), WireFrame(protocol::ConnectionTestRequest()));
+  EXPECT_EQ(SplitFrames(ReadFrames(fd.get(), 2).bytes).size(), 2u);
+}
+
+TEST(SerialServerTest, ReplacesOnlyLeftOverLinks) {
+  PortsDir dir;
+  Encoder encoder;
+  const std::string link = dir.path() + "/COM3";
+  std::filesystem::create_symlink("/dev/pts/98765", link);  // a crashed run's link
+  {
+    SerialServer server(encoder, {"COM3", dir.path(), 0});
+    ASSERT_EQ(server.Start(), 0) << server.LastError();
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), server.SlavePath());
+  }
+  std::filesystem::create_symlink("/dev/null", link);  // someone's real mapping
+  SerialServer refused(encoder, {"COM3", dir.path(), 0});
+  EXPECT_EQ(refused.Start(), -1);
+  EXPECT_NE(refused.LastError().find("COM3"), std::string::npos);
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), "/dev/null");
+}
+
+TEST(SerialServerTest, CloseAfterHangsUpAndRelinks) {
+  PortsDir dir;
+  EncoderOptions options;
+  options.faults = FaultPlan({{FaultKind::kCloseAfter, 1, 1, INT_MAX}});
+  Encoder encoder(options);
+  SerialServer server(encoder, {"COM4", dir.path(), 0});
+  ASSERT_EQ(server.Start(), 0) << server.LastError();
+  Fd fd(OpenLine(server.LinkPath(), B9600));
+  SendAll(fd.get(), WireFrame(protocol::RequestClock()));
+  EXPECT_EQ(SplitFrames(ReadFrames(fd.get(), 2).bytes).size(), 2u);
+  const auto deadline = Clock::now() + milliseconds(3000);
+  while (server.Hangups() == 0 && Clock::now() < deadline) {
+    ::poll(nullptr, 0, 10);  // the hang-up happens on the server thread
+  }
+  ASSERT_EQ(server.Hangups(), 1);
+  const std::string link = dir.path() + "/COM4";
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), server.SlavePath());
+  Fd again(OpenLine(link, B9600));
+  SendAll(again.get(), WireFrame(protocol::RequestClock()));
+  EXPECT_EQ(SplitFrames(ReadFrames(again.get(), 2).bytes).size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvo::sim
