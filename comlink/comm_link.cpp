@@ -19,6 +19,18 @@ Clock::time_point DeadlineAfter(int milliseconds) {
   return Clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
 }
 
+// The pause of a read loop: sleep in the kernel until input arrives or the
+// deadline passes. Waking once per tick instead would cost a silent encoder's
+// 2.5 s time-out a sizeable share of a processor. Where the port cannot be
+// waited on, the port's Idle takes over, and its negative answer ends the wait.
+int AwaitInput(CommPort* port, Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left > 0 && port->WaitReadable(static_cast<int>(left)) >= 0) {
+    return COMLINK_OK;
+  }
+  return port->Idle();
+}
+
 }  // namespace
 
 CommLink::CommLink(CommPort* port) : port_(port) {
@@ -53,7 +65,7 @@ int CommLink::ReadChar(int timeout_ms) {
     if (Clock::now() >= deadline) {
       return COMLINK_TIMEOUT;
     }
-    const int idle = port_->Idle();
+    const int idle = AwaitInput(port_, deadline);
     if (idle < 0) {
       return idle;
     }
@@ -113,7 +125,7 @@ int CommLink::ReadUntil(char* buffer, int maximum, int terminator, int timeout_m
     if (count >= maximum) {
       break;
     }
-    const int idle = port_->Idle();
+    const int idle = AwaitInput(port_, deadline);
     if (idle < 0) {
       return idle;
     }
@@ -134,7 +146,7 @@ int CommLink::ReadExact(void* buffer, int count, int timeout_ms) {
     if (total >= count || Clock::now() >= deadline) {
       break;
     }
-    const int idle = port_->Idle();
+    const int idle = AwaitInput(port_, deadline);
     if (idle < 0) {
       return idle;
     }

@@ -21,9 +21,10 @@ class CommPort;
 // GetLineErrors with the port's code.
 //
 // Waits measure their time-out from the start of the call on a monotonic clock and end
-// at the first check that is not before the deadline; between checks the port's Idle
-// sleeps until input arrives or about a millisecond has passed. A negative Idle answer
-// ends any wait at once and is answered unchanged.
+// at the first check that is not before the deadline. Between checks a read sleeps in the
+// kernel until input arrives or the deadline passes; a port that cannot be waited on
+// falls back to its Idle (about a millisecond), whose negative answer ends the wait at
+// once and is answered unchanged. The character delay of WriteChar pauses with Idle.
 //
 // One thread at a time.
 class CommLink {
