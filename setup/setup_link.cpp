@@ -131,8 +131,7 @@ int SetupLink::ReadFrame(std::span<uint8_t> buffer, size_t& length) {
     if (SilenceExceeded(idle)) {
       return -1;
     }
-    // Wakes early when a byte arrives; a silent poll lasts the whole interval.
-    if (link_->WaitReadable(static_cast<int>(timing_.poll.count())) < 0) {
+    if (!PollOnce()) {
       return -1;
     }
     ++idle;
@@ -165,11 +164,28 @@ int SetupLink::ReadFrame(std::span<uint8_t> buffer, size_t& length) {
     if (SilenceExceeded(idle)) {
       return -1;
     }
-    if (link_->WaitReadable(static_cast<int>(timing_.poll.count())) < 0) {
+    if (!PollOnce()) {
       return -1;
     }
     ++idle;
   }
+}
+
+bool SetupLink::PollOnce() {
+  // Wakes early when a byte arrives, but a silent poll lasts the whole
+  // interval, so that the time-out is not reached before its time.
+  const auto end = std::chrono::steady_clock::now() + timing_.poll;
+  const int waiting = link_->WaitReadable(static_cast<int>(timing_.poll.count()));
+  if (waiting < 0) {
+    return false;
+  }
+  if (waiting == 0) {
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left > std::chrono::steady_clock::duration::zero()) {
+      std::this_thread::sleep_for(left);
+    }
+  }
+  return true;
 }
 
 int SetupLink::ReadByte() {

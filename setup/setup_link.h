@@ -76,6 +76,7 @@ class SetupLink {
   bool Pause(std::chrono::milliseconds duration) const;
   bool Cancelled() const { return cancel_ != nullptr && cancel_->load(); }
   bool SilenceExceeded(int idle_polls) const;
+  bool PollOnce();
   int ReadByte();
 
   LinkSettings settings_;

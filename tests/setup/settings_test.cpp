@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "comlink/result_codes.h"
@@ -320,15 +318,12 @@ TEST_F(IniStoreTest, ReadsHandEditedFiles) {
   EXPECT_EQ(ReadSetupSettings(store).tcp_port, 1234);
 }
 
-TEST_F(IniStoreTest, UnwritableFolderFails) {
-  fs::create_directories(dir_ / "Velmar");
-  fs::permissions(dir_ / "Velmar", fs::perms::owner_read | fs::perms::owner_exec);
+TEST_F(IniStoreTest, FolderThatCannotBeMadeFails) {
+  // A file where the folder should be: no permission trick, so it holds for root too.
+  std::ofstream(dir_ / "Velmar") << "in the way";
   IniSettingsStore store(path_);
-  const bool root = ::geteuid() == 0;
-  if (!root) {
-    EXPECT_EQ(StoreSpeed(store, 4800), -1);
-  }
-  fs::permissions(dir_ / "Velmar", fs::perms::owner_all);
+  EXPECT_EQ(StoreSpeed(store, 4800), -1);
+  EXPECT_FALSE(store.ReadText("Speed").has_value());
 }
 
 }  // namespace
