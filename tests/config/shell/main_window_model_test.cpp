@@ -22,18 +22,18 @@ namespace fs = std::filesystem;
 // whatever `on_store` does.
 class FakeSheet : public PropertySheet {
  public:
-  void ShowPresetPages() override { calls.push_back("show preset pages"); }
+  void ShowPresetPages() override { calls.emplace_back("show preset pages"); }
   void ShowEncoderPages(bool with_correction_page) override {
-    calls.push_back(with_correction_page ? "show encoder pages with corrections" : "show encoder pages");
+    calls.emplace_back(with_correction_page ? "show encoder pages with corrections" : "show encoder pages");
   }
-  void ShowLocationPage() override { calls.push_back("show location page"); }
-  void RefreshActivePage() override { calls.push_back("refresh"); }
+  void ShowLocationPage() override { calls.emplace_back("show location page"); }
+  void RefreshActivePage() override { calls.emplace_back("refresh"); }
   bool StoreActivePage() override {
-    calls.push_back("store");
+    calls.emplace_back("store");
     return on_store ? on_store() : true;
   }
   bool ValidateActivePage() override {
-    calls.push_back("validate");
+    calls.emplace_back("validate");
     return valid;
   }
 
@@ -65,7 +65,7 @@ class FakeOperations : public EncoderOperations {
 
  private:
   int Run(const std::string& name, const ConnectionSettings& connection) {
-    calls.push_back(name);
+    calls.emplace_back(name);
     last_connection = connection;
     return result;
   }

@@ -40,7 +40,7 @@ class TempWorkingDirectory {
   std::filesystem::path Data() const { return path_ / "LocationData"; }
 
   std::filesystem::path MakeEncoder(std::string_view location, std::string_view encoder) const {
-    const auto folder = Data() / location / encoder;
+    auto folder = Data() / location / encoder;
     std::filesystem::create_directories(folder);
     return folder;
   }
