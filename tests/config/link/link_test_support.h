@@ -67,3 +67,18 @@ inline std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
 }
 
 }  // namespace tarvo::link::test_support
+
+namespace tarvo::link::test_support {
+
+// Remembers the notice's lines: "show 115", "hide".
+class RecordingNotice : public ProgressNotice {
+ public:
+  void Show(NoticeText text) override { events_.push_back("show " + std::to_string(static_cast<int>(text))); }
+  void Hide() override { events_.push_back("hide"); }
+  const std::vector<std::string>& Events() const { return events_; }
+
+ private:
+  std::vector<std::string> events_;
+};
+
+}  // namespace tarvo::link::test_support

@@ -1,0 +1,756 @@
+// The encoder operations end to end: a DeviceLink over TCP loopback or a
+// pseudo-terminal, the in-process encoder simulator on the other side.
+#include "config/device/operations.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "config/device/operation_tables.h"
+#include "config/link/link_messages.h"
+#include "config/link/link_test_support.h"
+#include "protocol/frame.h"
+#include "row_name.h"
+#include "tools/sim/serial_server.h"
+#include "tools/sim/tcp_server.h"
+
+namespace tarvo::device {
+namespace {
+
+using link::CannotOpenText;
+using link::NoConnectionText;
+using link::TimeoutText;
+using link::WrongAnswerText;
+using link::test_support::RecordingLog;
+using link::test_support::RecordingNotice;
+using link::test_support::RecordingSink;
+using Message = std::vector<uint8_t>;
+using Strings = std::vector<std::string>;
+
+enum class Transport { kTcp, kSerial };
+
+std::string TransportName(const ::testing::TestParamInfo<Transport>& info) {
+  return info.param == Transport::kTcp ? "Tcp" : "Serial";
+}
+
+// The messages of the frames a port log line list shows as sent.
+std::vector<Message> SentMessages(const Strings& lines) {
+  std::vector<Message> messages;
+  for (const auto& line : lines) {
+    if (line.rfind("-> ", 0) != 0) {
+      continue;
+    }
+    std::vector<uint8_t> frame;
+    for (size_t i = 3; i + 2 <= line.size(); i += 3) {
+      frame.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+    }
+    const auto length = protocol::UnstuffFrame(frame, frame.size());
+    if (!length || *length < 8) {
+      ADD_FAILURE() << "not a frame: " << line;
+      continue;
+    }
+    const size_t count = frame[protocol::kLengthPosition];
+    messages.emplace_back(frame.begin() + 5, frame.begin() + 5 + static_cast<std::ptrdiff_t>(count));
+  }
+  return messages;
+}
+
+Message Bytes(std::initializer_list<int> values) {
+  Message bytes;
+  for (int v : values)
+    bytes.push_back(static_cast<uint8_t>(v));
+  return bytes;
+}
+
+// A preset whose every value differs from the simulator's defaults and fits
+// single precision exactly, so a round trip must give the same bits.
+PresetRecord DistinctPreset() {
+  PresetRecord p;
+  p.InputSource = 2;
+  p.InputLevel = 41.5;
+  p.AesSensitivity = -12.25;
+  p.ScaMode = 3;
+  p.Sca1Gain = 1.5;
+  p.Sca2Gain = -2.5;
+  p.MpxGain = 0.75;
+  p.AuxOutput = 9;
+  p.PilotStatus = 2;
+  p.PilotLevel = 7.25;
+  p.PilotPhase = -1.5;
+  p.DeviationLimiterOn = 0;
+  p.MaxDeviation = 80.5;
+  p.PowerLimiterOn = 0;
+  p.MaxModulationPower = 2.5;
+  p.TestMode = 4;
+  p.Preemphasis = 2;
+  p.TestToneFrequency = 6;
+  p.TestToneLevel = 35.5;
+  p.HeadphoneLevel = -30.5;
+  p.OperatingMode = 3;
+  p.PresetNumber = 3;
+  p.ModMonitorSignalling = 0;
+  p.DigitalOffTime = 600;  // above 255: the high byte must travel too
+  p.DigitalOnTime = 300;
+  p.DigitalThreshold = -50.5;
+  p.AnalogOffTime = 513;
+  p.AnalogOnTime = 1;
+  p.AnalogThreshold = 3.25;
+  return p;
+}
+
+DeviceRecord DistinctDevice() {
+  DeviceRecord d;
+  d.FrontSpeed = 5;
+  d.Dte1Speed = 0;
+  d.Dte2Speed = 2;
+  d.Dte3Speed = 4;
+  d.FrontResponse = 2;
+  d.Dte1Response = 0;
+  d.Dte2Response = 1;
+  d.Dte3Response = 2;
+  d.ActivePreset = 7;
+  d.LevelUnit = 1;
+  d.Language = 0;
+  d.Sensitivity40k = -3.5;
+  return d;
+}
+
+// Every field the operations touch set to a value no encoder sends.
+template <typename Record, size_t N>
+Record Sentinel(const std::array<RecordField<Record>, N>& fields) {
+  Record record{};
+  for (const auto& field : fields) {
+    for (size_t i = 0; i < field.count; ++i) {
+      field.SetDouble(record, field.kind == FieldKind::kDouble ? 99.5 : 99.0, i);
+    }
+  }
+  return record;
+}
+
+class SimulatorTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kSerialPort = "COM9";
+
+  void SetUp() override {
+    char dir_template[] = "/tmp/link-ops-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir_template), nullptr);
+    ports_dir_ = dir_template;
+    ASSERT_EQ(::setenv("TARVO_PORTS_DIR", ports_dir_.c_str(), 1), 0);
+    // Short waits: the simulator answers at once, so they only bound failures.
+    link::LinkTimings timings;
+    timings.tcp_frame_wait = std::chrono::milliseconds(250);
+    timings.serial_silence = std::chrono::milliseconds(250);
+    timings.pause_without_ack = std::chrono::milliseconds(20);
+    link_.SetTimings(timings);
+  }
+
+  void TearDown() override {
+    tcp_.reset();
+    serial_.reset();
+    std::filesystem::remove_all(ports_dir_);
+    ::unsetenv("TARVO_PORTS_DIR");
+  }
+
+  // Starts the transport and configures the link for it.
+  void Connect(Transport transport, int read_ack = 1) {
+    if (transport == Transport::kTcp) {
+      tcp_ = std::make_unique<sim::TcpServer>(encoder_);
+      ASSERT_EQ(tcp_->Start(), 0) << tcp_->LastError();
+      link_.Configure("TCP/IP", "127.0.0.1", std::to_string(tcp_->Port()), 3, read_ack);
+    } else {
+      sim::SerialServerOptions options;
+      options.port_name = kSerialPort;
+      options.ports_dir = ports_dir_;
+      serial_ = std::make_unique<sim::SerialServer>(encoder_, options);
+      ASSERT_EQ(serial_->Start(), 0) << serial_->LastError();
+      link_.Configure(kSerialPort, "", "", 5, read_ack);
+    }
+  }
+
+  void Fault(sim::FaultKind kind, int command, int value = 0) {
+    sim::FaultPlan plan = encoder_.Faults();
+    plan.Add(sim::FaultRule{kind, value, command, command});
+    encoder_.SetFaults(plan);
+  }
+
+  std::string ports_dir_;
+  sim::Encoder encoder_;
+  std::unique_ptr<sim::TcpServer> tcp_;
+  std::unique_ptr<sim::SerialServer> serial_;
+  RecordingSink sink_;
+  RecordingLog log_;
+  RecordingNotice notice_;
+  link::DeviceLink link_{sink_, &log_};
+};
+
+// ---------------------------------------------------------------------------
+// Round trips over both transports.
+
+class RoundTripTest : public SimulatorTest, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(RoundTripTest, PresetWrittenAndReadBackUnchanged) {
+  Connect(GetParam());
+  const PresetRecord written = DistinctPreset();
+  ASSERT_EQ(WritePreset(link_, written, &notice_), 0);
+  EXPECT_EQ(encoder_.State().presets[2], written);
+  EXPECT_EQ(encoder_.State().presets[0], sim::EncoderState::Defaults().presets[0]);
+
+  PresetRecord read{};
+  read.PresetNumber = 3;
+  ASSERT_EQ(ReadPreset(link_, read, &notice_), 0);
+  // Also proves the answer positions: SCA gains from 11 although their
+  // requests carry a sub, thresholds and times from 12.
+  EXPECT_EQ(read, written);
+  EXPECT_TRUE(sink_.Warnings().empty());
+  EXPECT_FALSE(link_.IsOpen());
+  EXPECT_EQ(notice_.Events(), (Strings{"show 116", "hide", "show 115", "hide"}));
+}
+
+TEST_P(RoundTripTest, DeviceSettingsWrittenAndReadBackWithTheStatus) {
+  Connect(GetParam());
+  encoder_.Modify([](sim::EncoderState& s) { s.status = {2, 1, 3, 0}; });
+  const DeviceRecord written = DistinctDevice();
+  ASSERT_EQ(WriteDeviceSettings(link_, written, &notice_), 0);
+  EXPECT_EQ(encoder_.State().device, written);
+
+  DeviceRecord read{};
+  read.CorrectionValues[4] = 0.5;  // never sent nor read
+  DeviceStatus status;
+  ASSERT_EQ(ReadDeviceSettings(link_, read, status, &notice_), 0);
+  DeviceRecord expected = written;
+  expected.CorrectionValues[4] = 0.5;
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(status, (DeviceStatus{2, 1, 3, 0}));
+  EXPECT_TRUE(sink_.Warnings().empty());
+  EXPECT_EQ(notice_.Events(), (Strings{"show 118", "hide", "show 117", "hide"}));
+}
+
+TEST_P(RoundTripTest, ClockSetAndReadBack) {
+  Connect(GetParam());
+  encoder_.Modify([](sim::EncoderState&) {});
+  const ClockValues written{31, 3, 24, 13, 5, 9, 0x23};
+  ASSERT_EQ(WriteClock(link_, written, &notice_), 0);
+  ClockValues read;
+  ASSERT_EQ(ReadClock(link_, read, &notice_), 0);
+  EXPECT_EQ(read.Year, 31);
+  EXPECT_EQ(read.Month, 3);
+  EXPECT_EQ(read.Day, 24);
+  EXPECT_EQ(read.Hour, 13);
+  EXPECT_EQ(read.Minute, 5);
+  EXPECT_NEAR(read.Second, 9, 2);  // the encoder's clock runs on
+  EXPECT_EQ(read.OffsetCode, 0x23);
+  EXPECT_EQ(notice_.Events(), (Strings{"show 114", "hide", "show 113", "hide"}));
+}
+
+TEST_P(RoundTripTest, DynamicValuesOfBothSets) {
+  Connect(GetParam());
+  ASSERT_EQ(link_.OpenLink(), 0);
+  DynamicReadings readings{};
+  ASSERT_EQ(ReadDynamicValues(link_, kDynamicFirstSet, readings), 0);
+  ASSERT_EQ(ReadDynamicValues(link_, kDynamicSecondSet, readings), 0);
+  // The values move with time; each lies in the range the encoder gives it.
+  EXPECT_GT(readings[0], 5.0);
+  EXPECT_LT(readings[0], 80.0);
+  EXPECT_GT(readings[2], 40.0);
+  EXPECT_LT(readings[2], 80.0);
+  EXPECT_NEAR(readings[3], 6.75, 1.0);
+  EXPECT_TRUE(link_.IsOpen());
+  EXPECT_TRUE(sink_.Warnings().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RoundTripTest, ::testing::Values(Transport::kTcp, Transport::kSerial),
+                         TransportName);
+
+// ---------------------------------------------------------------------------
+// The first message of each operation, byte for byte.
+
+struct FirstMessageRow {
+  std::string name;
+  std::function<int(link::DeviceLink&)> run;
+  size_t index;  // which sent message
+  Message expected;
+};
+void PrintTo(const FirstMessageRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class FirstMessageTest : public SimulatorTest, public ::testing::WithParamInterface<FirstMessageRow> {};
+
+TEST_P(FirstMessageTest, SendsTheMessage) {
+  Connect(Transport::kTcp);
+  protocol::ResetSequenceCounter(0x41);
+  ASSERT_EQ(GetParam().run(link_), 0);
+  const auto sent = SentMessages(log_.Lines());
+  ASSERT_GT(sent.size(), GetParam().index);
+  EXPECT_EQ(sent[GetParam().index], GetParam().expected);
+  // The header: address 0, the sequence counter, the length.
+  const auto first = log_.Lines().front();
+  EXPECT_EQ(first.substr(0, 15), "-> FE 00 00 41 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FirstMessageTest,
+    ::testing::Values(FirstMessageRow{"read preset 5",
+                                      [](link::DeviceLink& l) {
+                                        PresetRecord p{};
+                                        p.PresetNumber = 5;
+                                        return ReadPreset(l, p, nullptr);
+                                      },
+                                      0, Bytes({0x2D, 0x04, 0x4D, 0x49, 0x70, 0x05})},
+                      FirstMessageRow{"write input source 2 of preset 1",
+                                      [](link::DeviceLink& l) {
+                                        PresetRecord p{};
+                                        p.PresetNumber = 1;
+                                        p.InputSource = 2;
+                                        return WritePreset(l, p, nullptr);
+                                      },
+                                      0, Bytes({0x2D, 0x05, 0x4D, 0x49, 0x60, 0x01, 0x02})},
+                      FirstMessageRow{
+                          "write active preset 0 at step 4",
+                          [](link::DeviceLink& l) { return WriteDeviceSettings(l, DeviceRecord{}, nullptr); },
+                          3, Bytes({0x2D, 0x04, 0x4D, 0x49, 0x03, 0x01})},
+                      FirstMessageRow{"write front speed 9600 as code 8 for port 4",
+                                      [](link::DeviceLink& l) {
+                                        DeviceRecord d{};
+                                        d.FrontSpeed = 3;
+                                        return WriteDeviceSettings(l, d, nullptr);
+                                      },
+                                      8, Bytes({0x3C, 0x04, 0x08})},
+                      FirstMessageRow{"read device sensitivity in the short form",
+                                      [](link::DeviceLink& l) {
+                                        DeviceRecord d{};
+                                        DeviceStatus s;
+                                        return ReadDeviceSettings(l, d, s, nullptr);
+                                      },
+                                      0, Bytes({0x2D, 0x03, 0x4D, 0x49, 0x11})},
+                      FirstMessageRow{"write clock 24 march 2031 13 05 09",
+                                      [](link::DeviceLink& l) {
+                                        return WriteClock(l, ClockValues{31, 3, 24, 13, 5, 9, 0}, nullptr);
+                                      },
+                                      0, Bytes({0x0D, 0x1F, 0x03, 0x18, 0x0D, 0x05, 0x09, 0x00, 0x00})},
+                      FirstMessageRow{"write clock with offset minus 1 30",
+                                      [](link::DeviceLink& l) {
+                                        return WriteClock(l, ClockValues{31, 3, 24, 13, 5, 9, 0x23}, nullptr);
+                                      },
+                                      0, Bytes({0x0D, 0x1F, 0x03, 0x18, 0x0D, 0x05, 0x09, 0x00, 0x23})},
+                      FirstMessageRow{"read clock",
+                                      [](link::DeviceLink& l) {
+                                        ClockValues c;
+                                        return ReadClock(l, c, nullptr);
+                                      },
+                                      0, Bytes({0x17, 0x01, 0x0D})}),
+    tarvo::testing::RowName{});
+
+TEST_F(SimulatorTest, PresetRequestsGoOutInTheEncodersOrder) {
+  Connect(Transport::kTcp);
+  PresetRecord p{};
+  p.PresetNumber = 2;
+  ASSERT_EQ(ReadPreset(link_, p, nullptr), 0);
+  // (identifier, sub) of the 28 requests; -1 for none.
+  const std::vector<std::pair<int, int>> expected = {
+      {0x70, -1}, {0x40, -1}, {0x41, -1}, {0x71, -1}, {0x42, 0},  {0x42, 1},  {0x43, -1},
+      {0x72, -1}, {0x73, -1}, {0x44, -1}, {0x45, -1}, {0x74, -1}, {0x46, -1}, {0x75, -1},
+      {0x47, -1}, {0xBA, -1}, {0x78, -1}, {0x76, -1}, {0x77, -1}, {0x48, -1}, {0x49, -1},
+      {0xD5, -1}, {0xD1, 0},  {0xD1, 1},  {0xD3, 0},  {0xD1, 2},  {0xD1, 3},  {0xD3, 1}};
+  std::vector<std::pair<int, int>> sent;
+  for (const auto& m : SentMessages(log_.Lines())) {
+    ASSERT_GE(m.size(), 6u);
+    EXPECT_EQ(m[5], 0x02);  // the preset byte
+    sent.emplace_back(m[4], m.size() == 7 ? m[6] : -1);
+  }
+  EXPECT_EQ(sent, expected);
+}
+
+TEST_F(SimulatorTest, DeviceReadAsksForTheStatusInTheEncodersOrder) {
+  Connect(Transport::kTcp);
+  DeviceRecord d{};
+  DeviceStatus s;
+  ASSERT_EQ(ReadDeviceSettings(link_, d, s, nullptr), 0);
+  const auto sent = SentMessages(log_.Lines());
+  ASSERT_EQ(sent.size(), 16u);
+  const std::vector<Message> expected_tail = {Bytes({0x17, 0x02, 0x3C, 0x03}),
+                                              Bytes({0x2D, 0x07, 0x4D, 0x49, 0x02, 0x00, 0x00, 0x7F, 0x24}),
+                                              Bytes({0x2D, 0x07, 0x4D, 0x49, 0x02, 0x00, 0x00, 0x7F, 0x40}),
+                                              Bytes({0x2D, 0x07, 0x4D, 0x49, 0x02, 0x00, 0x00, 0x7F, 0x44}),
+                                              Bytes({0x2D, 0x07, 0x4D, 0x49, 0x02, 0x00, 0x00, 0x7F, 0x3C})};
+  EXPECT_EQ(std::vector<Message>(sent.begin() + 11, sent.end()), expected_tail);
+  EXPECT_EQ(sent[4], Bytes({0x17, 0x02, 0x3B, 0x04}));
+}
+
+// ---------------------------------------------------------------------------
+// Failures: one warning each, with the system's own words.
+
+enum class Operation { kReadPreset, kWritePreset, kReadDevice, kWriteDevice, kWriteClock, kReadClock };
+
+int RunOperation(Operation operation, link::DeviceLink& link, RecordingNotice* notice) {
+  PresetRecord preset{};
+  preset.PresetNumber = 1;
+  DeviceRecord device{};
+  DeviceStatus status;
+  ClockValues clock;
+  switch (operation) {
+    case Operation::kReadPreset:
+      return ReadPreset(link, preset, notice);
+    case Operation::kWritePreset:
+      return WritePreset(link, preset, notice);
+    case Operation::kReadDevice:
+      return ReadDeviceSettings(link, device, status, notice);
+    case Operation::kWriteDevice:
+      return WriteDeviceSettings(link, device, notice);
+    case Operation::kWriteClock:
+      return WriteClock(link, clock, notice);
+    case Operation::kReadClock:
+      return ReadClock(link, clock, notice);
+  }
+  return 0;
+}
+
+struct FailureRow {
+  std::string name;
+  Operation operation;
+  sim::FaultKind fault;
+  int command;  // the simulator's command number the fault hits
+  int value;
+  int result;
+  Strings warnings;
+};
+void PrintTo(const FailureRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class FailureTest : public SimulatorTest, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(FailureTest, ShowsOneWarningAndClosesTheLink) {
+  const FailureRow& row = GetParam();
+  Connect(Transport::kTcp);
+  Fault(row.fault, row.command, row.value);
+  EXPECT_EQ(RunOperation(row.operation, link_, &notice_), row.result);
+  EXPECT_EQ(sink_.Warnings(), row.warnings);
+  EXPECT_FALSE(link_.IsOpen());
+  // The notice went away whatever happened.
+  ASSERT_EQ(notice_.Events().size(), 2u);
+  EXPECT_EQ(notice_.Events().back(), "hide");
+}
+
+using sim::FaultKind;
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FailureTest,
+    ::testing::Values(
+        FailureRow{"read preset answer missing",
+                   Operation::kReadPreset,
+                   FaultKind::kNoAnswer,
+                   1,
+                   0,
+                   -1,
+                   {TimeoutText()}},
+        // The answer is taken for the acknowledgement; then nothing comes.
+        FailureRow{"read preset acknowledgement missing",
+                   Operation::kReadPreset,
+                   FaultKind::kNoAck,
+                   3,
+                   0,
+                   -1,
+                   {TimeoutText()}},
+        FailureRow{"read preset wrong element",
+                   Operation::kReadPreset,
+                   FaultKind::kWrongElement,
+                   2,
+                   sim::kWrongElementPlusOne,
+                   -1,
+                   {WrongAnswerText(0x2E, 0x2D)}},
+        FailureRow{"bad crc of answers accepted", Operation::kReadPreset, FaultKind::kBadCrc, 5, 0, 0, {}},
+        FailureRow{
+            "garbage before replies dropped", Operation::kReadPreset, FaultKind::kGarbage, 7, 20, 0, {}},
+        FailureRow{"replies split in pieces", Operation::kReadPreset, FaultKind::kSplit, 4, 2, 0, {}},
+        FailureRow{"replies coalesced", Operation::kReadDevice, FaultKind::kCoalesce, 3, 0, 0, {}},
+        // The acknowledgement's code is not acted upon.
+        FailureRow{
+            "negative acknowledgement of a command", Operation::kWritePreset, FaultKind::kNak, 5, 9, 0, {}},
+        FailureRow{"write preset last acknowledgement missing",
+                   Operation::kWritePreset,
+                   FaultKind::kNoAck,
+                   28,
+                   0,
+                   -1,
+                   {TimeoutText()}},
+        FailureRow{"port speed answered as port mode",
+                   Operation::kReadDevice,
+                   FaultKind::kWrongElement,
+                   9,
+                   0x3B,
+                   -1,
+                   {WrongAnswerText(0x3B, 0x3C)}},
+        FailureRow{"memory answer missing",
+                   Operation::kReadDevice,
+                   FaultKind::kNoAnswer,
+                   16,
+                   0,
+                   -1,
+                   {TimeoutText()}},
+        FailureRow{"write device acknowledgement missing",
+                   Operation::kWriteDevice,
+                   FaultKind::kNoAck,
+                   12,
+                   0,
+                   -1,
+                   {TimeoutText()}},
+        FailureRow{"write clock acknowledgement missing",
+                   Operation::kWriteClock,
+                   FaultKind::kNoAck,
+                   1,
+                   0,
+                   -1,
+                   {TimeoutText()}},
+        FailureRow{"read clock answer missing",
+                   Operation::kReadClock,
+                   FaultKind::kNoAnswer,
+                   1,
+                   0,
+                   -1,
+                   {TimeoutText()}},
+        FailureRow{"read clock answer with another element decoded",
+                   Operation::kReadClock,
+                   FaultKind::kWrongElement,
+                   1,
+                   0x2D,
+                   0,
+                   {}},
+        FailureRow{"encoder hangs up after five frames",
+                   Operation::kReadPreset,
+                   FaultKind::kCloseAfter,
+                   1,
+                   5,
+                   -1,
+                   {TimeoutText()}}),
+    tarvo::testing::RowName{});
+
+// ---------------------------------------------------------------------------
+// The partial-read rule.
+
+struct PartialRow {
+  std::string name;
+  bool device;  // false: ReadPreset
+  int step;     // 1-based step that fails
+  FaultKind fault;
+  int value;
+  double error_value;
+  std::string warning;
+};
+void PrintTo(const PartialRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class PartialReadTest : public SimulatorTest, public ::testing::WithParamInterface<PartialRow> {};
+
+TEST_P(PartialReadTest, EarlierFieldsNewFailedFieldErrorLaterFieldsUnchanged) {
+  const PartialRow& row = GetParam();
+  Connect(Transport::kTcp);
+  Fault(row.fault, row.step, row.value);
+  const auto state = encoder_.State();
+  const size_t failed = static_cast<size_t>(row.step - 1);
+
+  if (!row.device) {
+    PresetRecord preset = Sentinel(kPresetFields);
+    preset.PresetNumber = 4;
+    const PresetRecord& encoder = state.presets[3];
+    EXPECT_EQ(ReadPreset(link_, preset, nullptr), -1);
+    for (size_t i = 0; i < kPresetSteps.size(); ++i) {
+      const PresetField& field = *kPresetSteps[i].field;
+      const double expected = i < failed    ? field.GetDouble(encoder)
+                              : i == failed ? row.error_value
+                                            : (field.kind == FieldKind::kDouble ? 99.5 : 99.0);
+      EXPECT_EQ(field.GetDouble(preset), expected) << field.name;
+    }
+  } else {
+    DeviceRecord device = Sentinel(kDeviceFields);
+    DeviceStatus status{99, 99, 99, 99};
+    EXPECT_EQ(ReadDeviceSettings(link_, device, status, nullptr), -1);
+    for (size_t i = 0; i < kDeviceSteps.size(); ++i) {
+      const DeviceField& field = *kDeviceSteps[i].field;
+      const double expected = i < failed    ? field.GetDouble(state.device)
+                              : i == failed ? row.error_value
+                                            : (field.kind == FieldKind::kDouble ? 99.5 : 99.0);
+      EXPECT_EQ(field.GetDouble(device), expected) << field.name;
+    }
+    for (size_t j = 0; j < kStatusSteps.size(); ++j) {
+      const size_t i = kDeviceSteps.size() + j;
+      const auto member = kStatusSteps[j].field;
+      const int expected = i < failed    ? state.status.*member
+                           : i == failed ? static_cast<int>(row.error_value)
+                                         : 99;
+      EXPECT_EQ(status.*member, expected) << kStatusSteps[j].name;
+    }
+  }
+  EXPECT_EQ(sink_.Warnings(), Strings{row.warning});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PartialReadTest,
+    ::testing::Values(
+        PartialRow{"byte field first", false, 1, FaultKind::kNoAnswer, 0, -1.0, TimeoutText()},
+        PartialRow{"float field", false, 2, FaultKind::kWrongElement, 0x18, -1.0,
+                   WrongAnswerText(0x18, 0x2D)},
+        PartialRow{"word field", false, 23, FaultKind::kNoAnswer, 0, -1.0, TimeoutText()},
+        PartialRow{"last float with sub", false, 28, FaultKind::kNoAnswer, 0, -1.0, TimeoutText()},
+        PartialRow{"active preset", true, 4, FaultKind::kNoAnswer, 0, -2.0, TimeoutText()},
+        PartialRow{"port speed", true, 9, FaultKind::kWrongElement, 0x3B, -6.0, WrongAnswerText(0x3B, 0x3C)},
+        PartialRow{"sensitivity", true, 1, FaultKind::kNoAnswer, 0, -1.0, TimeoutText()},
+        PartialRow{"status value", true, 14, FaultKind::kNoAnswer, 0, -1.0, TimeoutText()}),
+    tarvo::testing::RowName{});
+
+// ---------------------------------------------------------------------------
+// Opening.
+
+struct OpenRow {
+  std::string name;
+  std::string port_name;
+  int speed_index;
+};
+void PrintTo(const OpenRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class OpenFailureTest : public SimulatorTest, public ::testing::WithParamInterface<OpenRow> {};
+
+TEST_P(OpenFailureTest, ReadsAndDeviceWritesNameThePortPresetAndClockWritesStaySilent) {
+  Connect(Transport::kSerial);  // COM9 exists; the rows name others or a bad speed
+  link_.Configure(GetParam().port_name, "127.0.0.1", "1", GetParam().speed_index, 1);
+  const std::string message = CannotOpenText(GetParam().port_name);
+  const std::vector<std::pair<Operation, Strings>> expected = {
+      {Operation::kReadPreset, {message}}, {Operation::kWritePreset, {}},
+      {Operation::kReadDevice, {message}}, {Operation::kWriteDevice, {message}},
+      {Operation::kWriteClock, {}},        {Operation::kReadClock, {}}};
+  for (const auto& [operation, warnings] : expected) {
+    RecordingSink sink;
+    link::DeviceLink link(sink, &log_);
+    link.Configure(GetParam().port_name, "127.0.0.1", "1", GetParam().speed_index, 1);
+    RecordingNotice notice;
+    EXPECT_EQ(RunOperation(operation, link, &notice), -1);
+    EXPECT_EQ(sink.Warnings(), warnings) << static_cast<int>(operation);
+    EXPECT_TRUE(notice.Events().empty());
+  }
+  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_EQ(encoder_.CommandCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OpenFailureTest,
+                         ::testing::Values(OpenRow{"no such port COM67", "COM67", 3},
+                                           OpenRow{"tcp ip in lower case is a serial name", "tcp/ip", 3},
+                                           OpenRow{"speed index beyond the table", "COM9", 6},
+                                           OpenRow{"negative speed index", "COM9", -1}),
+                         tarvo::testing::RowName{});
+
+TEST_F(SimulatorTest, RefusedConnectionGivesTheConnectionThenTheTimeoutMessage) {
+  // A port nobody listens on: bound, then let go.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  ::close(probe);
+  const int port = ntohs(address.sin_port);
+
+  link_.Configure("TCP/IP", "127.0.0.1", std::to_string(port), 3, 0);
+  EXPECT_EQ(ReadPreset(link_, *std::make_unique<PresetRecord>(), &notice_), -1);
+  EXPECT_EQ(sink_.Warnings(), (Strings{NoConnectionText("127.0.0.1", "127.0.0.1", port), TimeoutText()}));
+  EXPECT_EQ(notice_.Events(), (Strings{"show 115", "hide"}));
+}
+
+// ---------------------------------------------------------------------------
+// Exchanges, acknowledgements and the port log.
+
+class ExchangeTest : public SimulatorTest, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(ExchangeTest, ExchangeOnALinkClosedByAFailureFailsAsATimeout) {
+  Connect(GetParam(), 1);
+  Fault(FaultKind::kNoAnswer, 2);
+  PresetRecord preset{};
+  ASSERT_EQ(ReadPreset(link_, preset, nullptr), -1);
+  const size_t lines = log_.Lines().size();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(link_.SendCommand("17,01,0d"), -1);
+  EXPECT_EQ(link_.ReadAnswerByte(0x2D), -1);
+  EXPECT_EQ(link_.AnswerError(), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(sink_.Warnings(), (Strings{TimeoutText(), TimeoutText(), TimeoutText()}));
+  EXPECT_EQ(log_.Lines().size(), lines);
+}
+
+TEST_P(ExchangeTest, DynamicValuesWithoutAnswerReportTheTimeoutAndKeepTheReadings) {
+  Connect(GetParam());
+  Fault(FaultKind::kNoAnswer, 2);
+  ASSERT_EQ(link_.OpenLink(), 0);
+  DynamicReadings readings{};
+  ASSERT_EQ(ReadDynamicValues(link_, kDynamicFirstSet, readings), 0);
+  DynamicReadings kept = readings;
+  kept[2] = 123.0;
+  DynamicReadings after = kept;
+  EXPECT_EQ(ReadDynamicValues(link_, kDynamicSecondSet, after), -1);
+  EXPECT_EQ(after, kept);
+  EXPECT_EQ(sink_.Warnings(), Strings{TimeoutText()});
+  EXPECT_FALSE(link_.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ExchangeTest, ::testing::Values(Transport::kTcp, Transport::kSerial),
+                         TransportName);
+
+TEST_F(SimulatorTest, SerialWithoutAcknowledgementsReadsTheAnswerAsFirstFrame) {
+  Connect(Transport::kSerial, 0);
+  encoder_.SetAcknowledge(false);
+  ASSERT_EQ(link_.OpenLink(), 0);
+  link_.SetShortForm(true);
+  EXPECT_EQ(link_.SendCommand("2d,04,4d,49,12,01"), 0);  // level unit dBu
+  EXPECT_EQ(link_.SendCommand("2d,03,4d,49,13"), 0);
+  EXPECT_EQ(link_.ReadAnswerByte(0x2D), 1);
+  EXPECT_EQ(log_.Marks(), (Strings{"-> ", "-> ", "<- "}));
+  EXPECT_TRUE(sink_.Warnings().empty());
+}
+
+TEST_F(SimulatorTest, SerialWithoutReadAckTakesAnAcknowledgementForTheAnswer) {
+  Connect(Transport::kSerial, 0);
+  PresetRecord preset{};
+  EXPECT_EQ(ReadPreset(link_, preset, nullptr), -1);
+  EXPECT_EQ(sink_.Warnings(), Strings{WrongAnswerText(0x18, 0x2D)});
+  EXPECT_EQ(log_.Marks(), (Strings{"-> ", "<- "}));
+  EXPECT_EQ(preset.InputSource, -1);
+}
+
+TEST_F(SimulatorTest, SerialWithReadAckLogsCommandAcknowledgementAndAnswer) {
+  Connect(Transport::kSerial, 1);
+  ClockValues clock;
+  ASSERT_EQ(ReadClock(link_, clock, nullptr), 0);
+  EXPECT_EQ(log_.Marks(), (Strings{"-> ", "<- ", "<- "}));
+}
+
+TEST_F(SimulatorTest, TcpWaitsForAFrameEvenWithoutReadAck) {
+  Connect(Transport::kTcp, 0);
+  encoder_.SetAcknowledge(false);
+  ASSERT_EQ(link_.OpenLink(), 0);
+  EXPECT_EQ(link_.SendCommand("2d,04,4d,49,12,01"), -1);
+  EXPECT_EQ(sink_.Warnings(), Strings{TimeoutText()});
+  EXPECT_EQ(log_.Lines().back(), "<- ");
+  EXPECT_EQ(log_.Marks(), (Strings{"-> ", "<- "}));
+}
+
+TEST_F(SimulatorTest, AnswerForAnotherIdentifierWithTheRightElementIsAccepted) {
+  Connect(Transport::kTcp);
+  ASSERT_EQ(link_.OpenLink(), 0);
+  link_.SetShortForm(true);
+  ASSERT_EQ(link_.SendCommand("2d,03,4d,49,15"), 0);  // the language ...
+  EXPECT_EQ(link_.ReadAnswerByte(0x2D), 1);           // ... answers like any 0x2D
+  EXPECT_EQ(link_.AnswerError(), 0);
+}
+
+}  // namespace
+}  // namespace tarvo::device
