@@ -1,0 +1,117 @@
+// The simulated encoder on a pseudo-terminal linked as COM6 in a ports folder
+// of the test process's own.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "protocol/frame.h"
+#include "protocol/reporting.h"
+#include "setup/setup_link.h"
+#include "tools/sim/encoder.h"
+#include "tools/sim/serial_server.h"
+
+namespace tarvo::setup::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+// Frames of one direction, unstuffed, from whichever thread logs them.
+class FrameRecorder : public FrameLog {
+ public:
+  void LogFrame(FrameDirection direction, std::span<const uint8_t> bytes) override {
+    Bytes frame(bytes.begin(), bytes.end());
+    if (const auto length = protocol::UnstuffFrame(frame, frame.size())) {
+      frame.resize(*length);
+    }
+    const std::lock_guard lock(mutex_);
+    (direction == FrameDirection::kSent ? sent_ : received_).push_back(std::move(frame));
+  }
+  std::vector<Bytes> Sent() const {
+    const std::lock_guard lock(mutex_);
+    return sent_;
+  }
+  std::vector<Bytes> Received() const {
+    const std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Bytes> sent_;
+  std::vector<Bytes> received_;
+};
+
+class SimulatorFixture : public ::testing::Test {
+ protected:
+  static constexpr const char* kPortName = "COM6";
+
+  // Set once per process, before any thread runs: the library looks the
+  // folder up on every open.
+  static const std::string& PortsDir() {
+    static const std::string dir = [] {
+      std::string path =
+          (std::filesystem::temp_directory_path() / ("setup-ports-" + std::to_string(::getpid()))).string();
+      ::setenv("TARVO_PORTS_DIR", path.c_str(), 1);
+      return path;
+    }();
+    return dir;
+  }
+
+  void StartEncoder(int required_baud, sim::EncoderOptions options = {}) {
+    encoder_ = std::make_unique<sim::Encoder>(std::move(options));
+    sim::SerialServerOptions server_options;
+    server_options.port_name = kPortName;
+    server_options.ports_dir = PortsDir();
+    server_options.required_baud = required_baud;
+    server_ = std::make_unique<sim::SerialServer>(*encoder_, server_options, &encoder_side_);
+    ASSERT_EQ(server_->Start(), 0) << server_->LastError();
+  }
+
+  // A port name whose link leads nowhere, so opening it fails on any machine.
+  void MapToNothing(const std::string& port_name) {
+    std::filesystem::create_directories(PortsDir());
+    const auto link = std::filesystem::path(PortsDir()) / port_name;
+    std::filesystem::create_symlink(std::filesystem::path(PortsDir()) / "nothing", link);
+    dangling_.push_back(link);
+  }
+
+  void TearDown() override {
+    if (server_) {
+      server_->Stop();
+    }
+    std::error_code ignored;
+    for (const auto& link : dangling_) {
+      std::filesystem::remove(link, ignored);
+    }
+    std::filesystem::remove(PortsDir(), ignored);
+  }
+
+  static LinkSettings Settings(int ack_timeout_ms = 150) {
+    LinkSettings settings;
+    settings.port_name = kPortName;
+    settings.ack_timeout_ms = ack_timeout_ms;
+    return settings;
+  }
+
+  // Short waits: what is under test here is what happens, not how slowly.
+  static LinkTiming Quick() {
+    LinkTiming timing;
+    timing.settle = std::chrono::milliseconds(5);
+    timing.byte_pause = std::chrono::milliseconds(1);
+    return timing;
+  }
+
+  std::unique_ptr<sim::Encoder> encoder_;
+  std::unique_ptr<sim::SerialServer> server_;
+  FrameRecorder encoder_side_;
+  std::vector<std::filesystem::path> dangling_;  // "-> " the encoder sent, "<- " it received
+};
+
+}  // namespace tarvo::setup::testing
