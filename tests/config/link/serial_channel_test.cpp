@@ -1,0 +1,192 @@
+#include "config/link/serial_channel.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "comlink/pty_fixture.h"
+#include "comlink/serial_port.h"
+#include "config/link/link_test_support.h"
+#include "row_name.h"
+
+namespace tarvo::link {
+namespace {
+
+using test_support::RecordingLog;
+
+struct PortNameRow {
+  std::string name;
+  std::string port_name;
+  int number;
+};
+void PrintTo(const PortNameRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class SerialPortNumberTest : public ::testing::TestWithParam<PortNameRow> {};
+
+TEST_P(SerialPortNumberTest, MapsTheName) {
+  EXPECT_EQ(SerialPortNumber(GetParam().port_name), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SerialPortNumberTest,
+                         ::testing::Values(PortNameRow{"first port", "COM1", 0},
+                                           PortNameRow{"two digits", "COM12", 11},
+                                           PortNameRow{"last port", "COM66", 65},
+                                           PortNameRow{"beyond the last", "COM67", kNoSuchPort},
+                                           PortNameRow{"zero", "COM0", kNoSuchPort},
+                                           PortNameRow{"leading zero", "COM01", kNoSuchPort},
+                                           PortNameRow{"lower case", "com1", kNoSuchPort},
+                                           PortNameRow{"printer port", "LPT1", kNoSuchPort},
+                                           PortNameRow{"tcp in lower case", "tcp/ip", kNoSuchPort},
+                                           PortNameRow{"three digits", "COM123", kNoSuchPort},
+                                           PortNameRow{"trailing blank", "COM1 ", kNoSuchPort},
+                                           PortNameRow{"empty", "", kNoSuchPort}),
+                         tarvo::testing::RowName{});
+
+TEST(BaudForSpeedIndexTest, SixSpeedsAndNothingElse) {
+  const std::vector<int> expected = {0, 1200, 2400, 4800, 9600, 19200, 38400, 0};
+  for (int index = -1; index <= 6; ++index) {
+    EXPECT_EQ(BaudForSpeedIndex(index), expected[static_cast<size_t>(index + 1)]) << index;
+  }
+}
+
+// The library opens COM5, a pseudo-terminal whose master side plays the encoder.
+class SerialChannelTest : public comlink::testing::PtyFixture {
+ protected:
+  void SetUp() override {
+    PtyFixture::SetUp();
+    channel_.SetPort("COM5", 38400);
+    channel_.SetSilenceLimit(std::chrono::milliseconds(150));
+  }
+
+  // Reads one frame; empty on failure.
+  std::vector<uint8_t> Read() {
+    std::vector<uint8_t> buffer(SerialChannel::kReadCapacity);
+    size_t length = 0;
+    if (channel_.ReadFrame(buffer, length) != 0) {
+      return {};
+    }
+    buffer.resize(length);
+    return buffer;
+  }
+
+  static std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+  RecordingLog log_;
+  SerialChannel channel_{&log_};
+};
+
+TEST_F(SerialChannelTest, OpensWithTheProfilesLineSettingsAndLogsFramesBothWays) {
+  // A pseudo-terminal keeps 8 data bits and no parity whatever it is asked
+  // for, so only the speed and the stop bits show here.
+  LineProfile profile;
+  profile.StopBits = 2;
+  channel_.SetLineProfile(profile);
+  ASSERT_EQ(channel_.OpenPort(), 0);
+  const termios settings = SlaveSettings();
+  EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B38400));
+  EXPECT_NE(settings.c_cflag & CSTOPB, 0u);
+
+  const auto frame = test_support::Bytes({0xFE, 0x00, 0x00, 0x00, 0x03, 0x17, 0x01, 0x0D, 0xB1, 0x82, 0xFF});
+  EXPECT_EQ(channel_.WriteFrame(frame), 0);
+  EXPECT_EQ(ReceiveAtDevice(frame.size()), Text(frame));
+  SendFromDevice(std::string("\xFE\x01\xFF", 3));
+  EXPECT_EQ(Read(), test_support::Bytes({0xFE, 0x01, 0xFF}));
+  EXPECT_EQ(log_.Lines(), (std::vector<std::string>{"-> FE 00 00 00 03 17 01 0D B1 82 FF ", "<- FE 01 FF "}));
+}
+
+struct ReadRow {
+  std::string name;
+  std::string from_device;
+  std::vector<uint8_t> expected;  // empty: the read fails
+};
+void PrintTo(const ReadRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class SerialReadTest : public SerialChannelTest, public ::testing::WithParamInterface<ReadRow> {};
+
+TEST_P(SerialReadTest, ReadsOneFrame) {
+  ASSERT_EQ(channel_.OpenPort(), 0);
+  SendFromDevice(GetParam().from_device);
+  EXPECT_EQ(Read(), GetParam().expected);
+  // A failed read logs nothing.
+  EXPECT_EQ(log_.Lines().size(), GetParam().expected.empty() ? 0u : 1u);
+}
+
+std::string Garbage(size_t count) {
+  return std::string(count, '\x55');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SerialReadTest,
+    ::testing::Values(ReadRow{"garbage before the frame skipped", "\x01\x02\xFF\xFE\x2D\x07\xFF",
+                              test_support::Bytes({0xFE, 0x2D, 0x07, 0xFF})},
+                      ReadRow{"764 garbage bytes still allowed", Garbage(764) + "\xFE\x33\xFF",
+                              test_support::Bytes({0xFE, 0x33, 0xFF})},
+                      ReadRow{"765 garbage bytes fail", Garbage(765) + "\xFE\x33\xFF", {}},
+                      ReadRow{"repeated start bytes dropped", std::string("\xFE\xFE\xFE\x00\x18\xFF", 6),
+                              test_support::Bytes({0xFE, 0x00, 0x18, 0xFF})},
+                      ReadRow{"start byte inside the frame kept", "\xFE\x01\xFE\x02\xFF",
+                              test_support::Bytes({0xFE, 0x01, 0xFE, 0x02, 0xFF})},
+                      ReadRow{"frame cut short by silence fails", "\xFE\x01\x02", {}},
+                      ReadRow{"silent line fails", "", {}}),
+    tarvo::testing::RowName{});
+
+TEST_F(SerialChannelTest, FrameWithoutStopByteEndsAtTheCapacity) {
+  ASSERT_EQ(channel_.OpenPort(), 0);
+  SendFromDevice("\xFE" + std::string(800, '\x11'));
+  const auto frame = Read();
+  ASSERT_EQ(frame.size(), SerialChannel::kReadCapacity);
+  EXPECT_EQ(frame.front(), 0xFE);
+  EXPECT_EQ(frame.back(), 0x11);
+}
+
+TEST_F(SerialChannelTest, WaitsForTwoAndAHalfSecondsOfSilenceByDefault) {
+  SerialChannel channel(&log_);
+  channel.SetPort("COM5", 9600);
+  ASSERT_EQ(channel.OpenPort(), 0);
+  std::vector<uint8_t> buffer(SerialChannel::kReadCapacity);
+  size_t length = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(channel.ReadFrame(buffer, length), -1);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(2500));
+  EXPECT_LT(waited, std::chrono::seconds(6));
+}
+
+TEST_F(SerialChannelTest, OpenFailingAfterTheLineSettingsLeavesNothingHeld) {
+  for (const int data_bits : {9, 7}) {  // 9 no port takes, 7 no pseudo-terminal
+    LineProfile profile;
+    profile.DataBits = data_bits;
+    channel_.SetLineProfile(profile);
+    EXPECT_EQ(channel_.OpenPort(), -1) << data_bits;
+    EXPECT_FALSE(channel_.IsOpen());
+    comlink::SerialPort again(kPort);
+    EXPECT_EQ(again.LastError(), 0) << "the failed open kept the port";
+  }
+  LineProfile fine;
+  channel_.SetLineProfile(fine);
+  EXPECT_EQ(channel_.OpenPort(), 0);
+}
+
+TEST_F(SerialChannelTest, ClosedChannelRefusesToWriteOrRead) {
+  EXPECT_EQ(channel_.WriteFrame(test_support::Bytes({0xFE, 0xFF})), -1);
+  EXPECT_TRUE(Read().empty());
+  ASSERT_EQ(channel_.OpenPort(), 0);
+  EXPECT_EQ(channel_.ClosePort(), 0);
+  EXPECT_EQ(channel_.ClosePort(), 0);
+  EXPECT_EQ(channel_.WriteFrame(test_support::Bytes({0xFE, 0xFF})), -1);
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(SerialChannelTest, SpeedZeroDoesNotOpen) {
+  channel_.SetPort("COM5", 0);
+  EXPECT_EQ(channel_.OpenPort(), -1);
+}
+
+}  // namespace
+}  // namespace tarvo::link
