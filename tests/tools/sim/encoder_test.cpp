@@ -7,7 +7,6 @@
 
 #include "protocol/messages.h"
 #include "protocol/wire.h"
-#include "row_name.h"
 #include "sim_test_support.h"
 
 namespace tarvo::sim {
