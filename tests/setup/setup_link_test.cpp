@@ -145,6 +145,18 @@ TEST_F(SetupLinkTest, WritesEveryByteWithTenMillisecondsBetween) {
   EXPECT_EQ(ReceiveAtDevice(frame.size()), Text(frame));
 }
 
+TEST_F(SetupLinkTest, WriteGivesUpWhenTheLineTakesNoMore) {
+  // The device side reads nothing, so the queues fill up and every further
+  // byte is refused; without the refusal limit this would never end.
+  LinkTiming timing = Quick();
+  timing.byte_pause = std::chrono::milliseconds(0);
+  SetupLink link(Settings(), timing);
+  ASSERT_EQ(link.OpenPort(), 0);
+  const Bytes endless(200000, 0x55);
+  EXPECT_EQ(link.WriteFrame(endless), -1);
+  EXPECT_LT(DrainDevice().size(), endless.size());
+}
+
 TEST_F(SetupLinkTest, ClosedLinkNeitherWritesNorReads) {
   SetupLink link(Settings(), Quick());
   std::vector<uint8_t> buffer(kReadCapacity);
