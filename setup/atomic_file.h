@@ -10,7 +10,8 @@
 namespace tarvo::setup {
 
 // 0 when `path` holds `bytes`, -1 when the file could not be written (then
-// nothing is left behind).
+// nothing is left behind). When `path` is a symbolic link, the file it leads
+// to is replaced; a replaced file keeps its permissions.
 int ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace tarvo::setup

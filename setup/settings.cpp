@@ -85,6 +85,10 @@ LinkSettings ToLinkSettings(const SetupSettings& s) {
   return link;
 }
 
+LinkSettings ReadLinkSettings(SettingsStore& store) {
+  return ToLinkSettings(ReadSetupSettings(store));
+}
+
 int32_t LeadingNumber(std::string_view text) {
   size_t at = 0;
   while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0) {

@@ -86,6 +86,8 @@ inline constexpr size_t kPortNameLimit = 51;
 inline constexpr size_t kHandshakeLimit = 50;
 
 LinkSettings ToLinkSettings(const SetupSettings& settings);
+// What a new link reads from the store: ToLinkSettings(ReadSetupSettings(store)).
+LinkSettings ReadLinkSettings(SettingsStore& store);
 
 // Decimal text to integer the C library's way: leading blanks and a sign are
 // allowed, digits are read from there on, 0 when there are none. Values

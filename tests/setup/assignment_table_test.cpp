@@ -324,6 +324,19 @@ TEST_F(AssignmentFileOnDiskTest, SaveReplacesAnExistingFile) {
   EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(image.begin(), image.end()));
 }
 
+TEST_F(AssignmentFileOnDiskTest, SaveThroughALinkReplacesTheFileItLeadsTo) {
+  const std::string target = dir_.File("target.dat");
+  const std::string link = dir_.File("link.dat");
+  WriteBytes(target, std::vector<uint8_t>(10, 0x11));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(target, link);
+  ASSERT_EQ(DistinctTable().SaveFile(link, &messages_), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(target).size(), 288u);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // LoadDefaults looks in the working directory; the test moves there and back.
 class DefaultFileTest : public AssignmentFileOnDiskTest {
  protected:
