@@ -1,5 +1,7 @@
 #include "tools/sim/serial_server.h"
 
+#include "comlink/port_names.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -34,11 +36,6 @@ constexpr auto kFlipSettle = std::chrono::milliseconds(20);
 bool SlaveInputDrained(int slave_fd) {
   int queued = 0;
   return ::ioctl(slave_fd, FIONREAD, &queued) == 0 && queued == 0;
-}
-
-const char* NonEmptyEnv(const char* name) {
-  const char* value = std::getenv(name);
-  return (value != nullptr && value[0] != '\0') ? value : nullptr;
 }
 
 int MakeDirectories(const std::string& path) {
@@ -85,19 +82,6 @@ int LineBaud(int fd) {
 }
 
 }  // namespace
-
-std::string PortsDirectory() {
-  if (const char* dir = NonEmptyEnv("TARVO_PORTS_DIR")) {
-    return dir;
-  }
-  if (const char* config = NonEmptyEnv("XDG_CONFIG_HOME")) {
-    return std::string(config) + "/Velmar/ports";
-  }
-  if (const char* home = NonEmptyEnv("HOME")) {
-    return std::string(home) + "/.config/Velmar/ports";
-  }
-  return {};
-}
 
 namespace {
 
@@ -192,7 +176,7 @@ int SerialServer::OpenLine() {
     slave_path_ = name.data();
   }
   if (!options_.port_name.empty()) {
-    const std::string dir = options_.ports_dir.empty() ? PortsDirectory() : options_.ports_dir;
+    const std::string dir = options_.ports_dir.empty() ? comlink::PortsDirectory() : options_.ports_dir;
     if (dir.empty()) {
       errno = ENOENT;
       return fail("no ports directory (set TARVO_PORTS_DIR or HOME)");

@@ -25,16 +25,11 @@ struct SerialServerOptions {
   // "COM3" links the slave as <ports_dir>/COM3; empty: no link (tests may
   // open SlavePath() directly).
   std::string port_name;
-  // Empty: PortsDirectory().
+  // Empty: the folder the serial library looks in (comlink::PortsDirectory).
   std::string ports_dir;
   // Non-zero: answer only while the line is set to this speed in baud.
   int required_baud = 0;
 };
-
-// $TARVO_PORTS_DIR when set and not empty, else $XDG_CONFIG_HOME/Velmar/ports,
-// else $HOME/.config/Velmar/ports; empty when none is usable. The same lookup
-// the serial library makes when it opens COMn.
-std::string PortsDirectory();
 
 // The speed in baud of a termios speed constant, or 0 for an unknown one.
 int BaudOfSpeed(unsigned speed);
