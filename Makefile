@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: all bootstrap demo test tsan build release bench fuzz format clean
+.PHONY: all bootstrap demo test tsan tsan-build build release bench fuzz format clean
 
 all: build
 
@@ -22,12 +22,17 @@ release: bootstrap
 demo: release
 	@scripts/demo build/release
 
-test: build
+# Every test under AddressSanitizer + UndefinedBehaviorSanitizer, then the
+# tests that run threads or sockets again under ThreadSanitizer.
+test: build tsan-build
 	@ctest --preset dev -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
 
-tsan: bootstrap
+tsan-build: bootstrap
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
+
+tsan: tsan-build
 	@ctest --preset tsan -j $(JOBS)
 
 bench: release
