@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -88,6 +89,10 @@ int Connect(const Peer& peer) {
     ::close(fd);
     return -1;
   }
+  // Every frame goes out in one send and the encoder answers it before the
+  // next: waiting to coalesce small segments would only add latency.
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return fd;
 }
 
