@@ -153,16 +153,13 @@ int SerialPort::WaitReadable(int timeout_ms) {
     if (device_->InputWaiting() > 0) {
       return 1;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       return 0;
     }
     const int result = device_->WaitReadable(static_cast<int>(left));
     if (result < 0) {
       return result;
-    }
-    if (result == 0) {
-      return device_->InputWaiting() > 0 ? 1 : 0;
     }
   }
 }

@@ -469,7 +469,8 @@ int TermiosDevice::WaitReadable(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a wait must never end before its deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd entry{fd_, POLLIN, 0};
     const int result = ::poll(&entry, 1, left > 0 ? static_cast<int>(left) : 0);
     if (result < 0) {
