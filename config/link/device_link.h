@@ -82,7 +82,9 @@ class DeviceLink {
   // the time-out message, the link closed.
   void ReportMissingAnswer();
 
-  // The last answer frame, unstuffed (empty before the first).
+  // The last answer frame, unstuffed (empty before the first and after a
+  // failed receive). It lives in the link's frame buffer: the next command
+  // overwrites it.
   std::span<const uint8_t> Answer() const { return answer_; }
   // 0, or -1 when the last answer reader failed.
   int AnswerError() const { return answer_error_; }

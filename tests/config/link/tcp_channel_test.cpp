@@ -198,10 +198,13 @@ TEST_F(TcpChannelTest, DefaultFrameWaitIsAboutOneSecond) {
 
 TEST_F(TcpChannelTest, FrameWithoutStopByteInItsFirst512BytesFailsCleanly) {
   Connect();
-  peer_.Send(LongFrame(513));
+  peer_.Send(LongFrame(1000));
   peer_.Send(LongFrame(512));
   EXPECT_TRUE(Take().empty());
   EXPECT_EQ(Take(), LongFrame(512));
+  // The refused frame is still listed, every byte of it.
+  ASSERT_EQ(log_.Lines().size(), 2u);
+  EXPECT_EQ(log_.Lines()[0].size(), 3u + 3u * 1000u);
 }
 
 TEST_F(TcpChannelTest, EndedConnectionFailsTheTakeAtOnceButQueuedFramesStay) {
