@@ -1,0 +1,108 @@
+#include "tools/tarvoctl/clock_text.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace tarvo::ctl {
+namespace {
+
+constexpr int kNegativeOffsetBit = 0x20;
+constexpr int kHalfHourMask = 0x1F;
+constexpr int kMostHalfHours = 24;  // ±12:00
+
+// Exactly `digits` decimal digits at `text[at]`.
+std::optional<int> Digits(std::string_view text, size_t at, size_t digits) {
+  if (at + digits > text.size()) {
+    return std::nullopt;
+  }
+  int value = 0;
+  for (size_t i = at; i < at + digits; ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+std::optional<device::ClockValues> ParseClockTime(std::string_view text) {
+  // YYYY-MM-DDTHH:MM:SS
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') ||
+      text[13] != ':' || text[16] != ':') {
+    return std::nullopt;
+  }
+  const auto year = Digits(text, 0, 4);
+  const auto month = Digits(text, 5, 2);
+  const auto day = Digits(text, 8, 2);
+  const auto hour = Digits(text, 11, 2);
+  const auto minute = Digits(text, 14, 2);
+  const auto second = Digits(text, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) {
+    return std::nullopt;
+  }
+  if (*year < 2000 || *year > 2099 || *month < 1 || *month > 12 || *day < 1 ||
+      *day > DaysInMonth(*year, *month) || *hour > 23 || *minute > 59 || *second > 59) {
+    return std::nullopt;
+  }
+  return device::ClockValues{*year - 2000, *month, *day, *hour, *minute, *second, 0};
+}
+
+device::ClockValues LocalClockNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return {local.tm_year + 1900 - 2000, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+          // A leap second shows as :59; the clock element has no :60.
+          local.tm_sec > 59 ? 59 : local.tm_sec, 0};
+}
+
+std::optional<int> ParseOffset(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 2 || text.size() != colon + 3) {
+    return std::nullopt;
+  }
+  const auto hours = Digits(text, 0, colon);
+  const auto minutes = Digits(text, colon + 1, 2);
+  if (!hours || !minutes || (*minutes != 0 && *minutes != 30)) {
+    return std::nullopt;
+  }
+  const int half_hours = *hours * 2 + *minutes / 30;
+  if (half_hours > kMostHalfHours) {
+    return std::nullopt;
+  }
+  return negative && half_hours != 0 ? (half_hours | kNegativeOffsetBit) : half_hours;
+}
+
+std::string FormatOffset(int offset_code) {
+  const int half_hours = offset_code & kHalfHourMask;
+  const bool negative = (offset_code & kNegativeOffsetBit) != 0;
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%d:%02d", negative ? '-' : '+', half_hours / 2, half_hours % 2 * 30);
+  return text;
+}
+
+std::string FormatClock(const device::ClockValues& clock) {
+  const int year = clock.Year < 70 ? 2000 + clock.Year : 1900 + clock.Year;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d ", year, clock.Month, clock.Day, clock.Hour,
+                clock.Minute, clock.Second);
+  return text + FormatOffset(clock.OffsetCode);
+}
+
+}  // namespace tarvo::ctl

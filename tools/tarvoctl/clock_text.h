@@ -1,0 +1,35 @@
+// The clock as tarvoctl reads it from the command line and prints it: dates
+// as YYYY-MM-DD HH:MM:SS and the local time offset as ±H:MM, translated to
+// and from the clock element's two-digit year and offset code.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/device/operations.h"
+
+namespace tarvo::ctl {
+
+// "YYYY-MM-DDTHH:MM:SS" (a blank instead of the T is accepted) within the
+// years the clock element can carry, 2000 to 2099, and naming a real day and
+// time of day. The offset code is left 0.
+std::optional<device::ClockValues> ParseClockTime(std::string_view text);
+
+// The PC's local date and time now, offset code 0 (what the clock page sends
+// for "PC Zeit").
+device::ClockValues LocalClockNow();
+
+// "±H:MM" in half hours from -12:00 to +12:00 ("1:30" without a sign counts
+// as positive), as the offset code: half hours in bits 0-4, bit 5 for a
+// negative offset.
+std::optional<int> ParseOffset(std::string_view text);
+
+// The offset of a code as "±H:MM": 0x22 is "-1:00", 3 is "+1:30", 0 "+0:00".
+std::string FormatOffset(int offset_code);
+
+// "YYYY-MM-DD HH:MM:SS ±H:MM"; a two-digit year below 70 is 20yy, otherwise
+// 19yy, as the clock page reads it.
+std::string FormatClock(const device::ClockValues& clock);
+
+}  // namespace tarvo::ctl

@@ -1,0 +1,71 @@
+#include "tools/tarvoctl/console.h"
+
+#include <cstdio>
+
+namespace tarvo::ctl {
+namespace {
+
+void WriteLine(std::FILE* stream, std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+void StderrMessages::ShowWarning(std::string_view text) {
+  if (count_++ == 0) {
+    WriteLine(stderr, prefix_ + std::string(text));
+  }
+}
+
+void StderrFrameLog::LogFrame(FrameDirection direction, std::span<const uint8_t> bytes) {
+  WriteLine(stderr, FormatPortLogLine(static_cast<int>(direction), bytes));
+}
+
+SendLines::~SendLines() {
+  FlushLine();
+}
+
+void SendLines::AddLine(std::string_view text, setup::LineImage image) {
+  FlushLine();
+  line_ = std::string(text);
+  image_ = image;
+}
+
+void SendLines::AppendToLastLine(std::string_view text, std::optional<setup::LineImage> image) {
+  if (!line_) {
+    line_.emplace();
+  }
+  *line_ += text;
+  if (image) {
+    image_ = *image;
+  }
+}
+
+void SendLines::SetButtonsEnabled(bool enabled) {
+  // The dialog enables its buttons again when the run is over.
+  if (enabled) {
+    FlushLine();
+  }
+}
+
+void SendLines::FlushLine() {
+  if (!line_) {
+    return;
+  }
+  WriteLine(stdout, *line_);
+  ++lines_;
+  if (image_ == setup::LineImage::kFailure && !first_failure_) {
+    first_failure_ = *line_;
+  }
+  line_.reset();
+}
+
+void TestStatusLines::ShowStatus(std::string_view text) {
+  last_ = std::string(text);
+  WriteLine(stdout, text);
+}
+
+}  // namespace tarvo::ctl

@@ -1,0 +1,72 @@
+// Where tarvoctl's reports go: warnings on stderr, frames on stderr in the
+// port log format, the setup dialogs' lines and status texts on stdout.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/reporting.h"
+#include "setup/send_worker.h"
+#include "setup/test_worker.h"
+
+namespace tarvo::ctl {
+
+// One failure, one message: the first warning of an operation goes to stderr
+// (after `prefix`, which names the encoder when several are handled); later
+// ones are consequences of it (a refused TCP connection is followed by the
+// time-out of the first exchange) and are only counted.
+class StderrMessages : public MessageSink {
+ public:
+  explicit StderrMessages(std::string prefix = {}) : prefix_(std::move(prefix)) {}
+  void ShowWarning(std::string_view text) override;
+  int Count() const { return count_; }
+
+ private:
+  std::string prefix_;
+  int count_ = 0;
+};
+
+// Every frame as one port log line on stderr.
+class StderrFrameLog : public FrameLog {
+ public:
+  void LogFrame(FrameDirection direction, std::span<const uint8_t> bytes) override;
+};
+
+// The sending dialog's list, a line at a time on stdout once it is complete.
+class SendLines : public setup::SendObserver {
+ public:
+  ~SendLines() override;
+  void AddLine(std::string_view text, setup::LineImage image) override;
+  void AppendToLastLine(std::string_view text, std::optional<setup::LineImage> image) override;
+  void SetButtonsEnabled(bool enabled) override;
+
+  // The text of the first line that ended with the failure image.
+  const std::optional<std::string>& FirstFailure() const { return first_failure_; }
+  int Lines() const { return lines_; }
+
+ private:
+  void FlushLine();
+
+  std::optional<std::string> line_;
+  setup::LineImage image_ = setup::LineImage::kUnderWay;
+  std::optional<std::string> first_failure_;
+  int lines_ = 0;
+};
+
+// The connection test's status field, every text on a line of its own.
+class TestStatusLines : public setup::TestObserver {
+ public:
+  void ShowStatus(std::string_view text) override;
+  void SetButtonsEnabled(bool) override {}
+  void SpeedFound(long speed) override { speed_ = speed; }
+
+  const std::optional<long>& Speed() const { return speed_; }
+  const std::string& LastStatus() const { return last_; }
+
+ private:
+  std::optional<long> speed_;
+  std::string last_;
+};
+
+}  // namespace tarvo::ctl

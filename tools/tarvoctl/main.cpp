@@ -1,0 +1,212 @@
+// tarvoctl: the encoder operations of the configuration and setup programs
+// from the command line, for scripts that look after many transmitter sites.
+// Everything it does with an encoder is done by the core libraries; this
+// program only reads the command line, picks the connection and prints.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/tarvoctl/commands.h"
+#include "tools/tarvoctl/options.h"
+
+namespace {
+
+using namespace tarvo::ctl;
+
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;
+  std::string_view help;
+  CommandGrammar grammar;
+  int (*run)(const Invocation&);
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"read-device",
+       "read-device [-o FILE] [--json]",
+       "Reads the device settings and the four status values and prints them, one\n"
+       "\"Name = value unit\" per line (a JSON object with --json). -o FILE also\n"
+       "writes the 296-byte device.dat image, only after a complete read.\n",
+       {{"-o"}, {"--json"}, 0, 0},
+       ReadDeviceCommand},
+      {"write-device",
+       "write-device FILE",
+       "Sends a device.dat image (296 bytes): sensitivity, level unit, language,\n"
+       "active preset and the four serial ports' response modes and speeds.\n",
+       {{}, {}, 1, 1},
+       WriteDeviceCommand},
+      {"read-preset",
+       "read-preset N [-o FILE] [--json]",
+       "Reads preset N (1 to 8) and prints its fields. -o FILE also writes the\n"
+       "200-byte preset image, only after a complete read.\n",
+       {{"-o"}, {"--json"}, 1, 1},
+       ReadPresetCommand},
+      {"write-preset",
+       "write-preset N FILE",
+       "Sends a 200-byte preset image as preset N (1 to 8); N decides, whatever\n"
+       "preset number the file holds.\n",
+       {{}, {}, 2, 2},
+       WritePresetCommand},
+      {"get-clock",
+       "get-clock",
+       "Reads the encoder's real-time clock and prints it as\n"
+       "YYYY-MM-DD HH:MM:SS ±H:MM (date, time, local time offset). Two-digit years\n"
+       "below 70 are 20yy, the others 19yy.\n",
+       {{}, {}, 0, 0},
+       GetClockCommand},
+      {"set-clock",
+       "set-clock [now | YYYY-MM-DDTHH:MM:SS] [--offset ±H:MM]",
+       "Sets the encoder's clock to the PC's local time (now, the default) or to\n"
+       "the given date and time (years 2000 to 2099), with local time offset\n"
+       "+0:00 unless --offset gives one in half hours from -12:00 to +12:00.\n"
+       "Prints the clock sent.\n",
+       {{"--offset"}, {}, 0, 1},
+       SetClockCommand},
+      {"dyn",
+       "dyn [--count N] [--interval MS]",
+       "Reads the eight dynamic readings N times (default 1), MS milliseconds apart\n"
+       "(default 100), one line of eight values per cycle.\n",
+       {{"--count", "--interval"}, {}, 0, 0},
+       DynCommand},
+      {"backup",
+       "backup DIR | backup --all DIR",
+       "Reads all eight presets and the device settings and writes them as\n"
+       "DIR/Preset-1.dat ... DIR/Preset-8.dat and DIR/device.dat once every record\n"
+       "has been read. With --encoder, fields the encoder does not report (such as\n"
+       "the correction values) keep the values of the database's files.\n"
+       "--all walks every encoder of the location database, each with its own\n"
+       "tcp.txt, writes DIR/LOCATION/ENCODER/..., prints \"LOCATION/ENCODER: OK\" or\n"
+       "the failure on stderr, goes on past failures and exits 1 if any failed.\n",
+       {{}, {"--all"}, 1, 1},
+       BackupCommand},
+      {"restore",
+       "restore DIR",
+       "Sends the eight presets and the device settings from the files backup\n"
+       "writes. Every file is checked before anything is sent.\n",
+       {{}, {}, 1, 1},
+       RestoreCommand},
+      {"decode",
+       "decode FILE [--json]",
+       "Prints the fields of a device.dat (296 bytes), a preset file (200 bytes) or\n"
+       "an assignment file (288 bytes) by name with units; refuses other sizes.\n",
+       {{}, {"--json"}, 1, 1},
+       DecodeCommand},
+      {"ping",
+       "ping HOST [--timeout MS]",
+       "Sends one ICMP echo request (32 bytes, time to live 50) and prints\n"
+       "\"Antwort in Nms\", or \"Keine Antwort.\" on stderr. Default time-out 3000 ms.\n",
+       {{"--timeout"}, {}, 1, 1},
+       PingCommand},
+      {"send-assignments",
+       "send-assignments FILE [--groups leds,relays,inputs] [--ack]",
+       "The setup program's \"Senden\": sends the assignment file's LEDs #1-#8,\n"
+       "relays #1-#10 and inputs #1-#12 (of the groups chosen, default all) over\n"
+       "--serial COMn, reading acknowledgements with --ack. Prints the dialog's\n"
+       "lines. Port settings other than the port come from the setup program's\n"
+       "settings file ($XDG_CONFIG_HOME/Velmar/TarvoSetup.conf).\n",
+       {{"--groups"}, {"--ack"}, 1, 1},
+       SendAssignmentsCommand},
+      {"detect-speed",
+       "detect-speed",
+       "The setup program's \"COM Test\" over --serial COMn (or the settings file's\n"
+       "port): tries the speeds in turn, prints each status text and stores the\n"
+       "speed found in the setup program's settings file.\n",
+       {{}, {}, 0, 0},
+       DetectSpeedCommand},
+  };
+  return commands;
+}
+
+constexpr std::string_view kToolHelp =
+    "usage: tarvoctl [GLOBAL OPTIONS] COMMAND [ARGUMENTS] [COMMAND OPTIONS]\n"
+    "\n"
+    "The encoder operations of TarvoConfig and TarvoSetup from the command line.\n"
+    "\n"
+    "Connection (one of them for every command that talks to an encoder):\n"
+    "  --tcp HOST:PORT       TCP/IP\n"
+    "  --serial COMn         serial port (see the ports directory, $TARVO_PORTS_DIR)\n"
+    "  --speed BAUD          serial speed: 1200, 2400, 4800, 9600 (default), 19200, 38400\n"
+    "  --encoder LOC/ENC     the connection in LocationData/LOC/ENC/tcp.txt\n"
+    "  --db DIR              folder holding LocationData (default: working folder)\n"
+    "  --ack, --no-ack       read acknowledgements on a serial line (default: on,\n"
+    "                        or tcp.txt's setting)\n"
+    "Other global options:\n"
+    "  --log                 every frame on stderr: \"-> \" sent, \"<- \" received\n"
+    "  --answer-timeout MS   wait at most MS for each frame (default: the encoder's\n"
+    "                        own timing, about 1 s on TCP, 2.5 s of silence on serial)\n"
+    "  --help                this text; COMMAND --help describes a command\n"
+    "\n"
+    "Commands:\n";
+
+constexpr std::string_view kExitStatusHelp =
+    "\n"
+    "Exit status: 0 success, 1 the encoder failed (no answer, wrong answer, port\n"
+    "not openable) or a result could not be stored, 2 usage error. Every failure\n"
+    "prints one message on stderr, in the programs' own words.\n";
+
+void PrintToolHelp() {
+  std::string text(kToolHelp);
+  for (const Command& command : Commands()) {
+    text += "  " + std::string(command.synopsis) + "\n";
+  }
+  text += kExitStatusHelp;
+  std::fputs(text.c_str(), stdout);
+}
+
+void PrintCommandHelp(const Command& command) {
+  const std::string text = "usage: tarvoctl [GLOBAL OPTIONS] " + std::string(command.synopsis) + "\n\n" +
+                           std::string(command.help) + std::string(kExitStatusHelp);
+  std::fputs(text.c_str(), stdout);
+}
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& command : Commands()) {
+    if (command.name == name) {
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParsedGlobals globals = ParseGlobals(args);
+  if (!globals.error.empty()) {
+    return UsageError(globals.error);
+  }
+  if (globals.command_index == args.size()) {
+    if (globals.options.help) {
+      PrintToolHelp();
+      return kExitOk;
+    }
+    return UsageError("no command given");
+  }
+  std::string_view name = args[globals.command_index];
+  size_t first_argument = globals.command_index + 1;
+  bool help = globals.options.help;
+  if (name == "help") {
+    if (first_argument == args.size()) {
+      PrintToolHelp();
+      return kExitOk;
+    }
+    name = args[first_argument++];
+    help = true;
+  }
+  const Command* command = FindCommand(name);
+  if (command == nullptr) {
+    return UsageError("unknown command '" + std::string(name) + "'");
+  }
+  const ParsedCommand parsed = ParseCommand(args, first_argument, command->grammar);
+  if (help || parsed.help) {
+    PrintCommandHelp(*command);
+    return kExitOk;
+  }
+  if (!parsed.error.empty()) {
+    return UsageError(std::string(command->name) + ": " + parsed.error);
+  }
+  return command->run(Invocation{globals.options, parsed.arguments});
+}

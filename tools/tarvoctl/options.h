@@ -1,0 +1,66 @@
+// tarvoctl's command line: the global options before the command, and each
+// command's own arguments and options after it.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo::ctl {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // the encoder failed, or a result could not be stored
+inline constexpr int kExitUsage = 2;
+
+struct GlobalOptions {
+  std::optional<std::string> tcp;      // HOST:PORT
+  std::optional<std::string> serial;   // COMn
+  std::optional<int> speed;            // baud
+  std::optional<std::string> encoder;  // LOCATION/ENCODER
+  std::string db = ".";                // folder holding LocationData
+  std::optional<bool> ack;
+  bool log = false;
+  std::optional<int> answer_timeout_ms;
+  bool help = false;
+};
+
+// What follows the command: positional arguments in order, options by name.
+struct CommandArguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string, std::less<>> values;
+  std::set<std::string, std::less<>> flags;
+
+  bool Has(std::string_view flag) const { return flags.contains(flag); }
+  std::optional<std::string> Value(std::string_view option) const;
+};
+
+// Which options a command takes.
+struct CommandGrammar {
+  std::vector<std::string_view> valued;  // take the next word (or "=value")
+  std::vector<std::string_view> flags;
+  size_t min_positional = 0;
+  size_t max_positional = 0;
+};
+
+// Result of parsing: on failure `error` says what is wrong, in English.
+struct ParsedGlobals {
+  GlobalOptions options;
+  size_t command_index = 0;  // index of the command word in args (== size when none)
+  std::string error;
+};
+ParsedGlobals ParseGlobals(const std::vector<std::string>& args);
+
+struct ParsedCommand {
+  CommandArguments arguments;
+  bool help = false;
+  std::string error;
+};
+ParsedCommand ParseCommand(const std::vector<std::string>& args, size_t first, const CommandGrammar& grammar);
+
+// A whole decimal number in [low, high], nothing else.
+std::optional<int> ParseInteger(std::string_view text, int low, int high);
+
+}  // namespace tarvo::ctl

@@ -1,0 +1,255 @@
+#include "tools/tarvoctl/record_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "config/device/real_value.h"
+
+namespace tarvo::ctl {
+namespace {
+
+// Decimals the pages show a field with: two for the input level, nine for
+// the correction values, one for every other real.
+int DecimalsOf(std::string_view field) {
+  if (field == "InputLevel") {
+    return 2;
+  }
+  if (field == "CorrectionValues") {
+    return 9;
+  }
+  return device::kDefaultDecimals;
+}
+
+std::string JsonNumber(double value) {
+  if (!std::isfinite(value)) {
+    return "null";
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string JsonString(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+// Builds either form from name/value pairs in one pass.
+class FieldWriter {
+ public:
+  explicit FieldWriter(TextForm form) : form_(form) {}
+
+  void BeginObject(std::string_view name) {
+    if (form_ == TextForm::kJson) {
+      Separate();
+      text_ += JsonString(name) + ": {";
+      first_ = true;
+    }
+  }
+  void EndObject() {
+    if (form_ == TextForm::kJson) {
+      text_ += "}";
+      first_ = false;
+    }
+  }
+
+  void Integer(std::string_view name, int64_t value, std::string_view unit = {}) {
+    if (form_ == TextForm::kJson) {
+      Separate();
+      text_ += JsonString(name) + ": " + std::to_string(value);
+    } else {
+      Line(name, std::to_string(value), unit);
+    }
+  }
+
+  void Real(std::string_view name, double value, int decimals, std::string_view unit) {
+    if (form_ == TextForm::kJson) {
+      Separate();
+      text_ += JsonString(name) + ": " + JsonNumber(value);
+    } else {
+      Line(name, device::FormatRealValue(value, decimals), unit);
+    }
+  }
+
+  void Text(std::string_view name, std::string_view value) {
+    if (form_ == TextForm::kJson) {
+      Separate();
+      text_ += JsonString(name) + ": " + JsonString(value);
+    } else {
+      Line(name, std::string(value), {});
+    }
+  }
+
+  std::string Finish() { return form_ == TextForm::kJson ? "{" + text_ + "}\n" : text_; }
+
+ private:
+  void Separate() {
+    if (!first_) {
+      text_ += ", ";
+    }
+    first_ = false;
+  }
+  void Line(std::string_view name, const std::string& value, std::string_view unit) {
+    text_.append(name).append(" = ").append(value);
+    if (!unit.empty()) {
+      text_.append(" ").append(unit);
+    }
+    text_ += '\n';
+  }
+
+  TextForm form_;
+  std::string text_;
+  bool first_ = true;
+};
+
+template <typename Record, size_t N>
+void WriteFields(FieldWriter& out, const Record& record,
+                 const std::array<device::RecordField<Record>, N>& fields, TextForm form) {
+  for (const auto& field : fields) {
+    if (field.kind == device::FieldKind::kInt32) {
+      out.Integer(field.name, field.GetInt32(record), field.unit);
+      continue;
+    }
+    if (field.count == 1) {
+      out.Real(field.name, field.GetDouble(record), DecimalsOf(field.name), field.unit);
+      continue;
+    }
+    if (form == TextForm::kJson) {
+      // A list as an object keyed 1..count keeps the writer flat and readable.
+      out.BeginObject(field.name);
+    }
+    for (size_t element = 0; element < field.count; ++element) {
+      const std::string name = form == TextForm::kJson
+                                   ? std::to_string(element + 1)
+                                   : std::string(field.name) + "[" + std::to_string(element + 1) + "]";
+      out.Real(name, field.GetDouble(record, element), DecimalsOf(field.name), field.unit);
+    }
+    if (form == TextForm::kJson) {
+      out.EndObject();
+    }
+  }
+}
+
+void WriteStatus(FieldWriter& out, const device::DeviceStatus& status) {
+  out.Integer("InputInUse", status.InputInUse);
+  out.Integer("DigitalChannels", status.DigitalChannels);
+  out.Integer("AnalogChannels", status.AnalogChannels);
+  out.Integer("AesFramePresent", status.AesFramePresent);
+}
+
+constexpr std::string_view kGroupNames[setup::kGroupCount] = {"LED", "Relais", "Input"};
+
+}  // namespace
+
+std::string PresetText(const device::PresetRecord& preset, TextForm form) {
+  FieldWriter out(form);
+  WriteFields(out, preset, device::kPresetFields, form);
+  return out.Finish();
+}
+
+std::string DeviceFileText(const device::DeviceRecord& device, TextForm form) {
+  FieldWriter out(form);
+  WriteFields(out, device, device::kDeviceFields, form);
+  return out.Finish();
+}
+
+std::string DeviceText(const device::DeviceRecord& device, const device::DeviceStatus& status,
+                       TextForm form) {
+  FieldWriter out(form);
+  if (form == TextForm::kJson) {
+    out.BeginObject("device");
+    WriteFields(out, device, device::kDeviceFields, form);
+    out.EndObject();
+    out.BeginObject("status");
+    WriteStatus(out, status);
+    out.EndObject();
+  } else {
+    WriteFields(out, device, device::kDeviceFields, form);
+    WriteStatus(out, status);
+  }
+  return out.Finish();
+}
+
+std::string AssignmentText(const setup::AssignmentTable& table, TextForm form) {
+  FieldWriter out(form);
+  for (int group = 0; group < setup::kGroupCount; ++group) {
+    for (int slot = 0; slot < setup::kSlotCount; ++slot) {
+      const setup::Slot value = table.GetSlot(group, slot);
+      const auto function = setup::FunctionAt(group, value.function_index);
+      const std::string name = std::string(kGroupNames[group]) + " #" + std::to_string(slot + 1);
+      if (form == TextForm::kJson) {
+        out.BeginObject(name);
+        out.Integer("FunctionIndex", value.function_index);
+        if (function) {
+          out.Text("Function", function->text);
+          out.Integer("Code", function->code);
+        }
+        out.Integer("Parameter", value.parameter);
+        out.EndObject();
+        continue;
+      }
+      std::string line = function
+                             ? std::string(function->text) + " (code " + std::to_string(function->code) + ")"
+                             : "no function (index " + std::to_string(value.function_index) + ")";
+      line += ", parameter " + std::to_string(value.parameter);
+      out.Text(name, line);
+    }
+  }
+  return out.Finish();
+}
+
+std::string DynamicText(const device::DynamicReadings& readings) {
+  std::string line;
+  for (size_t i = 0; i < readings.size(); ++i) {
+    if (i != 0) {
+      line += ' ';
+    }
+    line += device::FormatRealValue(readings[i], 2);
+  }
+  return line + "\n";
+}
+
+FileKind KindOfSize(size_t size) {
+  switch (size) {
+    case device::kDeviceRecordSize:
+      return FileKind::kDevice;
+    case device::kPresetRecordSize:
+      return FileKind::kPreset;
+    case setup::kFileSize:
+      return FileKind::kAssignment;
+    default:
+      return FileKind::kUnknown;
+  }
+}
+
+std::string DecodeText(std::span<const uint8_t> image, TextForm form) {
+  switch (KindOfSize(image.size())) {
+    case FileKind::kDevice:
+      return DeviceFileText(device::DeviceRecord::FromBytes(image.first<device::kDeviceRecordSize>()), form);
+    case FileKind::kPreset:
+      return PresetText(device::PresetRecord::FromBytes(image.first<device::kPresetRecordSize>()), form);
+    case FileKind::kAssignment: {
+      setup::AssignmentTable table;
+      table.FromFileImage(image);
+      return AssignmentText(table, form);
+    }
+    case FileKind::kUnknown:
+      break;
+  }
+  return {};
+}
+
+}  // namespace tarvo::ctl
