@@ -213,11 +213,24 @@ TEST_F(CommLinkTest, WriteCharIntoAFullQueueAnswers805AfterTheCharDelay) {
     full = link.Write(chunk.data(), 2048) == 0;
   }
   ASSERT_TRUE(full);
-  EXPECT_EQ(link.WriteChar('x'), COMLINK_TX_FULL);
+  // The kernel may still move a few queued bytes on towards the reader's
+  // side after a refusal, so a single character can fit again for a while;
+  // keep offering until the refusal holds.
+  int result = COMLINK_OK;
+  for (int i = 0; i < 10000 && result != COMLINK_TX_FULL; ++i) {
+    result = link.WriteChar('x');
+  }
+  ASSERT_EQ(result, COMLINK_TX_FULL);
   link.SetCharDelay(10);
-  const auto start = Clock::now();
-  EXPECT_EQ(link.WriteChar('x'), COMLINK_TX_FULL);
-  EXPECT_GE(Clock::now() - start, milliseconds(9));
+  for (int i = 0; i < 50; ++i) {
+    const auto start = Clock::now();
+    result = link.WriteChar('x');
+    EXPECT_GE(Clock::now() - start, milliseconds(9)) << "the character delay applies to a refused character too";
+    if (result == COMLINK_TX_FULL) {
+      break;
+    }
+  }
+  EXPECT_EQ(result, COMLINK_TX_FULL);
 }
 
 TEST_F(CommLinkTest, FlushInputDrainsAndFlushOutputAnswersZero) {
