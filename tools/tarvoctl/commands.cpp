@@ -1,7 +1,9 @@
 #include "tools/tarvoctl/commands.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "config/device/operations.h"
+#include "config/device/real_value.h"
 #include "config/device/records.h"
 #include "config/link/device_link.h"
 #include "config/link/line_profile.h"
@@ -216,6 +219,30 @@ std::optional<int> PresetNumber(const CommandArguments& arguments) {
   return ParseInteger(arguments.positional.at(0), 1, shell::kPresetCount);
 }
 
+// Applies "--set NAME=VALUE" options to a record by the record's field table;
+// values are in the unit the field is kept in (levels in kHz). Answers the
+// usage status after a message for an unknown field or value.
+template <typename Record, size_t N>
+int ApplySettings(const CommandArguments& arguments, const std::array<device::RecordField<Record>, N>& fields,
+                  Record& record) {
+  for (const std::string& assignment : arguments.All("--set")) {
+    const size_t equals = assignment.find('=');
+    const std::string_view name = std::string_view(assignment).substr(0, equals);
+    const auto field =
+        std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.name == name; });
+    if (equals == std::string::npos || field == fields.end() || field->count != 1) {
+      return UsageError("--set wants NAME=VALUE with the name of a single field, not '" + assignment + "'");
+    }
+    const std::string_view text = std::string_view(assignment).substr(equals + 1);
+    const auto value = device::ParseRealValue(text);
+    if (!value || (field->kind == device::FieldKind::kInt32 && !ParseInteger(text, INT32_MIN, INT32_MAX))) {
+      return UsageError("'" + std::string(text) + "' is no value for " + std::string(name));
+    }
+    field->SetDouble(record, *value);
+  }
+  return kExitOk;
+}
+
 TextForm FormOf(const CommandArguments& arguments) {
   return arguments.Has("--json") ? TextForm::kJson : TextForm::kReadable;
 }
@@ -366,7 +393,10 @@ int WriteDeviceCommand(const Invocation& call) {
           LoadImage(call.arguments.positional.at(0), device::kDeviceRecordSize, "device.dat", image)) {
     return status;
   }
-  const auto record = device::DeviceRecord::FromBytes(std::span(image).first<device::kDeviceRecordSize>());
+  auto record = device::DeviceRecord::FromBytes(std::span(image).first<device::kDeviceRecordSize>());
+  if (const int status = ApplySettings(call.arguments, device::kDeviceFields, record)) {
+    return status;
+  }
   StderrMessages messages;
   LinkMaker links(call.global, target.settings);
   const auto link = links.Make(messages);
@@ -417,6 +447,9 @@ int WritePresetCommand(const Invocation& call) {
     return status;
   }
   auto record = device::PresetRecord::FromBytes(std::span(image).first<device::kPresetRecordSize>());
+  if (const int status = ApplySettings(call.arguments, device::kPresetFields, record)) {
+    return status;
+  }
   // The number on the command line decides, as the file name does in the database.
   record.PresetNumber = *number;
   StderrMessages messages;

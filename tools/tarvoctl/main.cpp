@@ -32,10 +32,12 @@ const std::vector<Command>& Commands() {
        {{"-o"}, {"--json"}, 0, 0},
        ReadDeviceCommand},
       {"write-device",
-       "write-device FILE",
+       "write-device FILE [--set NAME=VALUE ...]",
        "Sends a device.dat image (296 bytes): sensitivity, level unit, language,\n"
-       "active preset and the four serial ports' response modes and speeds.\n",
-       {{}, {}, 1, 1},
+       "active preset and the four serial ports' response modes and speeds.\n"
+       "--set NAME=VALUE (repeatable) changes a field by its name first, as the\n"
+       "field is stored: --set ActivePreset=2 makes preset 3 active.\n",
+       {{"--set"}, {}, 1, 1},
        WriteDeviceCommand},
       {"read-preset",
        "read-preset N [-o FILE] [--json]",
@@ -44,10 +46,12 @@ const std::vector<Command>& Commands() {
        {{"-o"}, {"--json"}, 1, 1},
        ReadPresetCommand},
       {"write-preset",
-       "write-preset N FILE",
+       "write-preset N FILE [--set NAME=VALUE ...]",
        "Sends a 200-byte preset image as preset N (1 to 8); N decides, whatever\n"
-       "preset number the file holds.\n",
-       {{}, {}, 2, 2},
+       "preset number the file holds. --set NAME=VALUE (repeatable) changes a\n"
+       "field by its name first, in the unit decode shows (levels in kHz), e.g.\n"
+       "--set MaxDeviation=70. The file itself is not changed.\n",
+       {{"--set"}, {}, 2, 2},
        WritePresetCommand},
       {"get-clock",
        "get-clock",

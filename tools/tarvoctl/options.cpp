@@ -28,7 +28,12 @@ std::optional<std::string> CommandArguments::Value(std::string_view option) cons
   if (found == values.end()) {
     return std::nullopt;
   }
-  return found->second;
+  return found->second.back();
+}
+
+std::vector<std::string> CommandArguments::All(std::string_view option) const {
+  const auto found = values.find(option);
+  return found == values.end() ? std::vector<std::string>{} : found->second;
 }
 
 std::optional<int> ParseInteger(std::string_view text, int low, int high) {
@@ -129,9 +134,9 @@ ParsedCommand ParseCommand(const std::vector<std::string>& args, size_t first,
       parsed.arguments.flags.emplace(name);
     } else if (Contains(grammar.valued, name)) {
       if (inline_value) {
-        parsed.arguments.values[std::string(name)] = std::string(*inline_value);
+        parsed.arguments.values[std::string(name)].emplace_back(*inline_value);
       } else if (i + 1 < args.size()) {
-        parsed.arguments.values[std::string(name)] = args[++i];
+        parsed.arguments.values[std::string(name)].push_back(args[++i]);
       } else {
         parsed.error = std::string(name) + " needs a value";
         return parsed;

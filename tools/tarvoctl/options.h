@@ -30,11 +30,14 @@ struct GlobalOptions {
 // What follows the command: positional arguments in order, options by name.
 struct CommandArguments {
   std::vector<std::string> positional;
-  std::map<std::string, std::string, std::less<>> values;
+  std::map<std::string, std::vector<std::string>, std::less<>> values;  // in order given
   std::set<std::string, std::less<>> flags;
 
   bool Has(std::string_view flag) const { return flags.contains(flag); }
+  // The last value given for the option.
   std::optional<std::string> Value(std::string_view option) const;
+  // Every value given for a repeatable option.
+  std::vector<std::string> All(std::string_view option) const;
 };
 
 // Which options a command takes.

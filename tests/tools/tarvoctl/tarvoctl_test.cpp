@@ -242,7 +242,8 @@ TEST_F(TarvoctlTest, WrittenPresetDeviceAndClockReadBack) {
   preset.TestToneFrequency = 4;
   preset.PresetNumber = 1;  // the command's number wins
   WriteBytes(dir_ / "in.dat", preset.ToBytes());
-  Outcome outcome = Run({"--tcp", tcp, "write-preset", "3", "in.dat"});
+  Outcome outcome = Run(
+      {"--tcp", tcp, "write-preset", "3", "in.dat", "--set", "HeadphoneLevel=-12,5", "--set", "AuxOutput=3"});
   ASSERT_EQ(outcome.exit, 0) << outcome.err;
   EXPECT_EQ(outcome.out + outcome.err, "");
 
@@ -257,6 +258,8 @@ TEST_F(TarvoctlTest, WrittenPresetDeviceAndClockReadBack) {
   EXPECT_EQ(read.InputSource, 2);
   EXPECT_EQ(read.TestToneFrequency, 4);
   EXPECT_EQ(read.PresetNumber, 3);
+  EXPECT_EQ(read.HeadphoneLevel, -12.5) << "set by name, a decimal comma read as a point";
+  EXPECT_EQ(read.AuxOutput, 3);
 
   device::DeviceRecord settings;
   settings.ActivePreset = 4;
@@ -544,6 +547,7 @@ TEST_P(UsageTest, ExitsWithTwoAndOneLine) {
   device::PresetRecord preset;
   WriteBytes(dir_ / "preset.dat", preset.ToBytes());
   std::ofstream(dir_ / "short.dat") << "too short";
+  WriteBytes(dir_ / "device.dat", device::DeviceRecord{}.ToBytes());
   const Outcome outcome = Run(row.args);
   EXPECT_EQ(outcome.exit, 2);
   EXPECT_EQ(outcome.out, "");
@@ -591,6 +595,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"device_file_that_is_a_preset",
                  {"--tcp", "127.0.0.1:9", "write-device", "preset.dat"},
                  "has 200 bytes; device.dat has 296"},
+        UsageRow{"set_of_an_unknown_field",
+                 {"--tcp", "127.0.0.1:9", "write-preset", "1", "preset.dat", "--set", "Loudness=3"},
+                 "--set wants NAME=VALUE"},
+        UsageRow{"set_of_a_list_field",
+                 {"--tcp", "127.0.0.1:9", "write-device", "device.dat", "--set", "CorrectionValues=1"},
+                 "--set wants NAME=VALUE"},
+        UsageRow{"set_of_a_fraction_into_an_index",
+                 {"--tcp", "127.0.0.1:9", "write-preset", "1", "preset.dat", "--set", "AuxOutput=1.5"},
+                 "'1.5' is no value for AuxOutput"},
         UsageRow{"missing_file",
                  {"--tcp", "127.0.0.1:9", "write-device", "none.dat"},
                  "Datei 'none.dat' kann nicht geöffnet werden!"},
