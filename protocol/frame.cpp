@@ -117,7 +117,12 @@ std::optional<std::array<uint8_t, kWireCapacity>> UnstuffCopy(std::span<const ui
 
 }  // namespace
 
-int CheckAcknowledgement(std::span<const uint8_t> received) {
+namespace {
+
+// The element code of a received frame after unstuffing and the CRC check:
+// -2 when it is no frame (or too short to carry one), -1 on a CRC mismatch.
+// `code` receives the byte at position 6 when there is one.
+int ReceivedElement(std::span<const uint8_t> received, int& code) {
   size_t length = 0;
   const auto frame = UnstuffCopy(received, length);
   if (!frame) {
@@ -127,23 +132,28 @@ int CheckAcknowledgement(std::span<const uint8_t> received) {
   if (CheckFrameCrc(bytes) != 0) {
     return -1;
   }
-  if (length <= kAckCodePosition || bytes[kMessagePosition] != kAcknowledgementElement) {
-    return -2;
+  code = length > kAckCodePosition ? bytes[kAckCodePosition] : -1;
+  return length > kMessagePosition ? bytes[kMessagePosition] : -2;
+}
+
+}  // namespace
+
+int CheckAcknowledgement(std::span<const uint8_t> received) {
+  int code = -1;
+  const int element = ReceivedElement(received, code);
+  if (element < 0) {
+    return element;
   }
-  return bytes[kAckCodePosition];
+  return element == kAcknowledgementElement && code >= 0 ? code : -2;
 }
 
 int CheckElement(std::span<const uint8_t> received, uint8_t expected) {
-  size_t length = 0;
-  const auto frame = UnstuffCopy(received, length);
-  if (!frame) {
-    return -2;
+  int code = -1;
+  const int element = ReceivedElement(received, code);
+  if (element < 0) {
+    return element;
   }
-  const std::span<const uint8_t> bytes(frame->data(), length);
-  if (CheckFrameCrc(bytes) != 0) {
-    return -1;
-  }
-  return length > kMessagePosition && bytes[kMessagePosition] == expected ? 0 : -2;
+  return element == expected ? 0 : -2;
 }
 
 uint8_t TakeSequenceNumber() {
