@@ -207,6 +207,31 @@ int LoadImage(const fs::path& path, size_t size, std::string_view kind, std::vec
   return kExitOk;
 }
 
+// The file size and the words for it in a usage message, per record.
+template <typename Record>
+struct RecordFile;
+template <>
+struct RecordFile<device::PresetRecord> {
+  static constexpr size_t kSize = device::kPresetRecordSize;
+  static constexpr std::string_view kKind = "a preset file";
+};
+template <>
+struct RecordFile<device::DeviceRecord> {
+  static constexpr size_t kSize = device::kDeviceRecordSize;
+  static constexpr std::string_view kKind = "device.dat";
+};
+
+// A whole record file into `record`, or the usage status after the message.
+template <typename Record>
+int LoadRecord(const fs::path& path, Record& record) {
+  std::vector<uint8_t> image;
+  if (const int status = LoadImage(path, RecordFile<Record>::kSize, RecordFile<Record>::kKind, image)) {
+    return status;
+  }
+  record = Record::FromBytes(std::span(image).template first<RecordFile<Record>::kSize>());
+  return kExitOk;
+}
+
 int StoreImage(const fs::path& path, std::span<const uint8_t> bytes, const std::string& prefix = {}) {
   if (!shell::ReplaceFileAtomically(path, bytes)) {
     PrintError(prefix + setup::SaveFailureText(path.string()));
@@ -388,12 +413,10 @@ int WriteDeviceCommand(const Invocation& call) {
   if (const int status = ResolveTarget(call.global, target)) {
     return status;
   }
-  std::vector<uint8_t> image;
-  if (const int status =
-          LoadImage(call.arguments.positional.at(0), device::kDeviceRecordSize, "device.dat", image)) {
+  device::DeviceRecord record;
+  if (const int status = LoadRecord(call.arguments.positional.at(0), record)) {
     return status;
   }
-  auto record = device::DeviceRecord::FromBytes(std::span(image).first<device::kDeviceRecordSize>());
   if (const int status = ApplySettings(call.arguments, device::kDeviceFields, record)) {
     return status;
   }
@@ -441,12 +464,10 @@ int WritePresetCommand(const Invocation& call) {
   if (const int status = ResolveTarget(call.global, target)) {
     return status;
   }
-  std::vector<uint8_t> image;
-  if (const int status =
-          LoadImage(call.arguments.positional.at(1), device::kPresetRecordSize, "a preset file", image)) {
+  device::PresetRecord record;
+  if (const int status = LoadRecord(call.arguments.positional.at(1), record)) {
     return status;
   }
-  auto record = device::PresetRecord::FromBytes(std::span(image).first<device::kPresetRecordSize>());
   if (const int status = ApplySettings(call.arguments, device::kPresetFields, record)) {
     return status;
   }
@@ -556,21 +577,15 @@ int RestoreCommand(const Invocation& call) {
   // Every file is checked before the first byte goes to the encoder.
   EncoderRecords records;
   for (int number = 1; number <= shell::kPresetCount; ++number) {
-    std::vector<uint8_t> image;
-    if (const int status = LoadImage(folder / shell::PresetFileName(number), device::kPresetRecordSize,
-                                     "a preset file", image)) {
+    auto& preset = records.presets[static_cast<size_t>(number - 1)];
+    if (const int status = LoadRecord(folder / shell::PresetFileName(number), preset)) {
       return status;
     }
-    auto& preset = records.presets[static_cast<size_t>(number - 1)];
-    preset = device::PresetRecord::FromBytes(std::span(image).first<device::kPresetRecordSize>());
     preset.PresetNumber = number;
   }
-  std::vector<uint8_t> image;
-  if (const int status =
-          LoadImage(folder / shell::kDeviceFileName, device::kDeviceRecordSize, "device.dat", image)) {
+  if (const int status = LoadRecord(folder / shell::kDeviceFileName, records.device)) {
     return status;
   }
-  records.device = device::DeviceRecord::FromBytes(std::span(image).first<device::kDeviceRecordSize>());
 
   StderrMessages messages;
   LinkMaker links(call.global, target.settings);
