@@ -206,29 +206,22 @@ TEST_F(CommLinkTest, PrintfSendsFormattedTextEvenBeyond511Characters) {
 TEST_F(CommLinkTest, WriteCharIntoAFullQueueAnswers805AfterTheCharDelay) {
   SerialPort port(kPort);
   CommLink link(&port);
-  // Nothing is accepted any more once the pseudo-terminal's buffers are all full.
-  const std::string chunk(2048, 'F');
-  bool full = false;
-  for (int i = 0; i < 1000 && !full; ++i) {
-    full = link.Write(chunk.data(), 2048) == 0;
-  }
-  ASSERT_TRUE(full);
-  // The kernel may still move a few queued bytes on towards the reader's
-  // side after a refusal, so a single character can fit again for a while;
-  // keep offering until the refusal holds.
-  int result = COMLINK_OK;
-  for (int i = 0; i < 10000 && result != COMLINK_TX_FULL; ++i) {
-    result = link.WriteChar('x');
-  }
-  ASSERT_EQ(result, COMLINK_TX_FULL);
   link.SetCharDelay(10);
-  for (int i = 0; i < 50; ++i) {
+  // Nothing is accepted any more once the pseudo-terminal's buffers are all
+  // full. The kernel keeps moving queued bytes on towards the reader's side
+  // for a while, though, so a character offered after a pause may fit again:
+  // fill up, offer one character at once, and repeat until it is refused.
+  const std::string chunk(2048, 'F');
+  int result = COMLINK_OK;
+  for (int attempt = 0; attempt < 50 && result != COMLINK_TX_FULL; ++attempt) {
+    bool full = false;
+    for (int i = 0; i < 1000 && !full; ++i) {
+      full = link.Write(chunk.data(), 2048) == 0;
+    }
+    ASSERT_TRUE(full);
     const auto start = Clock::now();
     result = link.WriteChar('x');
-    EXPECT_GE(Clock::now() - start, milliseconds(9)) << "the character delay applies to a refused character too";
-    if (result == COMLINK_TX_FULL) {
-      break;
-    }
+    EXPECT_GE(Clock::now() - start, milliseconds(9)) << "the character delay applies to every character";
   }
   EXPECT_EQ(result, COMLINK_TX_FULL);
 }
