@@ -1,0 +1,23 @@
+// Renders a window into build/screenshots/NAME.png for people to look at.
+// Screenshot tests carry the ctest label "screenshots"; `cmake --build
+// --preset dev --target screenshots` runs just them.
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test_support {
+
+inline void SaveScreenshot(QWidget& window, const QString& name) {
+  window.ensurePolished();
+  window.adjustSize();
+  window.show();
+  QDir().mkpath(QStringLiteral(TARVO_SCREENSHOT_DIR));
+  const QString path = QStringLiteral(TARVO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+  EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+}
+
+}  // namespace tarvo::test_support
