@@ -6,9 +6,13 @@ namespace tarvo::controls {
 
 QueuedFrameLog::QueuedFrameLog(std::function<void()> wake) : wake_(std::move(wake)) {}
 
-void QueuedFrameLog::SetLogging(bool on) { logging_.store(on); }
+void QueuedFrameLog::SetLogging(bool on) {
+  logging_.store(on);
+}
 
-bool QueuedFrameLog::IsLogging() const { return logging_.load(); }
+bool QueuedFrameLog::IsLogging() const {
+  return logging_.load();
+}
 
 void QueuedFrameLog::LogFrame(FrameDirection direction, std::span<const uint8_t> bytes) {
   if (!logging_.load()) {

@@ -1,11 +1,10 @@
 #include "controls/qt/mask_edit.h"
 
-#include <optional>
-
 #include <QColor>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPalette>
+#include <optional>
 
 #include "controls/mask_rules.h"
 
@@ -52,7 +51,9 @@ std::optional<char32_t> TypedCharacter(const QKeyEvent& event) {
 
 }  // namespace
 
-CMaskEdit::CMaskEdit(QWidget* parent) : QLineEdit(parent) { UpdateColours(); }
+CMaskEdit::CMaskEdit(QWidget* parent) : QLineEdit(parent) {
+  UpdateColours();
+}
 
 void CMaskEdit::SetAllowedCharacters(const QString& allowed) {
   if (allowed.isEmpty()) {
@@ -69,9 +70,13 @@ void CMaskEdit::SetIntegerRange(double minimum, double maximum) {
   UpdateColours();
 }
 
-bool CMaskEdit::HasRange() const { return has_range_; }
+bool CMaskEdit::HasRange() const {
+  return has_range_;
+}
 
-bool CMaskEdit::InRange() const { return in_range_; }
+bool CMaskEdit::InRange() const {
+  return in_range_;
+}
 
 void CMaskEdit::keyPressEvent(QKeyEvent* event) {
   const std::optional<char32_t> typed = TypedCharacter(*event);

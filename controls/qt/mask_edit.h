@@ -8,9 +8,8 @@
 // check the value again when they read it.
 #pragma once
 
-#include <string>
-
 #include <QLineEdit>
+#include <string>
 
 class QEvent;
 class QKeyEvent;

@@ -1,11 +1,9 @@
 #include "controls/qt/port_log.h"
 
-#include <string>
-#include <vector>
-
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -14,6 +12,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <string>
+#include <vector>
 
 #include "controls/qt/warning_box.h"
 
@@ -36,14 +36,7 @@ void PortLog::UiFeed::LogFrame(FrameDirection direction, std::span<const uint8_t
 }
 
 PortLog::PortLog(PortLogKind kind, QWidget* parent)
-    : QDialog(parent),
-      kind_(kind),
-      ui_thread_(thread()),
-      queue_([this] {
-        // Posting is safe from any thread; the posted call dies with the
-        // window if it is destroyed first.
-        QMetaObject::invokeMethod(this, &PortLog::TakePendingLines, Qt::QueuedConnection);
-      }) {
+    : QDialog(parent), kind_(kind), ui_thread_(thread()), queue_([this] { RequestTakeLines(); }) {
   setWindowTitle(tr("Port Log"));
   setObjectName(QStringLiteral("portLog"));
   setModal(false);
@@ -55,8 +48,11 @@ PortLog::PortLog(PortLogKind kind, QWidget* parent)
   list_->setAccessibleName(tr("Gesendete und empfangene Frames"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSortingEnabled(false);
-  list_->setUniformItemSizes(true);
+  // Long frames scroll sideways instead of being cut short, and the bytes
+  // of lines one below the other stand in columns.
+  list_->setTextElideMode(Qt::ElideNone);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
   clear_button_ = new QPushButton(tr("&Löschen"), this);
   clear_button_->setObjectName(QStringLiteral("clearButton"));
@@ -82,7 +78,6 @@ PortLog::PortLog(PortLogKind kind, QWidget* parent)
   connect(clear_button_, &QPushButton::clicked, this, &PortLog::Clear);
   connect(save_button_, &QPushButton::clicked, this, &PortLog::Save);
 
-  resize(480, 320);
   const QSettings settings(kOrganisation, SettingsApplication());
   restoreGeometry(settings.value(kGeometryKey).toByteArray());
 }
@@ -100,7 +95,9 @@ void PortLog::ShowLog() {
   activateWindow();
 }
 
-bool PortLog::IsLogging() const { return queue_.IsLogging(); }
+bool PortLog::IsLogging() const {
+  return queue_.IsLogging();
+}
 
 QStringList PortLog::Lines() const {
   QStringList lines;
@@ -111,7 +108,13 @@ QStringList PortLog::Lines() const {
   return lines;
 }
 
-FrameLog& PortLog::Feed() { return feed_; }
+FrameLog& PortLog::Feed() {
+  return feed_;
+}
+
+QSize PortLog::sizeHint() const {
+  return {480, 315};
+}
 
 bool PortLog::SaveTo(const QString& path, QString* error) {
   QFile file(path);
@@ -170,6 +173,12 @@ void PortLog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+void PortLog::RequestTakeLines() {
+  // Posting is safe from any thread, and a posted call dies with the window
+  // if the window goes first.
+  QMetaObject::invokeMethod(this, &PortLog::TakePendingLines, Qt::QueuedConnection);
+}
+
 void PortLog::TakePendingLines() {
   const std::vector<std::string> lines = queue_.TakeLines();
   if (lines.empty()) {
@@ -185,7 +194,9 @@ void PortLog::TakePendingLines() {
   list_->scrollToItem(newest);
 }
 
-void PortLog::Clear() { list_->clear(); }
+void PortLog::Clear() {
+  list_->clear();
+}
 
 void PortLog::Save() {
   QFileDialog dialog(this, tr("Speichern"));

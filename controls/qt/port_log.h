@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -54,6 +55,10 @@ class PortLog : public QDialog {
   // False if the file could not be written, with the reason in `error`.
   bool SaveTo(const QString& path, QString* error = nullptr);
 
+  // The size of the original window (318 x 193 dialog units), unless a
+  // remembered geometry says otherwise.
+  QSize sizeHint() const override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -70,6 +75,8 @@ class PortLog : public QDialog {
     PortLog& log_;
   };
 
+  // Asks the UI thread to take the queued lines; from any thread.
+  void RequestTakeLines();
   void TakePendingLines();
   void Clear();
   void Save();

@@ -3,11 +3,10 @@
 // application's display name.
 #pragma once
 
-#include <string_view>
-
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <string_view>
 
 #include "protocol/reporting.h"
 
