@@ -83,9 +83,11 @@ PortLog::PortLog(PortLogKind kind, QWidget* parent)
 }
 
 PortLog::~PortLog() {
-  // Nothing may log once the window is going: a late line would be posted to
-  // an object that no longer exists.
   queue_.SetLogging(false);
+  // A window still open when the program ends is not hidden first.
+  if (isVisible()) {
+    RememberGeometry();
+  }
 }
 
 void PortLog::ShowLog() {
@@ -149,9 +151,13 @@ void PortLog::closeEvent(QCloseEvent* event) {
 }
 
 void PortLog::hideEvent(QHideEvent* event) {
+  RememberGeometry();
+  QDialog::hideEvent(event);
+}
+
+void PortLog::RememberGeometry() {
   QSettings settings(kOrganisation, SettingsApplication());
   settings.setValue(kGeometryKey, saveGeometry());
-  QDialog::hideEvent(event);
 }
 
 void PortLog::keyPressEvent(QKeyEvent* event) {

@@ -48,7 +48,10 @@ class PortLog : public QDialog {
   // What the links log to. Callable from any thread at any time and never
   // waits for the UI thread. A line logged on the UI thread is in the list
   // when LogFrame returns; lines from other threads follow as soon as the UI
-  // thread runs its event loop, in the order they were logged.
+  // thread runs its event loop, in the order they were logged. Frames of any
+  // length give one whole line (the original cut lines at 681 bytes). The
+  // window must outlive every link that logs to it; both programs keep it
+  // for their whole run.
   FrameLog& Feed();
 
   // Writes every line followed by "\n" to `path`, creating or truncating it.
@@ -78,6 +81,7 @@ class PortLog : public QDialog {
   // Asks the UI thread to take the queued lines; from any thread.
   void RequestTakeLines();
   void TakePendingLines();
+  void RememberGeometry();
   void Clear();
   void Save();
   QString SettingsApplication() const;

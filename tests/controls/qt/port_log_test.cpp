@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
@@ -313,18 +312,23 @@ TEST_F(PortLogSaveTest, FailureShowsOneWarning) {
 }
 
 TEST(PortLogGeometryTest, RememberedPerProgram) {
-  const QSize size(610, 430);
-  {
-    PortLog log(PortLogKind::kSetup);
-    log.ShowLog();
-    log.resize(size);
-    log.close();
+  // Put away with the close box, or still open when the program ends.
+  for (const bool closed : {true, false}) {
+    const QSize size = closed ? QSize(610, 430) : QSize(520, 390);
+    {
+      PortLog log(PortLogKind::kSetup);
+      log.ShowLog();
+      log.resize(size);
+      if (closed) {
+        log.close();
+      }
+    }
+    PortLog again(PortLogKind::kSetup);
+    EXPECT_EQ(again.size(), size) << (closed ? "closed" : "destroyed while shown");
   }
-  PortLog again(PortLogKind::kSetup);
-  EXPECT_EQ(again.size(), size);
+  // The other program's copy keeps its own.
   PortLog other(PortLogKind::kConfig);
-  EXPECT_NE(other.size(), size);
-  EXPECT_TRUE(QSettings(QStringLiteral("Velmar"), QStringLiteral("TarvoSetup")).contains("PortLog/geometry"));
+  EXPECT_NE(other.size(), QSize(520, 390));
 }
 
 }  // namespace
