@@ -50,6 +50,9 @@ class ProgressNotice {
  public:
   virtual ~ProgressNotice() = default;
   virtual void Show(NoticeText text) = 0;
+  // Exchange `done` of `total` has begun (1-based), so a long read can show
+  // how far it got. Notices that show only the line ignore it.
+  virtual void Step(int /*done*/, int /*total*/) {}
   virtual void Hide() = 0;
 };
 

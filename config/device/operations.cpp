@@ -46,6 +46,13 @@ class OperationScope {
     return true;
   }
 
+  // Exchange `done` (1-based) of `total` is about to start.
+  void Step(size_t done, size_t total) {
+    if (notice_ != nullptr) {
+      notice_->Step(static_cast<int>(done), static_cast<int>(total));
+    }
+  }
+
   int Finish() {
     link_.CloseLink();
     return 0;
@@ -171,7 +178,9 @@ int ReadPreset(DeviceLink& link, PresetRecord& preset, ProgressNotice* notice) {
   }
   link.SetShortForm(false);
   link.SetPresetByte(PresetByte(preset));
+  size_t done = 0;
   for (const PresetStep& step : kPresetSteps) {
+    scope.Step(++done, kPresetSteps.size());
     if (link.SendCommand(PresetRequest(step, link.PresetByte())) != 0) {
       return -1;
     }
@@ -191,7 +200,9 @@ int WritePreset(DeviceLink& link, const PresetRecord& preset, ProgressNotice* no
   }
   link.SetShortForm(false);
   link.SetPresetByte(PresetByte(preset));
+  size_t done = 0;
   for (const PresetStep& step : kPresetSteps) {
+    scope.Step(++done, kPresetSteps.size());
     if (link.SendCommand(PresetCommand(step, link.PresetByte(), preset)) != 0) {
       return -1;
     }
@@ -205,7 +216,10 @@ int ReadDeviceSettings(DeviceLink& link, DeviceRecord& device, DeviceStatus& sta
     return -1;
   }
   link.SetShortForm(true);
+  const size_t total = kDeviceSteps.size() + kStatusSteps.size();
+  size_t done = 0;
   for (const DeviceStep& step : kDeviceSteps) {
+    scope.Step(++done, total);
     if (link.SendCommand(DeviceRequest(step)) != 0) {
       return -1;
     }
@@ -216,6 +230,7 @@ int ReadDeviceSettings(DeviceLink& link, DeviceRecord& device, DeviceStatus& sta
     }
   }
   for (const StatusStep& step : kStatusSteps) {
+    scope.Step(++done, total);
     if (link.SendCommand(protocol::MemoryRead(step.address)) != 0) {
       return -1;
     }
@@ -233,7 +248,9 @@ int WriteDeviceSettings(DeviceLink& link, const DeviceRecord& device, ProgressNo
     return -1;
   }
   link.SetShortForm(true);
+  size_t done = 0;
   for (const DeviceStep& step : kDeviceSteps) {
+    scope.Step(++done, kDeviceSteps.size());
     if (link.SendCommand(DeviceCommand(step, device)) != 0) {
       return -1;
     }

@@ -1,5 +1,7 @@
 #include "config/shell/main_window_model.h"
 
+#include <cerrno>
+
 namespace tarvo::shell {
 
 MainWindowModel::MainWindowModel(const LocationDatabase& database, LocationTree& tree,
@@ -19,17 +21,27 @@ int MainWindowModel::KindOf(NodeId node) const {
 }
 
 bool MainWindowModel::SaveNodeFiles(NodeId node) {
+  last_save_failure_ = SaveFailure::kNone;
+  last_save_errno_ = 0;
   const auto encoder = tree_.EncoderOf(node);
   if (!encoder) {
     return true;
   }
-  if (tree_.Node(node).kind == NodeKind::kEncoder) {
+  const bool is_encoder = tree_.Node(node).kind == NodeKind::kEncoder;
+  if (!sheet_.StoreActivePage() && is_encoder) {
     // A page that refuses its input keeps the old device.dat.
-    return sheet_.StoreActivePage() && database_.SaveDeviceRecord(*encoder, records_.device);
+    last_save_failure_ = SaveFailure::kPageRefused;
+    return false;
   }
-  sheet_.StoreActivePage();
-  database_.SavePresetRecord(*encoder, tree_.Node(node).preset_number, records_.preset);
-  return true;
+  errno = 0;
+  const bool saved = is_encoder ? database_.SaveDeviceRecord(*encoder, records_.device)
+                                : database_.SavePresetRecord(*encoder, tree_.Node(node).preset_number,
+                                                             records_.preset);
+  if (!saved) {
+    last_save_errno_ = errno;
+    last_save_failure_ = is_encoder ? SaveFailure::kDeviceFile : SaveFailure::kPresetFile;
+  }
+  return saved;
 }
 
 void MainWindowModel::LoadDeviceRecord(const EncoderRef& encoder) {
@@ -55,7 +67,6 @@ void MainWindowModel::LoadNodeFiles(NodeId node) {
 
 bool MainWindowModel::OnSelectionChanging() {
   records_.status.ForgetInputReadings();
-  // Only an encoder's save can fail; presets and locations always let go.
   return SaveNodeFiles(selected_);
 }
 

@@ -56,6 +56,14 @@ struct ParameterRecords {
   device::DeviceStatus status;
 };
 
+// Why the last save of a node did not happen.
+enum class SaveFailure {
+  kNone,
+  kPageRefused,     // the active page refused its input and has said so
+  kDeviceFile,      // device.dat could not be written
+  kPresetFile,      // the preset file could not be written
+};
+
 class MainWindowModel {
  public:
   MainWindowModel(const LocationDatabase& database, LocationTree& tree, ParameterRecords& records,
@@ -66,7 +74,9 @@ class MainWindowModel {
 
   // The selection is about to move away from the selected node: forgets the
   // input status values and saves the node. Answers false, and the old node
-  // must stay selected, when it is an encoder whose save failed.
+  // must stay selected, when its record file was not saved (an encoder's or,
+  // so that edits are never dropped silently, a preset's); LastSaveFailure
+  // says why.
   bool OnSelectionChanging();
   // The selection moved to `node` (kNoNode for none): enables or disables the
   // data buttons and loads the node unless it is the node loaded last, then
@@ -74,7 +84,7 @@ class MainWindowModel {
   void OnSelectionChanged(NodeId node);
 
   // "Speichern": saves the selected node and refreshes the active page.
-  // Answers false only when an encoder's device.dat was not saved.
+  // Answers false when its record file was not saved.
   bool SaveNode();
   // "Senden": saves, validates the active page, then writes the record of the
   // selected encoder or preset to the encoder. Answers the operation's result,
@@ -96,6 +106,10 @@ class MainWindowModel {
     return tree_.RunPropertiesCommand(selected_, dialog);
   }
 
+  SaveFailure LastSaveFailure() const { return last_save_failure_; }
+  // errno of the failed file save (0 when the page refused).
+  int LastSaveErrno() const { return last_save_errno_; }
+
   NodeId selected() const { return selected_; }
   NodeId node_loaded_last() const { return node_loaded_last_; }
   // Image index of the page set shown last; -1 before the first selection.
@@ -103,8 +117,8 @@ class MainWindowModel {
 
  private:
   // Saves the node's record file: the device record for an encoder (after
-  // storing the active page; its result), the preset for a preset (always
-  // true), nothing for a location.
+  // storing the active page), the preset for a preset, nothing for a
+  // location. Answers whether it was saved and sets LastSaveFailure.
   bool SaveNodeFiles(NodeId node);
   void LoadNodeFiles(NodeId node);
   void LoadDeviceRecord(const EncoderRef& encoder);
@@ -118,6 +132,8 @@ class MainWindowModel {
   NodeId selected_ = kNoNode;
   NodeId node_loaded_last_ = kNoNode;
   int kind_shown_last_ = -1;
+  SaveFailure last_save_failure_ = SaveFailure::kNone;
+  int last_save_errno_ = 0;
 };
 
 }  // namespace tarvo::shell

@@ -1,0 +1,127 @@
+#include "config/pages/page_rules.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "config/device/real_value.h"
+
+namespace tarvo::pages {
+namespace {
+
+constexpr std::size_t kStandardNumberLength = 31;
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// [+-] digits [. digits] [e [+-] digits], with at least one mantissa digit.
+bool IsDecimalNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && IsDigit(text[i])) {
+      ++i;
+    }
+    return i - start;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    ++i;
+  }
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) {
+    return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      ++i;
+    }
+    if (digits() == 0) {
+      return false;
+    }
+  }
+  return i == text.size();
+}
+
+}  // namespace
+
+bool IsStandardNumber(std::string_view text) {
+  text = text.substr(0, kStandardNumberLength);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  if (!IsDecimalNumber(text)) {
+    return false;
+  }
+  const double value = device::ReadRealValue(text);
+  return !std::isfinite(value) ? false : value != 0.0 || text.front() == '0';
+}
+
+const char* InputInUseText(int input_in_use) {
+  switch (input_in_use) {
+    case -1:
+      return "Nicht ausgelesen...";
+    case 0:
+      return "Aus";
+    case 1:
+      return "Analog";
+    case 2:
+      return "Digital";
+    default:
+      return "?";
+  }
+}
+
+const char* ChannelPairText(int channels) {
+  switch (channels) {
+    case 1:
+      return "L / -";
+    case 2:
+      return "- / R";
+    case 3:
+      return "L / R";
+    default:
+      return "- / -";
+  }
+}
+
+const char* AesFrameText(int aes_frame_present) {
+  return aes_frame_present == 0 ? "AES/EBU Frame nicht vorhanden!" : "AES/EBU Frame vorhanden!";
+}
+
+std::string OffsetEntryText(int entry) {
+  if (entry < 0 || entry >= kOffsetEntryCount) {
+    return {};
+  }
+  const int half_hours = entry - kZeroOffsetEntry;
+  const int magnitude = std::abs(half_hours);
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%d:%s", half_hours < 0 ? "-" : "", magnitude / 2,
+                magnitude % 2 != 0 ? "30" : "00");
+  return text;
+}
+
+int OffsetCodeOfEntry(int entry) {
+  if (entry < 0 || entry >= kOffsetEntryCount) {
+    return 0;
+  }
+  return entry >= kZeroOffsetEntry ? entry - kZeroOffsetEntry : (kZeroOffsetEntry - entry) | 0x20;
+}
+
+std::optional<int> EntryOfOffsetCode(int code) {
+  const int entry = (code & 0x20) != 0 ? kZeroOffsetEntry - (code & 0x1F) : code + kZeroOffsetEntry;
+  if (code < 0 || code > 0x3F || entry < 0 || entry >= kOffsetEntryCount) {
+    return std::nullopt;
+  }
+  return entry;
+}
+
+int FullYear(int two_digit_year) { return two_digit_year < 70 ? 2000 + two_digit_year : 1900 + two_digit_year; }
+
+}  // namespace tarvo::pages

@@ -1,0 +1,103 @@
+#include "config/pages/property_sheet.h"
+
+#include <QSignalBlocker>
+#include <QTabBar>
+
+#include "config/pages/adjust_prop.h"
+#include "config/pages/rtc_prop.h"
+#include "config/pages/simple_pages.h"
+
+namespace tarvo::pages {
+
+MyPropertySheet::MyPropertySheet(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+    : QTabWidget(parent) {
+  setObjectName(QStringLiteral("propertySheet"));
+  setAccessibleName(tr("Parameterseiten"));
+  const auto frame_page = [&](const char* name, const QString& title) {
+    return new FramePage(QString::fromLatin1(name), title, records, host, this);
+  };
+  preset_set_ = {
+      frame_page("InputProp", tr("Eingang")), frame_page("OutputProp", tr("Ausgang")),
+      frame_page("LimitProp", tr("Begrenzer")), frame_page("ModChk", tr("Mod Überw.")),
+      frame_page("PModeProp", tr("Modus")),     frame_page("TestProp", tr("Test")),
+  };
+  encoder_set_ = {new AdjustProp(records, host, this), new RTCProp(records, host, this),
+                  frame_page("COMProp", tr("Schnittstellen"))};
+  // The correction values are a service page and exist in German only.
+  correction_page_ = frame_page("CorrectProp", QStringLiteral("Korrekturwerte"));
+  location_page_ = new LocationProp(records, host, this);
+
+  pages_ = preset_set_;
+  pages_.insert(pages_.end(), encoder_set_.begin(), encoder_set_.end());
+  pages_.push_back(correction_page_);
+  pages_.push_back(location_page_);
+  for (PropertyPage* page : pages_) {
+    page->hide();
+  }
+  connect(this, &QTabWidget::currentChanged, this, &MyPropertySheet::OnCurrentChanged);
+}
+
+PropertyPage* MyPropertySheet::PageNamed(const QString& object_name) const {
+  for (PropertyPage* page : pages_) {
+    if (page->objectName() == object_name) {
+      return page;
+    }
+  }
+  return nullptr;
+}
+
+void MyPropertySheet::ShowSet(const std::vector<PropertyPage*>& set) {
+  // The node being left was saved already; the pages taken away store nothing.
+  {
+    const QSignalBlocker blocker(this);
+    while (count() > 0) {
+      QWidget* page = widget(0);
+      removeTab(0);
+      page->hide();
+    }
+    for (PropertyPage* page : set) {
+      addTab(page, page->Title());
+    }
+    setCurrentIndex(0);
+  }
+  active_ = set.front();
+  active_->Load();
+}
+
+void MyPropertySheet::ShowPresetPages() { ShowSet(preset_set_); }
+
+void MyPropertySheet::ShowEncoderPages(bool with_correction_page) {
+  std::vector<PropertyPage*> set = encoder_set_;
+  if (with_correction_page) {
+    set.push_back(correction_page_);
+  }
+  ShowSet(set);
+}
+
+void MyPropertySheet::ShowLocationPage() { ShowSet({location_page_}); }
+
+void MyPropertySheet::RefreshActivePage() {
+  if (active_ != nullptr) {
+    active_->Load();
+  }
+}
+
+bool MyPropertySheet::StoreActivePage() { return active_ == nullptr || active_->Store(); }
+
+bool MyPropertySheet::ValidateActivePage() { return active_ == nullptr || active_->Validate(); }
+
+void MyPropertySheet::OnCurrentChanged(int index) {
+  auto* entered = qobject_cast<PropertyPage*>(widget(index));
+  if (entered == nullptr || entered == active_) {
+    return;
+  }
+  if (active_ != nullptr && !active_->Leave()) {
+    const QSignalBlocker blocker(this);
+    setCurrentWidget(active_);
+    return;
+  }
+  active_ = entered;
+  active_->Load();
+}
+
+}  // namespace tarvo::pages

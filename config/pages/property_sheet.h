@@ -1,0 +1,51 @@
+#pragma once
+
+// The tabbed pages beside the location tree. Which pages show depends on the
+// kind of node selected: six preset pages, the encoder pages (with the
+// correction values in service mode) or one empty location page. Switching
+// tabs stores the page left and loads the page entered; a page that refuses
+// its input keeps its tab.
+
+#include <QTabWidget>
+
+#include <vector>
+
+#include "config/pages/property_page.h"
+#include "config/shell/main_window_model.h"
+
+namespace tarvo::pages {
+
+class MyPropertySheet : public QTabWidget, public shell::PropertySheet {
+  Q_OBJECT
+
+ public:
+  MyPropertySheet(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+
+  void ShowPresetPages() override;
+  void ShowEncoderPages(bool with_correction_page) override;
+  void ShowLocationPage() override;
+  void RefreshActivePage() override;
+  bool StoreActivePage() override;
+  bool ValidateActivePage() override;
+
+  // The page whose values the controls show; it may differ from the current
+  // tab only while a tab switch is being decided.
+  PropertyPage* ActivePage() const { return active_; }
+  // Every page object, shown or not, in the order of the page sets.
+  const std::vector<PropertyPage*>& Pages() const { return pages_; }
+  PropertyPage* PageNamed(const QString& object_name) const;
+
+ private:
+  void ShowSet(const std::vector<PropertyPage*>& set);
+  void OnCurrentChanged(int index);
+
+  std::vector<PropertyPage*> pages_;
+  std::vector<PropertyPage*> preset_set_;
+  std::vector<PropertyPage*> encoder_set_;
+  PropertyPage* correction_page_ = nullptr;
+  PropertyPage* location_page_ = nullptr;
+  PropertyPage* active_ = nullptr;
+  bool switching_sets_ = false;
+};
+
+}  // namespace tarvo::pages

@@ -1,0 +1,101 @@
+#include "config/shell/connection_form.h"
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "comlink/port_names.h"
+#include "config/device/connection_settings.h"
+
+namespace tarvo::shell {
+
+std::vector<std::string> PortListEntries() {
+  std::vector<std::string> entries;
+  for (int port = 0; port < kDialogSerialPorts; ++port) {
+    entries.push_back(comlink::PortName(port));
+  }
+  entries.emplace_back(device::kTcpPortName);
+  return entries;
+}
+
+int PortEntryIndex(const std::vector<std::string>& entries, std::string_view port_name) {
+  if (port_name.empty()) {
+    port_name = device::kTcpPortName;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& entry = entries[i];
+    if (entry.size() < port_name.size()) {
+      continue;
+    }
+    bool same = true;
+    for (std::size_t k = 0; k < port_name.size() && same; ++k) {
+      same = std::tolower(static_cast<unsigned char>(entry[k])) == std::tolower(static_cast<unsigned char>(port_name[k]));
+    }
+    if (same) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+std::string PortDestination(std::string_view entry) {
+  for (int port = 0; port < comlink::kPortCount; ++port) {
+    if (comlink::PortName(port) != entry) {
+      continue;
+    }
+    std::string device = comlink::PortDevicePath(port);
+    std::error_code error;
+    // Show where a ports-folder link really leads; a dangling one as it is.
+    const auto target = std::filesystem::canonical(device, error);
+    return error ? device : target.string();
+  }
+  return {};
+}
+
+std::string AddressFieldText(std::string_view stored) {
+  std::array<unsigned, 4> parts{127, 0, 0, 1};
+  std::size_t part = 0;
+  std::size_t i = 0;
+  while (part < parts.size() && i < stored.size()) {
+    if (std::isdigit(static_cast<unsigned char>(stored[i])) == 0) {
+      break;
+    }
+    unsigned long value = 0;
+    while (i < stored.size() && std::isdigit(static_cast<unsigned char>(stored[i])) != 0) {
+      value = (value * 10 + static_cast<unsigned long>(stored[i] - '0')) & 0xFFFFFFFFUL;
+      ++i;
+    }
+    parts[part++] = static_cast<unsigned>(value & 0xFF);
+    if (i >= stored.size() || stored[i] != '.') {
+      break;
+    }
+    ++i;
+  }
+  return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]) + "." +
+         std::to_string(parts[3]);
+}
+
+bool IsValidTcpPort(std::string_view text) {
+  if (text.empty()) {
+    return true;
+  }
+  if (text.size() > 5) {
+    return false;
+  }
+  unsigned value = 0;
+  for (const char c : text) {
+    if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
+      return false;
+    }
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value <= 65535;
+}
+
+std::string VersionText(unsigned major, unsigned minor, unsigned patch) {
+  return std::to_string(major) + "." + std::to_string(minor) + std::to_string(patch);
+}
+
+}  // namespace tarvo::shell

@@ -1,0 +1,511 @@
+#include "config/shell/qt/config_main_dlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "config/device/operations.h"
+#include "config/link/device_link.h"
+#include "config/link/line_profile.h"
+#include "config/pages/property_sheet.h"
+#include "config/shell/connection_form.h"
+#include "config/shell/database_edits.h"
+#include "config/shell/qt/encoder_prop_dlg.h"
+#include "config/shell/qt/location_tree_view.h"
+#include "controls/qt/port_log.h"
+#include "controls/qt/warning_box.h"
+
+namespace tarvo::shell {
+namespace {
+
+QSettings Settings() { return QSettings(QStringLiteral("Velmar"), QStringLiteral("TarvoConfig")); }
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+}  // namespace
+
+QString MainWindowTitle() {
+  return QStringLiteral("Tarvo Config V%1")
+      .arg(Text(VersionText(TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR, TARVO_VERSION_PATCH)));
+}
+
+// The encoder operations of the shell, each on a link of its own on the
+// runner's worker thread.
+class ConfigMainDlg::Operations : public EncoderOperations {
+ public:
+  explicit Operations(ConfigMainDlg& window) : window_(window) {}
+
+  int ReadDeviceSettings(const device::ConnectionSettings& connection) override {
+    auto& records = window_.records_;
+    return window_.RunOnLink(NoticeText::kReadingDevice, connection,
+                             [&records](link::DeviceLink& link, ProgressNotice& notice) {
+                               return device::ReadDeviceSettings(link, records.device, records.status, &notice);
+                             });
+  }
+  int ReadPreset(const device::ConnectionSettings& connection) override {
+    auto& records = window_.records_;
+    return window_.RunOnLink(NoticeText::kReadingPreset, connection,
+                             [&records](link::DeviceLink& link, ProgressNotice& notice) {
+                               return device::ReadPreset(link, records.preset, &notice);
+                             });
+  }
+  int WriteDeviceSettings(const device::ConnectionSettings& connection) override {
+    auto& records = window_.records_;
+    return window_.RunOnLink(NoticeText::kWritingDevice, connection,
+                             [&records](link::DeviceLink& link, ProgressNotice& notice) {
+                               return device::WriteDeviceSettings(link, records.device, &notice);
+                             });
+  }
+  int WritePreset(const device::ConnectionSettings& connection) override {
+    auto& records = window_.records_;
+    return window_.RunOnLink(NoticeText::kWritingPreset, connection,
+                             [&records](link::DeviceLink& link, ProgressNotice& notice) {
+                               return device::WritePreset(link, records.preset, &notice);
+                             });
+  }
+
+ private:
+  ConfigMainDlg& window_;
+};
+
+ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent),
+      options_(std::move(options)),
+      warnings_(std::make_unique<controls::WarningBox>(this)),
+      operations_(std::make_unique<Operations>(*this)),
+      runner_(this),
+      view_(new LocationTreeView(this)),
+      sheet_(new pages::MyPropertySheet(records_, *this, this)),
+      splitter_(new QSplitter(Qt::Horizontal, this)),
+      port_log_button_(Button(tr("&PortLog"), "portLog", this)),
+      connect_button_(Button(tr("Connect"), "connect", this)),
+      save_button_(Button(tr("Spei&chern"), "save", this)),
+      read_button_(Button(tr("&Auslesen"), "read", this)),
+      send_button_(Button(tr("S&enden"), "send", this)),
+      dynamic_button_(Button(tr("D&yn. Daten..."), "dynamicData", this)),
+      folder_label_(new QLabel(this)) {
+  setObjectName(QStringLiteral("ConfigMainDlg"));
+  setWindowTitle(MainWindowTitle());
+  setWindowIcon(QIcon(QStringLiteral(":/icons/tarvo-config.svg")));
+
+  // The button column: the connection group and the data group.
+  auto* connection = new QGroupBox(tr("Verbindung"), this);
+  auto* connection_layout = new QVBoxLayout(connection);
+  connection_layout->addWidget(port_log_button_);
+  connection_layout->addWidget(connect_button_);
+  connect_button_->setEnabled(false);
+  connect_button_->hide();
+  auto* data_group = new QGroupBox(tr("Daten"), this);
+  auto* data_layout = new QVBoxLayout(data_group);
+  for (QPushButton* button : {save_button_, read_button_, send_button_, dynamic_button_}) {
+    data_layout->addWidget(button);
+  }
+  save_button_->hide();
+  dynamic_button_->hide();
+  auto* column = new QWidget(this);
+  auto* column_layout = new QVBoxLayout(column);
+  column_layout->setContentsMargins(0, 0, 0, 0);
+  column_layout->addWidget(connection);
+  column_layout->addWidget(data_group);
+  column_layout->addStretch(1);
+
+  splitter_->setObjectName(QStringLiteral("splitter"));
+  splitter_->addWidget(view_);
+  splitter_->addWidget(sheet_);
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 2);
+  splitter_->setChildrenCollapsible(false);
+  view_->setMinimumWidth(160);
+  auto* central = new QWidget(this);
+  auto* layout = new QHBoxLayout(central);
+  layout->addWidget(splitter_, 1);
+  layout->addWidget(column);
+  setCentralWidget(central);
+
+  auto* file_menu = menuBar()->addMenu(tr("&Datei"));
+  QAction* open_folder = file_menu->addAction(tr("Ordner ö&ffnen..."));
+  open_folder->setObjectName(QStringLiteral("openFolder"));
+  file_menu->addSeparator();
+  QAction* quit = file_menu->addAction(tr("&Beenden"));
+  quit->setShortcut(QKeySequence::Quit);
+  auto* help_menu = menuBar()->addMenu(tr("&Hilfe"));
+  QAction* about = help_menu->addAction(tr("Inf&o über TarvoConfig..."));
+  about->setObjectName(QStringLiteral("about"));
+  folder_label_->setObjectName(QStringLiteral("folder"));
+  statusBar()->addWidget(folder_label_, 1);
+
+  connect(port_log_button_, &QPushButton::clicked, this, &ConfigMainDlg::ShowPortLog);
+  connect(save_button_, &QPushButton::clicked, this, [this] { SaveNode(); });
+  connect(read_button_, &QPushButton::clicked, this, &ConfigMainDlg::ReadNode);
+  connect(send_button_, &QPushButton::clicked, this, &ConfigMainDlg::SendNode);
+  connect(view_, &QTreeWidget::currentItemChanged, this, &ConfigMainDlg::OnCurrentItemChanged);
+  connect(view_, &QWidget::customContextMenuRequested, this, &ConfigMainDlg::OnContextMenu);
+  connect(open_folder, &QAction::triggered, this, [this] {
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Ordner öffnen"),
+                                                             QString::fromStdString(options_.folder.string()));
+    if (!folder.isEmpty()) {
+      OpenFolder(folder.toStdString());
+    }
+  });
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  connect(about, &QAction::triggered, this, &ConfigMainDlg::ShowAbout);
+
+  setTabOrder(view_, sheet_);
+  BuildDatabase();
+  if (options_.remember_settings) {
+    QSettings settings = Settings();
+    restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
+    splitter_->restoreState(settings.value(QStringLiteral("MainWindow/splitter")).toByteArray());
+  }
+}
+
+ConfigMainDlg::~ConfigMainDlg() = default;
+
+void ConfigMainDlg::BuildDatabase() {
+  database_ = std::make_unique<LocationDatabase>(options_.folder);
+  tree_ = std::make_unique<LocationTree>(*database_);
+  model_ = std::make_unique<MainWindowModel>(*database_, *tree_, records_, *sheet_, *this);
+  model_->Start();
+  view_->Fill(*tree_);
+  std::error_code error;
+  const auto shown = std::filesystem::absolute(options_.folder, error);
+  folder_label_->setText(tr("Datenbank: %1").arg(QDir::toNativeSeparators(
+      QString::fromStdString((error ? options_.folder : shown).lexically_normal().string()))));
+}
+
+bool ConfigMainDlg::OpenFolder(const std::filesystem::path& folder) {
+  if (runner_.Busy() || !LeaveSelectedNode()) {
+    return false;
+  }
+  options_.folder = folder;
+  BuildDatabase();
+  if (options_.remember_settings) {
+    Settings().setValue(QStringLiteral("Database/folder"), QString::fromStdString(folder.string()));
+  }
+  return true;
+}
+
+void ConfigMainDlg::closeEvent(QCloseEvent* event) {
+  if (runner_.Busy()) {
+    event->ignore();
+    return;
+  }
+  if (options_.remember_settings) {
+    QSettings settings = Settings();
+    settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("MainWindow/splitter"), splitter_->saveState());
+    std::error_code error;
+    const auto folder = std::filesystem::absolute(options_.folder, error);
+    settings.setValue(QStringLiteral("Database/folder"), QString::fromStdString((error ? options_.folder : folder).string()));
+  }
+  // Nothing is saved here: edits on the selected node survive only once it
+  // was left, sent or its settings page left.
+  if (port_log_ != nullptr) {
+    port_log_->close();
+  }
+  event->accept();
+}
+
+void ConfigMainDlg::EnableDataButtons(bool enabled) {
+  for (QPushButton* button : {save_button_, read_button_, send_button_, dynamic_button_}) {
+    button->setEnabled(enabled);
+  }
+}
+
+void ConfigMainDlg::Warn(const QString& text) { warnings_->ShowWarning(text.toStdString()); }
+
+void ConfigMainDlg::ReportSaveFailure() {
+  const QString reason = QString::fromLocal8Bit(std::strerror(model_->LastSaveErrno()));
+  switch (model_->LastSaveFailure()) {
+    case SaveFailure::kDeviceFile:
+      Warn(tr("Geräteeinstellungen können nicht gespeichert werden: %1").arg(reason));
+      break;
+    case SaveFailure::kPresetFile:
+      Warn(tr("Preset kann nicht gespeichert werden: %1").arg(reason));
+      break;
+    case SaveFailure::kNone:
+    case SaveFailure::kPageRefused:
+      break;  // the page has shown its own message
+  }
+}
+
+bool ConfigMainDlg::SaveNode() {
+  const bool saved = model_->SaveNode();
+  if (!saved) {
+    ReportSaveFailure();
+  }
+  return saved;
+}
+
+bool ConfigMainDlg::LeaveSelectedNode() {
+  if (model_->OnSelectionChanging()) {
+    return true;
+  }
+  ReportSaveFailure();
+  return false;
+}
+
+void ConfigMainDlg::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+  if (!LeaveSelectedNode()) {
+    view_->SelectQuietly(LocationTreeView::NodeOf(previous));
+    return;
+  }
+  model_->OnSelectionChanged(LocationTreeView::NodeOf(current));
+}
+
+int ConfigMainDlg::RunOnLink(NoticeText text, const device::ConnectionSettings& connection,
+                             const std::function<int(link::DeviceLink& link, ProgressNotice& notice)>& operation) {
+  FrameLog* frame_log = port_log_ != nullptr ? &port_log_->Feed() : nullptr;
+  MessageSink& warnings = *warnings_;
+  const std::optional<link::LinkTimings> timings = options_.timings;
+  return runner_.Run(text, [&](ProgressNotice& notice) {
+    // The line settings are read anew for every link, as a changed INI
+    // file is meant to take effect at the next operation.
+    link::DeviceLink link(warnings, frame_log, link::LoadLineProfile());
+    if (timings) {
+      link.SetTimings(*timings);
+    }
+    device::ConfigureLink(link, connection);
+    return operation(link, notice);
+  });
+}
+
+void ConfigMainDlg::ReadNode() {
+  if (!runner_.Busy()) {
+    model_->ReadNode(*operations_);
+  }
+}
+
+void ConfigMainDlg::SendNode() {
+  if (runner_.Busy()) {
+    return;
+  }
+  if (model_->SendNode(*operations_) < 0 && model_->LastSaveFailure() != SaveFailure::kNone) {
+    ReportSaveFailure();
+  }
+}
+
+void ConfigMainDlg::SetClock(const device::ClockValues& clock) {
+  device::ConnectionSettings connection;
+  if (runner_.Busy() || model_->ConnectionOfSelectedNode(connection) < 0) {
+    return;
+  }
+  RunOnLink(NoticeText::kWritingClock, connection, [clock](link::DeviceLink& link, ProgressNotice& notice) {
+    return device::WriteClock(link, clock, &notice);
+  });
+}
+
+void ConfigMainDlg::GetClock(device::ClockValues& clock) {
+  device::ConnectionSettings connection;
+  if (runner_.Busy() || model_->ConnectionOfSelectedNode(connection) < 0) {
+    return;
+  }
+  device::ClockValues read = clock;
+  if (RunOnLink(NoticeText::kReadingClock, connection, [&read](link::DeviceLink& link, ProgressNotice& notice) {
+        return device::ReadClock(link, read, &notice);
+      }) == 0) {
+    clock = read;
+  }
+}
+
+void ConfigMainDlg::ShowPortLog() {
+  if (port_log_ == nullptr) {
+    port_log_ = new controls::PortLog(controls::PortLogKind::kConfig, this);
+  }
+  port_log_->ShowLog();
+}
+
+void ConfigMainDlg::ShowAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void ConfigMainDlg::ShowProperties() {
+  const NodeId node = model_->selected();
+  EncoderPropRunner dialog(this);
+  if (model_->RunPropertiesCommand(dialog)) {
+    view_->SetLabel(node, tree_->Node(node).label);
+  }
+}
+
+void ConfigMainDlg::OnContextMenu(const QPoint& position) {
+  QTreeWidgetItem* item = view_->itemAt(position);
+  if (item != nullptr && item != view_->currentItem()) {
+    view_->setCurrentItem(item);
+  }
+  const NodeId node = LocationTreeView::NodeOf(item);
+  const int depth = tree_->Depth(node);
+  QMenu menu(view_);
+  menu.setObjectName(QStringLiteral("treeMenu"));
+  QAction* properties = menu.addAction(tr("&Eigenschaften..."));
+  properties->setEnabled(depth == 2 && model_->selected() == node);
+  menu.addSeparator();
+  QAction* new_location = menu.addAction(tr("Neuer &Standort..."));
+  QAction* new_encoder = menu.addAction(tr("Neuer E&ncoder..."));
+  new_encoder->setEnabled(depth >= 1);
+  QAction* rename = menu.addAction(tr("&Umbenennen..."));
+  rename->setEnabled(depth == 1 || depth == 2);
+  QAction* remove = menu.addAction(tr("Ent&fernen..."));
+  remove->setEnabled(depth == 1 || depth == 2);
+  connect(properties, &QAction::triggered, this, &ConfigMainDlg::ShowProperties);
+  connect(new_location, &QAction::triggered, this, &ConfigMainDlg::NewLocation);
+  connect(new_encoder, &QAction::triggered, this, [this, node] { NewEncoder(node); });
+  connect(rename, &QAction::triggered, this, [this, node] { RenameNode(node); });
+  connect(remove, &QAction::triggered, this, [this, node] { RemoveNode(node); });
+  menu.exec(view_->viewport()->mapToGlobal(position + QPoint(10, 0)));
+}
+
+void ConfigMainDlg::Rebuild(const std::string& location, const std::string& encoder) {
+  model_->Start();
+  view_->Fill(*tree_);
+  for (const NodeId top : tree_->TopLevel()) {
+    if (tree_->Node(top).folder != location) {
+      continue;
+    }
+    NodeId target = top;
+    for (const NodeId child : tree_->Node(top).children) {
+      if (!encoder.empty() && tree_->Node(child).folder == encoder) {
+        target = child;
+      }
+    }
+    view_->setCurrentItem(view_->ItemOf(target));
+    view_->scrollToItem(view_->ItemOf(target));
+    return;
+  }
+}
+
+void ConfigMainDlg::NewLocation() {
+  bool ok = false;
+  const QString name = QInputDialog::getText(this, tr("Neuer Standort"), tr("Name des Standorts:"),
+                                             QLineEdit::Normal, QString(), &ok);
+  if (!ok || !LeaveSelectedNode()) {
+    return;
+  }
+  const std::string location = name.toStdString();
+  if (const std::string problem = CreateLocation(*database_, location); !problem.empty()) {
+    Warn(Text(problem));
+    return;
+  }
+  Rebuild(location);
+}
+
+void ConfigMainDlg::NewEncoder(NodeId node) {
+  if (!tree_->IsNode(node)) {
+    return;
+  }
+  NodeId location = node;
+  while (tree_->Node(location).parent != kNoNode) {
+    location = tree_->Node(location).parent;
+  }
+  const std::string location_name = tree_->Node(location).folder;
+  bool ok = false;
+  const QString name = QInputDialog::getText(this, tr("Neuer Encoder"),
+                                             tr("Name des Encoders in '%1':").arg(Text(location_name)),
+                                             QLineEdit::Normal, QString(), &ok);
+  if (!ok || !LeaveSelectedNode()) {
+    return;
+  }
+  const std::string encoder = name.toStdString();
+  if (const std::string problem = CreateEncoder(*database_, {location_name, encoder}); !problem.empty()) {
+    Warn(Text(problem));
+    return;
+  }
+  Rebuild(location_name, encoder);
+  // A new encoder needs its connection before it can be read.
+  ShowProperties();
+}
+
+void ConfigMainDlg::RenameNode(NodeId node) {
+  const int depth = tree_->Depth(node);
+  if (depth != 1 && depth != 2) {
+    return;
+  }
+  const TreeNode& shown = tree_->Node(node);
+  const std::string old_name = shown.folder;
+  const std::string location = depth == 1 ? shown.folder : tree_->Node(shown.parent).folder;
+  bool ok = false;
+  const QString name = QInputDialog::getText(this, tr("Umbenennen"), tr("Neuer Name für '%1':").arg(Text(old_name)),
+                                             QLineEdit::Normal, Text(old_name), &ok);
+  if (!ok || name.toStdString() == old_name || !LeaveSelectedNode()) {
+    return;
+  }
+  const std::string new_name = name.toStdString();
+  const std::string problem = depth == 1 ? RenameLocation(*database_, old_name, new_name)
+                                         : RenameEncoder(*database_, {location, old_name}, new_name);
+  if (!problem.empty()) {
+    Warn(Text(problem));
+    return;
+  }
+  Rebuild(depth == 1 ? new_name : location, depth == 1 ? std::string() : new_name);
+}
+
+void ConfigMainDlg::RemoveNode(NodeId node) {
+  const int depth = tree_->Depth(node);
+  if (depth != 1 && depth != 2) {
+    return;
+  }
+  const TreeNode& shown = tree_->Node(node);
+  const std::string name = shown.folder;
+  const std::string location = depth == 1 ? shown.folder : tree_->Node(shown.parent).folder;
+  const std::filesystem::path folder =
+      depth == 1 ? database_->Root() / name : database_->EncoderFolder({location, name}).value_or(std::filesystem::path());
+  const auto answer = QMessageBox::question(
+      this, tr("Entfernen"),
+      tr("Soll '%1' gelöscht werden?\nDer Ordner wird in den Papierkorb verschoben.").arg(Text(name)));
+  if (answer != QMessageBox::Yes || folder.empty() || !LeaveSelectedNode()) {
+    return;
+  }
+  // Never a plain delete: a site's presets must stay recoverable.
+  if (!QFile::moveToTrash(QString::fromStdString(folder.string()))) {
+    Warn(tr("'%1' kann nicht in den Papierkorb verschoben werden.").arg(Text(name)));
+    Rebuild(location, depth == 2 ? name : std::string());
+    return;
+  }
+  Rebuild(depth == 2 ? location : std::string());
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("CAboutDlg"));
+  setWindowTitle(tr("Info über TarvoConfig"));
+  auto* icon = new QLabel(this);
+  icon->setPixmap(QIcon(QStringLiteral(":/icons/tarvo-config.svg")).pixmap(48, 48));
+  auto* version = new QLabel(MainWindowTitle(), this);
+  version->setObjectName(QStringLiteral("version"));
+  auto* text = new QVBoxLayout;
+  text->addWidget(version);
+  text->addWidget(new QLabel(tr("Konfiguration von Tarvo FM-Stereo-Encodern"), this));
+  auto* top = new QHBoxLayout;
+  top->addWidget(icon, 0, Qt::AlignTop);
+  top->addLayout(text, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(buttons);
+}
+
+}  // namespace tarvo::shell

@@ -1,0 +1,138 @@
+#pragma once
+
+// TarvoConfig's main window: the location tree on the left, the property
+// sheet on the right, and the buttons that read and write the selected
+// encoder or preset. Every encoder operation runs on a worker thread behind
+// the window-modal status notice, over a link that lives for that operation.
+
+#include <QDialog>
+#include <QMainWindow>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "config/link/link_timings.h"
+#include "config/pages/property_page.h"
+#include "config/shell/location_database.h"
+#include "config/shell/location_tree.h"
+#include "config/shell/main_window_model.h"
+#include "config/shell/qt/status_notice.h"
+
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTreeWidgetItem;
+
+namespace tarvo::controls {
+class PortLog;
+class WarningBox;
+}  // namespace tarvo::controls
+
+namespace tarvo::pages {
+class MyPropertySheet;
+}
+
+namespace tarvo::shell {
+
+class LocationTreeView;
+
+struct MainWindowOptions {
+  // The folder holding LocationData (and setup.txt).
+  std::filesystem::path folder = ".";
+  // Tests shorten the waits for a silent encoder.
+  std::optional<link::LinkTimings> timings;
+  // Whether window geometry and the folder are remembered.
+  bool remember_settings = true;
+};
+
+// "Tarvo Config V1.26": the version of this build.
+QString MainWindowTitle();
+
+class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::PageHost {
+  Q_OBJECT
+
+ public:
+  explicit ConfigMainDlg(MainWindowOptions options, QWidget* parent = nullptr);
+  ~ConfigMainDlg() override;
+
+  // DataButtons.
+  void EnableDataButtons(bool enabled) override;
+  // PageHost.
+  bool SaveNode() override;
+  void SetClock(const device::ClockValues& clock) override;
+  void GetClock(device::ClockValues& clock) override;
+
+  void ReadNode();
+  void SendNode();
+  void ShowPortLog();
+  void ShowAbout();
+  void ShowProperties();
+  // Opens another database folder, after saving the node being left. False
+  // when the node cannot be left.
+  bool OpenFolder(const std::filesystem::path& folder);
+  const std::filesystem::path& Folder() const { return options_.folder; }
+
+  // The database edits of the tree's menu; `node` is the node they act on.
+  void NewLocation();
+  void NewEncoder(NodeId node);
+  void RenameNode(NodeId node);
+  void RemoveNode(NodeId node);
+
+  LocationTreeView& TreeView() { return *view_; }
+  pages::MyPropertySheet& Sheet() { return *sheet_; }
+  MainWindowModel& Model() { return *model_; }
+  const LocationTree& Tree() const { return *tree_; }
+  ParameterRecords& Records() { return records_; }
+  controls::PortLog* PortLogWindow() { return port_log_; }
+  OperationRunner& Runner() { return runner_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class Operations;
+
+  void BuildDatabase();
+  void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  void OnContextMenu(const QPoint& position);
+  void ReportSaveFailure();
+  // Rebuilds the tree from the disk after an edit and selects the node at
+  // `location` / `encoder` (empty: none).
+  void Rebuild(const std::string& location, const std::string& encoder = {});
+  // Saves the node being left before the tree changes under it.
+  bool LeaveSelectedNode();
+  void Warn(const QString& text);
+  int RunOnLink(NoticeText text, const device::ConnectionSettings& connection,
+                const std::function<int(link::DeviceLink& link, ProgressNotice& notice)>& operation);
+
+  MainWindowOptions options_;
+  ParameterRecords records_;
+  std::unique_ptr<LocationDatabase> database_;
+  std::unique_ptr<LocationTree> tree_;
+  std::unique_ptr<MainWindowModel> model_;
+  std::unique_ptr<controls::WarningBox> warnings_;
+  std::unique_ptr<Operations> operations_;
+  OperationRunner runner_;
+
+  LocationTreeView* view_;
+  pages::MyPropertySheet* sheet_;
+  QSplitter* splitter_;
+  QPushButton* port_log_button_;
+  QPushButton* connect_button_;
+  QPushButton* save_button_;
+  QPushButton* read_button_;
+  QPushButton* send_button_;
+  QPushButton* dynamic_button_;
+  QLabel* folder_label_;
+  controls::PortLog* port_log_ = nullptr;
+};
+
+class CAboutDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
+}  // namespace tarvo::shell

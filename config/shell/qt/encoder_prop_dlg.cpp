@@ -1,0 +1,184 @@
+#include "config/shell/qt/encoder_prop_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "config/shell/connection_form.h"
+#include "controls/ping.h"
+#include "controls/qt/mask_edit.h"
+
+namespace tarvo::shell {
+namespace {
+
+constexpr int kTcpPortLength = 5;
+const char* const kSpeeds[] = {"1200", "2400", "4800", "9600", "19200", "38400"};
+
+}  // namespace
+
+EncoderPropDlg::EncoderPropDlg(QWidget* parent)
+    : QDialog(parent),
+      address_(new QLineEdit(this)),
+      tcp_port_(new controls::CMaskEdit(this)),
+      ping_(new QPushButton(tr("&Ping"), this)),
+      ping_result_(new QLabel(tr("Nicht getestet"), this)),
+      port_(new QComboBox(this)),
+      speed_(new QComboBox(this)),
+      read_ack_(new QCheckBox(tr("ACK &lesen:"), this)) {
+  setObjectName(QStringLiteral("EncoderPropDlg"));
+  setWindowTitle(tr("Encoder Eigenschaften"));
+  address_->setObjectName(QStringLiteral("ipAddress"));
+  tcp_port_->setObjectName(QStringLiteral("tcpPort"));
+  ping_->setObjectName(QStringLiteral("ping"));
+  ping_result_->setObjectName(QStringLiteral("pingResult"));
+  port_->setObjectName(QStringLiteral("port"));
+  speed_->setObjectName(QStringLiteral("speed"));
+  read_ack_->setObjectName(QStringLiteral("readAck"));
+  read_ack_->setLayoutDirection(Qt::RightToLeft);  // text on the left, as the form's other labels
+
+  // Four decimal parts of at most three digits; the value of each is cut to
+  // 8 bits when the dialog fills the field and read as typed on OK.
+  static const QRegularExpression kAddress(QStringLiteral(R"(^(\d{0,3})(\.\d{0,3}){0,3}$)"));
+  address_->setValidator(new QRegularExpressionValidator(kAddress, address_));
+  address_->setMaxLength(15);
+  tcp_port_->SetAllowedCharacters(QStringLiteral("0123456789"));
+  tcp_port_->setMaxLength(kTcpPortLength);
+  for (const std::string& entry : PortListEntries()) {
+    const QString name = QString::fromStdString(entry);
+    const QString where = QString::fromStdString(PortDestination(entry));
+    port_->addItem(where.isEmpty() ? name : QStringLiteral("%1   (%2)").arg(name, where), name);
+  }
+  for (const char* speed : kSpeeds) {
+    speed_->addItem(QString::fromLatin1(speed));
+  }
+
+  auto* tcp = new QGroupBox(tr("TCP / IP"), this);
+  auto* tcp_grid = new QGridLayout(tcp);
+  auto* address_label = new QLabel(tr("IP &Nummer:"), tcp);
+  address_label->setBuddy(address_);
+  auto* port_number_label = new QLabel(tr("&TCP-Port:"), tcp);
+  port_number_label->setBuddy(tcp_port_);
+  tcp_grid->addWidget(address_label, 0, 0);
+  tcp_grid->addWidget(address_, 0, 1);
+  tcp_grid->addWidget(port_number_label, 1, 0);
+  tcp_grid->addWidget(tcp_port_, 1, 1);
+  tcp_grid->addWidget(ping_, 2, 0);
+  tcp_grid->addWidget(ping_result_, 2, 1);
+  ping_result_->setAccessibleName(tr("Ping Ergebnis"));
+
+  auto* link = new QGroupBox(tr("Verbinden über"), this);
+  auto* link_grid = new QGridLayout(link);
+  auto* port_label = new QLabel(tr("P&ort:"), link);
+  port_label->setBuddy(port_);
+  auto* speed_label = new QLabel(tr("&Speed:"), link);
+  speed_label->setBuddy(speed_);
+  link_grid->addWidget(port_label, 0, 0);
+  link_grid->addWidget(port_, 0, 1);
+  link_grid->addWidget(speed_label, 1, 0);
+  link_grid->addWidget(speed_, 1, 1);
+  link_grid->addWidget(read_ack_, 2, 0, 1, 2, Qt::AlignLeft);
+  link_grid->setColumnStretch(1, 1);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(tr("Abbrechen"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &EncoderPropDlg::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &EncoderPropDlg::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tcp);
+  layout->addWidget(link);
+  layout->addWidget(buttons);
+
+  connect(ping_, &QPushButton::clicked, this, &EncoderPropDlg::Ping);
+  // The range is set on every change of the text, so a value the dialog
+  // filled in is checked too.
+  connect(tcp_port_, &QLineEdit::textChanged, this, [this] { tcp_port_->SetIntegerRange(0, 65535); });
+}
+
+void EncoderPropDlg::SetValues(const device::ConnectionSettings& values) {
+  values_ = values;
+  port_->setCurrentIndex(PortEntryIndex(PortListEntries(), values.PortName));
+  speed_->setCurrentIndex(values.SpeedIndex >= 0 && values.SpeedIndex < speed_->count() ? values.SpeedIndex : -1);
+  read_ack_->setChecked(values.ReadAck != 0);
+  address_->setText(QString::fromStdString(AddressFieldText(values.IpAddress)));
+  tcp_port_->setText(QString::fromStdString(values.TcpPort));
+}
+
+void EncoderPropDlg::accept() {
+  const std::string port_text = tcp_port_->text().toStdString();
+  if (!IsValidTcpPort(port_text)) {
+    QMessageBox::warning(this, windowTitle(), tr("Ungültiger TCP-Port (0-65535) !"));
+    return;
+  }
+  values_.IpAddress = AddressFieldText(address_->text().toStdString());
+  values_.TcpPort = port_text;
+  if (port_->currentIndex() >= 0) {
+    values_.PortName = port_->currentData().toString().toStdString();
+  }
+  values_.SpeedIndex = speed_->currentIndex();
+  values_.ReadAck = read_ack_->isChecked() ? 1 : 0;
+  QDialog::accept();
+}
+
+void EncoderPropDlg::Ping() {
+  // Blank parts read as 0, as the address field shows them.
+  QStringList parts = address_->text().split(QLatin1Char('.'));
+  while (parts.size() < 4) {
+    parts.append(QString());
+  }
+  QStringList numbers;
+  for (const QString& part : parts.mid(0, 4)) {
+    numbers.append(QString::number(part.toUInt() & 0xFF));
+  }
+  const std::string host = numbers.join(QLatin1Char('.')).toStdString();
+  ping_->setEnabled(false);
+  ping_result_->setText(tr("Ping läuft..."));
+  QPointer<EncoderPropDlg> dialog(this);
+  QThread* thread = QThread::create([dialog, host] {
+    controls::PingReply reply;
+    const bool answered = controls::Ping(host, reply, controls::kPingTimeToLive, controls::kPingTimeoutMs,
+                                         controls::kPingDataSize);
+    const QString text = answered ? EncoderPropDlg::tr("Antwort in %1ms").arg(reply.RoundTripMs)
+                                  : EncoderPropDlg::tr("Keine Antwort.");
+    // The pointer is looked at on the user-interface thread only.
+    QMetaObject::invokeMethod(
+        qApp,
+        [dialog, text] {
+          if (dialog) {
+            dialog->ShowPingResult(text);
+          }
+        },
+        Qt::QueuedConnection);
+  });
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->start();
+}
+
+void EncoderPropDlg::ShowPingResult(const QString& text) {
+  ping_result_->setText(text);
+  ping_->setEnabled(true);
+}
+
+bool EncoderPropRunner::Run(device::ConnectionSettings& values) {
+  EncoderPropDlg dialog(parent_);
+  dialog.SetValues(values);
+  if (dialog.exec() != QDialog::Accepted) {
+    return false;
+  }
+  values = dialog.Values();
+  return true;
+}
+
+}  // namespace tarvo::shell

@@ -1,0 +1,60 @@
+#pragma once
+
+// "Encoder Eigenschaften": the connection of one encoder (serial port and
+// speed, or IP address and TCP port, and whether acknowledgements are read),
+// with a ping of the address that runs off the user-interface thread.
+
+#include <QDialog>
+
+#include "config/device/connection_settings.h"
+#include "config/shell/location_tree.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvo::controls {
+class CMaskEdit;
+}
+
+namespace tarvo::shell {
+
+class EncoderPropDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit EncoderPropDlg(QWidget* parent = nullptr);
+
+  void SetValues(const device::ConnectionSettings& values);
+  // Valid after OK.
+  const device::ConnectionSettings& Values() const { return values_; }
+
+  void accept() override;
+
+ private:
+  void Ping();
+  void ShowPingResult(const QString& text);
+
+  device::ConnectionSettings values_;
+  QLineEdit* address_;
+  controls::CMaskEdit* tcp_port_;
+  QPushButton* ping_;
+  QLabel* ping_result_;
+  QComboBox* port_;
+  QComboBox* speed_;
+  QCheckBox* read_ack_;
+};
+
+// The tree's properties command runs the dialog through this.
+class EncoderPropRunner : public EncoderPropertiesDialog {
+ public:
+  explicit EncoderPropRunner(QWidget* parent) : parent_(parent) {}
+  bool Run(device::ConnectionSettings& values) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace tarvo::shell

@@ -1,0 +1,66 @@
+// TarvoConfig: the location database of a site's encoders, their presets and
+// settings, read from and written to the encoders.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QSettings>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "config/shell/location_database.h"
+#include "config/shell/qt/app_language.h"
+#include "config/shell/qt/config_main_dlg.h"
+
+namespace {
+
+bool HoldsDatabase(const std::filesystem::path& folder) {
+  std::error_code error;
+  return std::filesystem::is_directory(folder / tarvo::shell::kLocationDataFolder, error);
+}
+
+// The folder given, else the working directory when it holds a database,
+// else the folder used last, else the working directory.
+std::filesystem::path DatabaseFolder(const QStringList& arguments) {
+  if (!arguments.isEmpty()) {
+    return arguments.front().toStdString();
+  }
+  if (HoldsDatabase(".")) {
+    return ".";
+  }
+  const QString last = QSettings(QStringLiteral("Velmar"), QStringLiteral("TarvoConfig"))
+                           .value(QStringLiteral("Database/folder"))
+                           .toString();
+  if (!last.isEmpty() && HoldsDatabase(last.toStdString())) {
+    return last.toStdString();
+  }
+  return ".";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("TarvoConfig"));
+  QApplication::setApplicationDisplayName(QStringLiteral("TarvoConfig"));
+  QApplication::setOrganizationName(QStringLiteral("Velmar"));
+  QApplication::setApplicationVersion(QStringLiteral(TARVO_VERSION_TEXT));
+  tarvo::shell::InstallTranslation(application);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QApplication::translate(
+      "main", "Konfiguration von Tarvo FM-Stereo-Encodern: Standorte, Encoder und ihre Presets."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("FOLDER"),
+                               QApplication::translate("main", "Ordner mit der Datenbank LocationData."),
+                               QStringLiteral("[FOLDER]"));
+  parser.process(application);
+
+  tarvo::shell::MainWindowOptions options;
+  options.folder = DatabaseFolder(parser.positionalArguments());
+  tarvo::shell::ConfigMainDlg window(options);
+  window.show();
+  return QApplication::exec();
+}

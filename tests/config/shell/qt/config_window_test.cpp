@@ -1,0 +1,419 @@
+// TarvoConfig's main window driven as a user would, against the encoder
+// simulator in the same process over loopback TCP.
+#include "config/shell/qt/config_main_dlg.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTranslator>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/link/link_messages.h"
+#include "config/pages/property_sheet.h"
+#include "config/shell/database_edits.h"
+#include "config/shell/qt/app_language.h"
+#include "config/shell/qt/encoder_prop_dlg.h"
+#include "config/shell/qt/location_tree_view.h"
+#include "controls/qt/port_log.h"
+#include "support/temporary_folder.h"
+#include "tools/sim/encoder.h"
+#include "tools/sim/tcp_server.h"
+#include "window_test_support.h"
+
+namespace tarvo::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ModalBoxes;
+using test_support::ReadFile;
+using test_support::WaitFor;
+using test_support::WriteFile;
+
+std::string TcpFile(uint16_t port) { return "127.0.0.1\r\n" + std::to_string(port) + "\r\nTCP/IP\r\n3\r\n1\r\n"; }
+
+class ConfigWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<sim::TcpServer>(encoder_);
+    ASSERT_EQ(server_->Start(), 0) << server_->LastError();
+    Encoder("Berg", "Enc1", TcpFile(server_->Port()));
+    Encoder("Berg", "Enc2", TcpFile(server_->Port()));
+    fs::create_directories(work_.path() / "LocationData" / "Tal");
+  }
+
+  void Encoder(const std::string& location, const std::string& name, const std::string& tcp_file) {
+    const fs::path folder = work_.path() / "LocationData" / location / name;
+    fs::create_directories(folder);
+    WriteFile(folder / "tcp.txt", tcp_file);
+  }
+
+  ConfigMainDlg& Window() {
+    if (!window_) {
+      MainWindowOptions options;
+      options.folder = work_.path();
+      options.remember_settings = false;
+      link::LinkTimings timings;
+      timings.tcp_frame_wait = std::chrono::milliseconds(300);
+      timings.serial_silence = std::chrono::milliseconds(300);
+      timings.pause_without_ack = std::chrono::milliseconds(10);
+      options.timings = timings;
+      window_ = std::make_unique<ConfigMainDlg>(options);
+      window_->show();
+    }
+    return *window_;
+  }
+
+  // The node of a location, an encoder (by folder) or a preset (1 to 8).
+  NodeId Node(const std::string& location, const std::string& encoder = {}, int preset = 0) {
+    const LocationTree& tree = Window().Tree();
+    for (const NodeId top : tree.TopLevel()) {
+      if (tree.Node(top).folder != location) {
+        continue;
+      }
+      if (encoder.empty()) {
+        return top;
+      }
+      for (const NodeId child : tree.Node(top).children) {
+        if (tree.Node(child).folder == encoder) {
+          return preset == 0 ? child : tree.Node(child).children.at(static_cast<size_t>(preset - 1));
+        }
+      }
+    }
+    ADD_FAILURE() << "no node " << location << "/" << encoder << "/" << preset;
+    return kNoNode;
+  }
+
+  void Select(NodeId node) { Window().TreeView().setCurrentItem(Window().TreeView().ItemOf(node)); }
+  NodeId Selected() { return LocationTreeView::NodeOf(Window().TreeView().currentItem()); }
+
+  QStringList TabTexts() {
+    QStringList texts;
+    for (int i = 0; i < Window().Sheet().count(); ++i) {
+      texts << Window().Sheet().tabText(i);
+    }
+    return texts;
+  }
+
+  template <typename T>
+  T* Find(const char* name) {
+    T* widget = Window().findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  void Click(const char* button) { Find<QPushButton>(button)->click(); }
+
+  fs::path EncoderFile(const std::string& location, const std::string& encoder, const std::string& name) {
+    return work_.path() / "LocationData" / location / encoder / name;
+  }
+
+  test_support::TemporaryFolder work_{"tarvo-window"};
+  sim::Encoder encoder_;
+  std::unique_ptr<sim::TcpServer> server_;
+  std::unique_ptr<ConfigMainDlg> window_;
+};
+
+TEST_F(ConfigWindowTest, TitleCarriesTheVersionOfThisBuild) {
+  EXPECT_EQ(Window().windowTitle(), QStringLiteral("Tarvo Config V1.26"));
+}
+
+TEST_F(ConfigWindowTest, NodeKindsSwitchPageSetsAndPresetsKeepTheActiveTab) {
+  Window();
+  EXPECT_EQ(TabTexts(), QStringList{QStringLiteral("Standort")});
+
+  Select(Node("Berg", "Enc1"));
+  EXPECT_EQ(TabTexts(), (QStringList{"Einstellungen", "Echtzeit Uhr", "Schnittstellen"}));
+
+  Select(Node("Berg", "Enc1", 1));
+  EXPECT_EQ(TabTexts(), (QStringList{"Eingang", "Ausgang", "Begrenzer", "Mod Überw.", "Modus", "Test"}));
+  EXPECT_EQ(Window().Sheet().currentIndex(), 0);
+  Window().Sheet().setCurrentIndex(3);
+  Select(Node("Berg", "Enc2", 5));
+  EXPECT_EQ(Window().Sheet().currentIndex(), 3) << "moving between presets keeps the active tab";
+  EXPECT_EQ(Window().Records().preset.PresetNumber, 5);
+
+  // The service marker is looked for each time the encoder pages are shown.
+  WriteFile(work_.path() / "setup.txt", "");
+  Select(Node("Berg", "Enc1"));
+  EXPECT_EQ(TabTexts(), (QStringList{"Einstellungen", "Echtzeit Uhr", "Schnittstellen", "Korrekturwerte"}));
+
+  Select(Node("Tal"));
+  EXPECT_EQ(TabTexts(), QStringList{QStringLiteral("Standort")});
+  EXPECT_FALSE(Find<QPushButton>("read")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("send")->isEnabled());
+}
+
+TEST_F(ConfigWindowTest, SelectingLoadsTheNodesFilesAndLeavingSavesThem) {
+  device::DeviceRecord stored;
+  stored.Sensitivity40k = 4.5;
+  stored.LevelUnit = 1;
+  const auto image = stored.ToBytes();
+  WriteFile(EncoderFile("Berg", "Enc2", "device.dat"), std::string(image.begin(), image.end()));
+  Window();
+
+  Select(Node("Berg", "Enc2"));
+  EXPECT_EQ(Find<QLineEdit>("sensitivity")->text(), QStringLiteral("4.5"));
+  EXPECT_TRUE(Find<QRadioButton>("unitDbu")->isChecked());
+
+  // Leaving a preset writes its file; leaving an encoder its device.dat.
+  Select(Node("Berg", "Enc2", 2));
+  Window().Records().preset.MaxDeviation = 71.5;
+  Select(Node("Berg", "Enc2", 3));
+  const auto preset = device::PresetRecord::FromBytes(
+      std::span<const uint8_t, device::kPresetRecordSize>(
+          reinterpret_cast<const uint8_t*>(ReadFile(EncoderFile("Berg", "Enc2", "Preset-2.dat")).data()),
+          device::kPresetRecordSize));
+  EXPECT_EQ(preset.MaxDeviation, 71.5);
+  EXPECT_EQ(preset.PresetNumber, 2);
+}
+
+TEST_F(ConfigWindowTest, ReadOnEncoderFillsTheSettingsPageAndItsStatus) {
+  encoder_.Modify([](sim::EncoderState& state) {
+    state.device.Sensitivity40k = -3.0;
+    state.device.ActivePreset = 4;
+    state.status = {2, 3, 0, 1};
+  });
+  Window();
+  Select(Node("Berg", "Enc1"));
+  ModalBoxes boxes;
+  Click("read");
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(Find<QLineEdit>("sensitivity")->text(), QStringLiteral("-3.0"));
+  EXPECT_EQ(Find<QComboBox>("activePreset")->currentText(), QStringLiteral("5"));
+  EXPECT_EQ(Find<QLabel>("inputInUse")->text(), QStringLiteral("Digital"));
+  EXPECT_EQ(Find<QLabel>("digitalChannels")->text(), QStringLiteral("L / R"));
+  EXPECT_EQ(Find<QLabel>("analogChannels")->text(), QStringLiteral("- / -"));
+  EXPECT_EQ(Find<QLabel>("aesFrame")->text(), QStringLiteral("AES/EBU Frame vorhanden!"));
+  // Read values reach the disk only when the node is left.
+  EXPECT_FALSE(fs::exists(EncoderFile("Berg", "Enc1", "device.dat")));
+}
+
+TEST_F(ConfigWindowTest, ReadOnPresetUsesTheEncodersConnectionReadAnew) {
+  Window();
+  Select(Node("Berg", "Enc1", 3));
+  // Another encoder answers at another port; the preset's read must go there.
+  sim::Encoder other;
+  other.Modify([](sim::EncoderState& state) { state.presets[2].MaxDeviation = 66.0; });
+  sim::TcpServer other_server(other);
+  ASSERT_EQ(other_server.Start(), 0);
+  WriteFile(EncoderFile("Berg", "Enc1", "tcp.txt"), TcpFile(other_server.Port()));
+  ModalBoxes boxes;
+  Click("read");
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(Window().Records().preset.MaxDeviation, 66.0);
+  EXPECT_GT(other.CommandCount(), 0);
+  EXPECT_EQ(encoder_.CommandCount(), 0);
+}
+
+TEST_F(ConfigWindowTest, RefusedNumberKeepsTabAndSelectionThenLeavingWritesDeviceFile) {
+  Window();
+  const NodeId enc1 = Node("Berg", "Enc1");
+  Select(enc1);
+  auto* sensitivity = Find<QLineEdit>("sensitivity");
+  sensitivity->setText(QStringLiteral("-0"));
+  {
+    ModalBoxes boxes;
+    Window().Sheet().setCurrentIndex(1);
+    EXPECT_EQ(Window().Sheet().currentIndex(), 0);
+    Select(Node("Berg", "Enc2"));
+    EXPECT_EQ(Selected(), enc1);
+    EXPECT_EQ(boxes.texts, (QStringList{"Geben Sie bitte eine Zahl ein.", "Geben Sie bitte eine Zahl ein."}));
+  }
+  EXPECT_FALSE(fs::exists(EncoderFile("Berg", "Enc1", "device.dat")));
+
+  sensitivity->setText(QStringLiteral("6"));
+  Window().Sheet().setCurrentIndex(1);
+  EXPECT_EQ(Window().Sheet().currentIndex(), 1);
+  device::DeviceRecord expected = Window().Records().device;
+  EXPECT_EQ(expected.Sensitivity40k, 6.0);
+  const std::string written = ReadFile(EncoderFile("Berg", "Enc1", "device.dat"));
+  const auto image = expected.ToBytes();
+  EXPECT_EQ(written, std::string(image.begin(), image.end()));
+}
+
+TEST_F(ConfigWindowTest, ClockPageSendsManualTimeAndReadsOffsets) {
+  Window();
+  Select(Node("Berg", "Enc1"));
+  Window().Sheet().setCurrentIndex(1);
+  ModalBoxes boxes;
+  Find<QRadioButton>("manual")->click();
+  ASSERT_TRUE(Find<QDateEdit>("date")->isEnabled());
+  Find<QDateEdit>("date")->setDate(QDate(2031, 3, 24));
+  Find<QTimeEdit>("time")->setTime(QTime(13, 5, 9));
+  Click("sendClock");
+  const sim::ClockReading set = encoder_.Clock();
+  EXPECT_EQ((std::array{set.year, set.month, set.day, set.hour, set.minute, set.offset_code}),
+            (std::array{31, 3, 24, 13, 5, 0}));
+
+  struct Row {
+    int code;
+    const char* entry;
+  };
+  for (const Row row : {Row{0x22, "-1:00"}, Row{3, "1:30"}}) {
+    encoder_.Modify([&row](sim::EncoderState& state) { state.clock.offset_code = row.code; });
+    Click("readClock");
+    EXPECT_EQ(Find<QComboBox>("offset")->currentText(), QString::fromLatin1(row.entry)) << row.code;
+  }
+  EXPECT_EQ(Find<QDateEdit>("date")->date(), QDate(2031, 3, 24));
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(ConfigWindowTest, SilentEncoderGivesOneWarningAndThePortLogKeepsTheFrames) {
+  sim::FaultPlan plan;
+  plan.Add(sim::FaultRule{sim::FaultKind::kNoAck, 0, 1, INT_MAX});
+  plan.Add(sim::FaultRule{sim::FaultKind::kNoAnswer, 0, 1, INT_MAX});
+  encoder_.SetFaults(plan);
+  Window();
+  Window().ShowPortLog();
+  Select(Node("Berg", "Enc1", 1));
+  ModalBoxes boxes;
+  Click("read");
+  EXPECT_EQ(boxes.texts, QStringList{QString::fromStdString(link::TimeoutText())});
+  const QStringList lines = Window().PortLogWindow()->Lines();
+  ASSERT_EQ(lines.size(), 2) << lines.join(QStringLiteral("|")).toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("-> FE ")));
+  EXPECT_EQ(lines[1], QStringLiteral("<- "));
+}
+
+TEST_F(ConfigWindowTest, WindowKeepsTurningWhileAPresetIsReadAndLogsInOrder) {
+  encoder_.SetReplyDelay(std::chrono::milliseconds(20));
+  Window();
+  Window().ShowPortLog();
+  Select(Node("Berg", "Enc1", 1));
+  QElapsedTimer clock;
+  qint64 last = 0;
+  qint64 longest_gap = 0;
+  QString notice_seen;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest_gap = std::max(longest_gap, now - last);
+    last = now;
+    if (Window().Runner().Notice().isVisible()) {
+      notice_seen = Window().Runner().Notice().Text();
+    }
+  });
+  clock.start();
+  ticker.start();
+  Click("read");
+  ticker.stop();
+  EXPECT_GT(clock.elapsed(), 500) << "the simulator's delay makes the read take a while";
+  EXPECT_LT(longest_gap, 250) << "the event loop stalled";
+  EXPECT_TRUE(notice_seen.startsWith(QStringLiteral("Preset wird gelesen..."))) << notice_seen.toStdString();
+  EXPECT_TRUE(notice_seen.contains(QStringLiteral(" / 28"))) << notice_seen.toStdString();
+  EXPECT_FALSE(Window().Runner().Notice().isVisible());
+
+  const QStringList lines = Window().PortLogWindow()->Lines();
+  ASSERT_EQ(lines.size(), 28 * 3);
+  for (int i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].startsWith(i % 3 == 0 ? QStringLiteral("-> ") : QStringLiteral("<- "))) << i;
+  }
+}
+
+TEST_F(ConfigWindowTest, PropertiesCommandRelabelsTheEncoder) {
+  Window();
+  const NodeId enc2 = Node("Berg", "Enc2");
+  Select(enc2);
+  ModalBoxes boxes;
+  boxes.other = [](QWidget* modal) {
+    auto* dialog = qobject_cast<EncoderPropDlg*>(modal);
+    if (dialog == nullptr) {
+      return false;
+    }
+    auto* port = dialog->findChild<QComboBox*>(QStringLiteral("port"));
+    port->setCurrentIndex(2);  // COM3
+    dialog->accept();
+    return true;
+  };
+  Window().ShowProperties();
+  EXPECT_EQ(Window().TreeView().ItemOf(enc2)->text(0), QStringLiteral("Enc2 - COM3"));
+  EXPECT_EQ(ReadFile(EncoderFile("Berg", "Enc2", "tcp.txt")),
+            "127.0.0.1\r\n" + std::to_string(server_->Port()) + "\r\nCOM3\r\n3\r\n1\r\n");
+}
+
+TEST_F(ConfigWindowTest, DatabaseEditsFromTheTreeMenu) {
+  Window();
+  ModalBoxes boxes;
+  boxes.inputs << QStringLiteral("../x") << QStringLiteral("Gipfel");
+  Window().NewLocation();
+  EXPECT_FALSE(fs::exists(work_.path() / "x"));
+  ASSERT_EQ(boxes.texts.size(), 2);
+  EXPECT_EQ(boxes.texts[1].toStdString(), NameProblemText(NameProblem::kLeavesFolder, "../x"));
+  Window().NewLocation();
+  EXPECT_TRUE(fs::is_directory(work_.path() / "LocationData" / "Gipfel"));
+  EXPECT_EQ(Selected(), Node("Gipfel"));
+
+  // A new encoder asks for its connection at once; cancelling keeps the folder.
+  boxes.other = [](QWidget* modal) {
+    if (auto* dialog = qobject_cast<EncoderPropDlg*>(modal)) {
+      dialog->reject();
+      return true;
+    }
+    return false;
+  };
+  boxes.inputs << QStringLiteral("Enc-9") << QStringLiteral("Enc9");
+  Window().NewEncoder(Node("Gipfel"));
+  EXPECT_FALSE(fs::exists(work_.path() / "LocationData" / "Gipfel" / "Enc-9"));
+  Window().NewEncoder(Node("Gipfel"));
+  EXPECT_TRUE(fs::is_directory(work_.path() / "LocationData" / "Gipfel" / "Enc9"));
+  EXPECT_EQ(Selected(), Node("Gipfel", "Enc9"));
+
+  boxes.inputs << QStringLiteral("Enc10");
+  Window().RenameNode(Node("Gipfel", "Enc9"));
+  EXPECT_TRUE(fs::is_directory(work_.path() / "LocationData" / "Gipfel" / "Enc10"));
+  EXPECT_EQ(Selected(), Node("Gipfel", "Enc10"));
+
+  // Removal asks first and never deletes for good; where the desktop has no
+  // trash the folder stays and the user is told.
+  boxes.answer_yes = false;
+  Window().RemoveNode(Node("Gipfel", "Enc10"));
+  EXPECT_TRUE(fs::is_directory(work_.path() / "LocationData" / "Gipfel" / "Enc10"));
+}
+
+TEST_F(ConfigWindowTest, PresetThatCannotBeSavedKeepsItsSelectionAndSaysWhy) {
+  Window();
+  const NodeId preset = Node("Berg", "Enc1", 4);
+  Select(preset);
+  // A folder where the preset file should be makes every save fail, also for root.
+  fs::create_directories(EncoderFile("Berg", "Enc1", "Preset-4.dat"));
+  ModalBoxes boxes;
+  Select(Node("Berg", "Enc1", 5));
+  EXPECT_EQ(Selected(), preset);
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Preset kann nicht gespeichert werden: "))) << boxes.texts[0].toStdString();
+}
+
+TEST_F(ConfigWindowTest, EnglishTextsComeFromTheTranslation) {
+  const QByteArray saved = qgetenv("LANGUAGE");
+  qputenv("LANGUAGE", "en_GB:en");
+  QCoreApplication& application = *QCoreApplication::instance();
+  EXPECT_EQ(InstallTranslation(application), QStringLiteral("en"));
+  Window();
+  Select(Node("Berg", "Enc1"));
+  EXPECT_EQ(TabTexts(), (QStringList{"Settings", "Realtime Clock", "Interfaces"}));
+  EXPECT_EQ(Find<QPushButton>("read")->text().remove(QLatin1Char('&')), QStringLiteral("Read"));
+  EXPECT_EQ(Find<QPushButton>("send")->text().remove(QLatin1Char('&')), QStringLiteral("Update"));
+  window_.reset();
+  for (QTranslator* translator : application.findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  qputenv("LANGUAGE", saved);
+}
+
+}  // namespace
+}  // namespace tarvo::shell
