@@ -6,6 +6,12 @@
 
 #include "config/device/real_value.h"
 
+// Marks the texts for the translation tools without Qt; the widgets
+// translate them in the context "AdjustProp".
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(context, text) text
+#endif
+
 namespace tarvo::pages {
 namespace {
 
@@ -66,13 +72,13 @@ bool IsStandardNumber(std::string_view text) {
 const char* InputInUseText(int input_in_use) {
   switch (input_in_use) {
     case -1:
-      return "Nicht ausgelesen...";
+      return QT_TRANSLATE_NOOP("AdjustProp", "Nicht ausgelesen...");
     case 0:
-      return "Aus";
+      return QT_TRANSLATE_NOOP("AdjustProp", "Aus");
     case 1:
-      return "Analog";
+      return QT_TRANSLATE_NOOP("AdjustProp", "Analog");
     case 2:
-      return "Digital";
+      return QT_TRANSLATE_NOOP("AdjustProp", "Digital");
     default:
       return "?";
   }
@@ -81,18 +87,18 @@ const char* InputInUseText(int input_in_use) {
 const char* ChannelPairText(int channels) {
   switch (channels) {
     case 1:
-      return "L / -";
+      return QT_TRANSLATE_NOOP("AdjustProp", "L / -");
     case 2:
-      return "- / R";
+      return QT_TRANSLATE_NOOP("AdjustProp", "- / R");
     case 3:
-      return "L / R";
+      return QT_TRANSLATE_NOOP("AdjustProp", "L / R");
     default:
-      return "- / -";
+      return QT_TRANSLATE_NOOP("AdjustProp", "- / -");
   }
 }
 
 const char* AesFrameText(int aes_frame_present) {
-  return aes_frame_present == 0 ? "AES/EBU Frame nicht vorhanden!" : "AES/EBU Frame vorhanden!";
+  return aes_frame_present == 0 ? QT_TRANSLATE_NOOP("AdjustProp", "AES/EBU Frame nicht vorhanden!") : QT_TRANSLATE_NOOP("AdjustProp", "AES/EBU Frame vorhanden!");
 }
 
 std::string OffsetEntryText(int entry) {

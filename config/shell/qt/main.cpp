@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "config/shell/location_database.h"
-#include "config/shell/qt/app_language.h"
+#include "controls/qt/app_language.h"
 #include "config/shell/qt/config_main_dlg.h"
 
 namespace {
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("TarvoConfig"));
   QApplication::setOrganizationName(QStringLiteral("Velmar"));
   QApplication::setApplicationVersion(QStringLiteral(TARVO_VERSION_TEXT));
-  tarvo::shell::InstallTranslation(application);
+  tarvo::controls::InstallTranslation(application);
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QApplication::translate(

@@ -24,7 +24,7 @@
 #include "config/link/link_messages.h"
 #include "config/pages/property_sheet.h"
 #include "config/shell/database_edits.h"
-#include "config/shell/qt/app_language.h"
+#include "controls/qt/app_language.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
 #include "controls/qt/port_log.h"
@@ -401,7 +401,7 @@ TEST_F(ConfigWindowTest, EnglishTextsComeFromTheTranslation) {
   const QByteArray saved = qgetenv("LANGUAGE");
   qputenv("LANGUAGE", "en_GB:en");
   QCoreApplication& application = *QCoreApplication::instance();
-  EXPECT_EQ(InstallTranslation(application), QStringLiteral("en"));
+  EXPECT_EQ(controls::InstallTranslation(application), QStringLiteral("en"));
   Window();
   Select(Node("Berg", "Enc1"));
   EXPECT_EQ(TabTexts(), (QStringList{"Settings", "Realtime Clock", "Interfaces"}));

@@ -1,10 +1,10 @@
-#include "config/shell/qt/app_language.h"
+#include "controls/qt/app_language.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTranslator>
 
-namespace tarvo::shell {
+namespace tarvo::controls {
 
 QString ChooseLanguage(const QString& language_variable, const QString& locale_name) {
   const QString first = language_variable.section(QLatin1Char(':'), 0, 0).trimmed();
@@ -24,4 +24,4 @@ QString InstallTranslation(QCoreApplication& application) {
   return language;
 }
 
-}  // namespace tarvo::shell
+}  // namespace tarvo::controls

@@ -8,7 +8,7 @@
 
 class QCoreApplication;
 
-namespace tarvo::shell {
+namespace tarvo::controls {
 
 // "en" or "de" for a LANGUAGE value (may be empty, may list several
 // languages separated by ":") and a locale name such as "de_AT".
@@ -18,4 +18,4 @@ QString ChooseLanguage(const QString& language_variable, const QString& locale_n
 // Answers the language chosen.
 QString InstallTranslation(QCoreApplication& application);
 
-}  // namespace tarvo::shell
+}  // namespace tarvo::controls
