@@ -3,6 +3,8 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
+#include <algorithm>
+
 #include "config/pages/adjust_prop.h"
 #include "config/pages/rtc_prop.h"
 #include "config/pages/simple_pages.h"
@@ -34,7 +36,18 @@ MyPropertySheet::MyPropertySheet(shell::ParameterRecords& records, PageHost& hos
   for (PropertyPage* page : pages_) {
     page->hide();
   }
+  // Wide enough for every tab of the largest set in the language shown, so
+  // no tab hides behind scroll arrows.
+  ShowPresetPages();
+  widest_tab_row_ = tabBar()->sizeHint().width();
+  ShowLocationPage();
   connect(this, &QTabWidget::currentChanged, this, &MyPropertySheet::OnCurrentChanged);
+}
+
+QSize MyPropertySheet::minimumSizeHint() const {
+  QSize size = QTabWidget::minimumSizeHint();
+  size.setWidth(std::max(size.width(), widest_tab_row_ + 8));
+  return size;
 }
 
 PropertyPage* MyPropertySheet::PageNamed(const QString& object_name) const {

@@ -35,6 +35,8 @@ class MyPropertySheet : public QTabWidget, public shell::PropertySheet {
   const std::vector<PropertyPage*>& Pages() const { return pages_; }
   PropertyPage* PageNamed(const QString& object_name) const;
 
+  QSize minimumSizeHint() const override;
+
  private:
   void ShowSet(const std::vector<PropertyPage*>& set);
   void OnCurrentChanged(int index);
@@ -45,7 +47,7 @@ class MyPropertySheet : public QTabWidget, public shell::PropertySheet {
   PropertyPage* correction_page_ = nullptr;
   PropertyPage* location_page_ = nullptr;
   PropertyPage* active_ = nullptr;
-  bool switching_sets_ = false;
+  int widest_tab_row_ = 0;
 };
 
 }  // namespace tarvo::pages

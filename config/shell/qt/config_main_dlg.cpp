@@ -138,7 +138,7 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 2);
   splitter_->setChildrenCollapsible(false);
-  view_->setMinimumWidth(160);
+  view_->setMinimumWidth(220);
   auto* central = new QWidget(this);
   auto* layout = new QHBoxLayout(central);
   layout->addWidget(splitter_, 1);
@@ -179,6 +179,9 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
     QSettings settings = Settings();
     restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
     splitter_->restoreState(settings.value(QStringLiteral("MainWindow/splitter")).toByteArray());
+  }
+  if (splitter_->sizes().value(0) < view_->minimumWidth()) {
+    splitter_->setSizes({260, 620});
   }
 }
 

@@ -87,6 +87,8 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   controls::PortLog* PortLogWindow() { return port_log_; }
   OperationRunner& Runner() { return runner_; }
 
+  QSize sizeHint() const override { return {980, 560}; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

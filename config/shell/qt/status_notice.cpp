@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -70,9 +71,16 @@ StatusNoticeDlg::StatusNoticeDlg(QWidget* owner)
   font.setPointSizeF(font.pointSizeF() * 1.25);
   label_->setFont(font);
   label_->setMinimumWidth(label_->fontMetrics().horizontalAdvance(QStringLiteral("Device wird geschrieben...  00 / 00")) + 32);
+  // Without a caption the notice needs a frame of its own to stand out.
+  auto* frame = new QFrame(this);
+  frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  frame->setLineWidth(2);
+  auto* inner = new QHBoxLayout(frame);
+  inner->setContentsMargins(16, 12, 16, 12);
+  inner->addWidget(label_);
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(16, 12, 16, 12);
-  layout->addWidget(label_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(frame);
   setAccessibleName(tr("Statusanzeige"));
 }
 

@@ -1,0 +1,100 @@
+// Renders TarvoConfig's windows in German and English into build/screenshots/
+// for people to look at; the assertions only check that each was written.
+#include <QApplication>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include "config/pages/property_sheet.h"
+#include "config/shell/qt/config_main_dlg.h"
+#include "config/shell/qt/encoder_prop_dlg.h"
+#include "config/shell/qt/location_tree_view.h"
+#include "controls/qt/app_language.h"
+#include "controls/qt/port_log.h"
+#include "support/screenshot.h"
+#include "support/temporary_folder.h"
+
+namespace tarvo::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::SaveScreenshot;
+using test_support::WriteFile;
+
+class Screenshots : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    saved_language_ = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", GetParam());
+    controls::InstallTranslation(*QCoreApplication::instance());
+    for (const char* encoder : {"Enc1", "Studio"}) {
+      const fs::path folder = work_.path() / "LocationData" / "Hochberg" / encoder;
+      fs::create_directories(folder);
+      WriteFile(folder / "tcp.txt", std::string(encoder) == "Enc1" ? "10.0.0.7\r\n4001\r\nTCP/IP\r\n3\r\n1\r\n"
+                                                                      : "\r\n\r\nCOM3\r\n4\r\n1\r\n");
+    }
+    fs::create_directories(work_.path() / "LocationData" / "Talstation");
+  }
+  void TearDown() override {
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+    qputenv("LANGUAGE", saved_language_);
+  }
+
+  QString Name(const char* window) const {
+    return QStringLiteral("%1_%2").arg(QString::fromLatin1(window), QString::fromLatin1(GetParam()).left(2));
+  }
+
+  test_support::TemporaryFolder work_{"tarvo-shots"};
+  QByteArray saved_language_;
+};
+
+TEST_P(Screenshots, MainWindowWithEachPageSet) {
+  MainWindowOptions options;
+  options.folder = work_.path();
+  options.remember_settings = false;
+  ConfigMainDlg window(options);
+  window.resize(860, 480);
+  window.show();
+  LocationTreeView& view = window.TreeView();
+  view.expandAll();
+  const LocationTree& tree = window.Tree();
+  const NodeId encoder = tree.Node(tree.TopLevel()[0]).children[0];
+  view.setCurrentItem(view.ItemOf(encoder));
+  SaveScreenshot(window, Name("main_encoder"));
+  window.Sheet().setCurrentIndex(1);
+  SaveScreenshot(window, Name("main_clock"));
+  view.setCurrentItem(view.ItemOf(tree.Node(encoder).children[0]));
+  SaveScreenshot(window, Name("main_preset"));
+
+  window.Runner().Notice().ShowNotice(NoticeText::kReadingPreset, 12, 28);
+  SaveScreenshot(window.Runner().Notice(), Name("status_notice"));
+  window.Runner().Notice().hide();
+
+  CAboutDlg about(&window);
+  SaveScreenshot(about, Name("about"));
+
+  EncoderPropDlg properties(&window);
+  device::ConnectionSettings settings{"TCP/IP", "10.0.0.7", "4001", 3, 1};
+  properties.SetValues(settings);
+  SaveScreenshot(properties, Name("encoder_properties"));
+
+  window.ShowPortLog();
+  const uint8_t frame[] = {0xFE, 0x00, 0x00, 0x05, 0x05, 0x2D, 0x03, 0x4D, 0x49, 0x20, 0x12, 0x34, 0xFF};
+  window.PortLogWindow()->Feed().LogFrame(FrameDirection::kSent, frame);
+  window.PortLogWindow()->Feed().LogFrame(FrameDirection::kReceived, frame);
+  QApplication::processEvents();
+  SaveScreenshot(*window.PortLogWindow(), Name("port_log"));
+  EXPECT_EQ(window.PortLogWindow()->Lines().size(), 2);
+}
+
+std::string LanguageName(const ::testing::TestParamInfo<const char*>& language) {
+  return std::string(language.param).substr(0, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("de_DE", "en_GB"), LanguageName);
+
+}  // namespace
+}  // namespace tarvo::shell
