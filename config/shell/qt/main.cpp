@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QSettings>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,24 @@ std::filesystem::path DatabaseFolder(const QStringList& arguments) {
   return ".";
 }
 
+// Ends the event loop after the first paint of the window it watches.
+class FirstPaintQuit : public QObject {
+ public:
+  explicit FirstPaintQuit(bool active) : active_(active) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (active_ && event->type() == QEvent::Paint) {
+      active_ = false;
+      QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool active_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,11 +75,18 @@ int main(int argc, char** argv) {
   parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                QApplication::translate("main", "Ordner mit der Datenbank LocationData."),
                                QStringLiteral("[FOLDER]"));
+  // For the start-up benchmark: the process ends as soon as the main window
+  // has been painted once.
+  QCommandLineOption quit_after_paint(QStringLiteral("quit-after-first-paint"));
+  quit_after_paint.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(quit_after_paint);
   parser.process(application);
 
   tarvo::shell::MainWindowOptions options;
   options.folder = DatabaseFolder(parser.positionalArguments());
   tarvo::shell::ConfigMainDlg window(options);
+  FirstPaintQuit quit(parser.isSet(quit_after_paint));
+  window.installEventFilter(&quit);
   window.show();
   return QApplication::exec();
 }
