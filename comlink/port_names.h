@@ -1,19 +1,29 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarvo::comlink {
 
 // The programs name serial ports "COM1" ... "COM66", port numbers 0 ... 65.
 inline constexpr int kPortCount = 66;
 
+// The port number the programs use for a name that names no port; opening it fails.
+inline constexpr int kNoSuchPort = 100;
+
 // The folder where users map COM names to devices: $TARVO_PORTS_DIR when set and not
-// empty, else $XDG_CONFIG_HOME/Velmar/ports, else $HOME/.config/Velmar/ports. Empty when
-// none of these variables is usable. The folder need not exist.
+// empty, else <user config folder>/Velmar/ports (common/config_folder.h: an absolute
+// $XDG_CONFIG_HOME, else $HOME/.config). Empty when none of these variables is usable.
+// The folder need not exist.
 std::string PortsDirectory();
 
 // "COM<n+1>", or an empty string for a number outside 0..65.
 std::string PortName(int port_number);
+
+// The port number of a name: "COM1" ... "COM66" give 0 ... 65, anything else
+// (also "com1", "COM67", "COM01", "COM1 ") gives kNoSuchPort. Only the exact
+// names: a prefix rule would take "COM67" for COM6.
+int PortNumberFromName(std::string_view name);
 
 // The device that port number n opens: <ports directory>/COM<n+1> when that entry exists
 // (normally a symlink to /dev/ttyUSB0, a pseudo-terminal, ...), else /dev/ttyS<n>. Empty

@@ -1,11 +1,6 @@
 #include "setup/assignment_table.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "setup/atomic_file.h"
+#include "common/file_save.h"
 
 namespace tarvo::setup {
 namespace {
@@ -57,29 +52,6 @@ std::string WithFileName(const char* format, std::string_view path) {
 
 // Reads up to out.size() bytes from the start of the file. Nothing when it
 // cannot be opened or read (a folder, for instance).
-std::optional<size_t> ReadFilePrefix(const std::string& path, std::span<uint8_t> out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return std::nullopt;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (done < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      ok = false;
-    }
-    if (n <= 0) {
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return ok ? std::optional<size_t>(done) : std::nullopt;
-}
 
 }  // namespace
 
@@ -200,21 +172,20 @@ int AssignmentTable::LoadDefaults() {
 }
 
 int AssignmentTable::LoadFile(const std::string& path, MessageSink* messages) {
-  std::array<uint8_t, kFileSize> image{};
-  const auto length = ReadFilePrefix(path, image);
-  if (!length) {
+  const auto image = common::ReadFileStart(path, kFileSize);
+  if (!image) {
     if (messages != nullptr) {
       messages->ShowWarning(OpenFailureText(path));
     }
     return -1;
   }
-  FromFileImage(std::span<const uint8_t>(image).first(*length));
+  FromFileImage(*image);
   return 0;
 }
 
 int AssignmentTable::SaveFile(const std::string& path, MessageSink* messages) const {
   const auto image = ToFileImage();
-  if (ReplaceFileContents(path, image) != 0) {
+  if (!common::SaveFile(path, image)) {
     if (messages != nullptr) {
       messages->ShowWarning(SaveFailureText(path));
     }

@@ -136,21 +136,6 @@ FlowPair HandshakeFlow(std::string_view handshake) {
   return {comlink::LINE_NONE, comlink::LINE_NONE};
 }
 
-int PortNumberFromName(std::string_view name) {
-  // Only the exact names: a prefix rule would take "COM67" for COM6.
-  if (name.size() < 4 || name.size() > 5 || name.substr(0, 3) != "COM" || name[3] == '0') {
-    return kNoSuchPort;
-  }
-  int number = 0;
-  const char* first = name.data() + 3;
-  const char* last = name.data() + name.size();
-  const auto [end, error] = std::from_chars(first, last, number);
-  if (error != std::errc() || end != last || number < 1 || number > 66) {
-    return kNoSuchPort;
-  }
-  return number - 1;
-}
-
 std::span<const std::string_view> PortEntries() {
   return kPorts;
 }

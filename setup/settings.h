@@ -1,7 +1,7 @@
 // The setup program's port settings: the values the port settings dialog
 // keeps, their defaults, and how a SetupLink turns them into line parameters.
 // Where they live is the SettingsStore's business (the registry on Windows,
-// Qt's settings file on Linux, IniSettingsStore without Qt).
+// Qt's settings file on Linux: common/qt/settings_store.h).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "comlink/port_names.h"
 
 namespace tarvo::setup {
 
@@ -107,10 +109,10 @@ struct FlowPair {
 };
 FlowPair HandshakeFlow(std::string_view handshake);
 
-// "COM1" to "COM66" give port numbers 0 to 65; every other name gives 100,
-// which no port has.
-inline constexpr int kNoSuchPort = 100;
-int PortNumberFromName(std::string_view name);
+// "COM1" to "COM66" give port numbers 0 to 65; every other name gives
+// kNoSuchPort, which no port has.
+using comlink::kNoSuchPort;
+using comlink::PortNumberFromName;
 
 // The entries of the dialog's six lists (the speed list ends in an empty
 // entry), for the dialog and for command-line checks.

@@ -1,8 +1,11 @@
 #include "comlink/port_names.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include <sys/stat.h>
+
+#include "common/config_folder.h"
 
 namespace tarvo::comlink {
 namespace {
@@ -18,11 +21,8 @@ std::string PortsDirectory() {
   if (const char* dir = NonEmptyEnv("TARVO_PORTS_DIR")) {
     return dir;
   }
-  if (const char* config = NonEmptyEnv("XDG_CONFIG_HOME")) {
-    return std::string(config) + "/Velmar/ports";
-  }
-  if (const char* home = NonEmptyEnv("HOME")) {
-    return std::string(home) + "/.config/Velmar/ports";
+  if (const auto folder = common::VendorConfigFolder()) {
+    return (*folder / "ports").string();
   }
   return {};
 }
@@ -32,6 +32,20 @@ std::string PortName(int port_number) {
     return {};
   }
   return "COM" + std::to_string(port_number + 1);
+}
+
+int PortNumberFromName(std::string_view name) {
+  if (name.size() < 4 || name.size() > 5 || name.substr(0, 3) != "COM" || name[3] == '0') {
+    return kNoSuchPort;
+  }
+  int number = 0;
+  const char* first = name.data() + 3;
+  const char* last = name.data() + name.size();
+  const auto [end, error] = std::from_chars(first, last, number);
+  if (error != std::errc() || end != last || number < 1 || number > kPortCount) {
+    return kNoSuchPort;
+  }
+  return number - 1;
 }
 
 std::string PortDevicePath(int port_number) {

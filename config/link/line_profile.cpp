@@ -1,23 +1,12 @@
 #include "config/link/line_profile.h"
 
 #include <climits>
-#include <cstdlib>
-#include <fstream>
+
+#include "common/config_folder.h"
 
 namespace tarvo::link {
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t\r\n";
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
 
 std::string_view Lookup(const ProfileKeys& keys, std::string_view key, std::string_view fallback) {
   const auto found = keys.find(key);
@@ -74,51 +63,10 @@ LineProfile LineProfileFromKeys(const ProfileKeys& keys) {
   return profile;
 }
 
-std::optional<ProfileKeys> ReadIniSection(const std::filesystem::path& file, std::string_view section) {
-  std::ifstream in(file);
-  if (!in) {
-    return std::nullopt;
-  }
-  ProfileKeys keys;
-  bool inside = false;
-  std::string raw;
-  while (std::getline(in, raw)) {
-    const std::string_view line = Trim(raw);
-    if (line.empty() || line.front() == ';' || line.front() == '#') {
-      continue;
-    }
-    if (line.front() == '[') {
-      const size_t close = line.find(']');
-      inside = close != std::string_view::npos && line.substr(1, close - 1) == section;
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (!inside || equals == std::string_view::npos) {
-      continue;
-    }
-    const std::string_view key = Trim(line.substr(0, equals));
-    std::string_view value = Trim(line.substr(equals + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-      value = value.substr(1, value.size() - 2);
-    }
-    if (!key.empty()) {
-      keys.insert_or_assign(std::string(key), std::string(value));
-    }
-  }
-  return keys;
-}
-
 std::vector<std::filesystem::path> ProfileSearchPaths() {
-  std::filesystem::path user_config;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') {
-    user_config = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    user_config = std::filesystem::path(home) / ".config";
-  }
   std::vector<std::filesystem::path> paths;
-  if (!user_config.empty()) {
-    paths.push_back(user_config / "Velmar" / "TarvoConfig.ini");
+  if (const auto folder = common::VendorConfigFolder()) {
+    paths.push_back(*folder / "TarvoConfig.ini");
   }
   paths.emplace_back("/etc/xdg/Velmar/TarvoConfig.ini");
   return paths;

@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ini_section.h"
+
 namespace tarvo::link {
 
 // Keys and values of one profile section, as texts.
-using ProfileKeys = std::map<std::string, std::string, std::less<>>;
+using ProfileKeys = common::IniValues;
 
 // Handshake texts that switch flow control on; anything else means none.
 inline constexpr std::string_view kHandshakeRtsCts = "RTS/CTS";
@@ -49,11 +51,8 @@ char ParityLetter(std::string_view text);
 // Words are compared exactly, letter case included.
 LineProfile LineProfileFromKeys(const ProfileKeys& keys);
 
-// The section `section` of an INI file: "key=value" lines below "[section]",
-// blanks around keys and values removed, a value in double quotes unquoted,
-// lines starting with ';' or '#' ignored. Keys and section names are
-// case-sensitive. Nothing when the file cannot be read.
-std::optional<ProfileKeys> ReadIniSection(const std::filesystem::path& file, std::string_view section);
+// The INI reading the profile needs lives below both programs.
+using common::ReadIniSection;
 
 // The profile files, most important first: $XDG_CONFIG_HOME/Velmar/TarvoConfig.ini
 // (an unset, empty or relative XDG_CONFIG_HOME means ~/.config), then

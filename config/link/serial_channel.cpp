@@ -28,24 +28,6 @@ bool LineIsClean(comlink::CommLink& link) {
 
 }  // namespace
 
-int SerialPortNumber(std::string_view port_name) {
-  if (port_name.size() < 4 || port_name.size() > 5 || port_name.substr(0, 3) != "COM") {
-    return kNoSuchPort;
-  }
-  int number = 0;
-  for (char digit : port_name.substr(3)) {
-    if (digit < '0' || digit > '9') {
-      return kNoSuchPort;
-    }
-    number = number * 10 + (digit - '0');
-  }
-  // "COM0" and "COM01" name no port.
-  if (number < 1 || number > 66 || port_name[3] == '0') {
-    return kNoSuchPort;
-  }
-  return number - 1;
-}
-
 int BaudForSpeedIndex(int speed_index) {
   if (speed_index < 0 || speed_index >= static_cast<int>(kBaudRates.size())) {
     return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "comlink/port_names.h"
 #include "config/link/line_profile.h"
 #include "config/link/link_timings.h"
 #include "protocol/reporting.h"
@@ -22,11 +23,11 @@ class SerialPort;
 
 namespace tarvo::link {
 
-// The comlink port number of a port name: "COM1" ... "COM66" give 0 ... 65,
-// anything else (also "com1", "COM67", "COM1 ") gives 100, for which no port
-// exists.
-int SerialPortNumber(std::string_view port_name);
-inline constexpr int kNoSuchPort = 100;
+// The comlink port number of a port name (comlink::PortNumberFromName).
+inline int SerialPortNumber(std::string_view port_name) {
+  return comlink::PortNumberFromName(port_name);
+}
+using comlink::kNoSuchPort;
 
 // Baud rate of a speed index 0 ... 5 (1200 ... 38400); 0 for any other index.
 int BaudForSpeedIndex(int speed_index);

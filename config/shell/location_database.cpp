@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "config/shell/atomic_file.h"
+#include "common/file_save.h"
 
 namespace tarvo::shell {
 namespace fs = std::filesystem;
@@ -240,7 +240,7 @@ bool LocationDatabase::LoadDeviceRecord(const EncoderRef& encoder, device::Devic
   if (!path) {
     return false;
   }
-  const auto bytes = ReadFileStart(*path, device::kDeviceRecordSize);
+  const auto bytes = common::ReadFileStart(*path, device::kDeviceRecordSize);
   if (!bytes) {
     return false;
   }
@@ -255,7 +255,7 @@ bool LocationDatabase::LoadPresetRecord(const EncoderRef& encoder, int preset_nu
   if (!path) {
     return false;
   }
-  const auto bytes = ReadFileStart(*path, device::kPresetRecordSize);
+  const auto bytes = common::ReadFileStart(*path, device::kPresetRecordSize);
   if (!bytes) {
     return false;
   }
@@ -267,13 +267,13 @@ bool LocationDatabase::LoadPresetRecord(const EncoderRef& encoder, int preset_nu
 
 bool LocationDatabase::SaveDeviceRecord(const EncoderRef& encoder, const device::DeviceRecord& record) const {
   const auto path = EncoderFile(encoder, kDeviceFileName);
-  return path && ReplaceFileAtomically(*path, record.ToBytes());
+  return path && common::SaveFile(*path, record.ToBytes());
 }
 
 bool LocationDatabase::SavePresetRecord(const EncoderRef& encoder, int preset_number,
                                         const device::PresetRecord& record) const {
   const auto path = EncoderFile(encoder, PresetFileName(preset_number));
-  return path && ReplaceFileAtomically(*path, record.ToBytes());
+  return path && common::SaveFile(*path, record.ToBytes());
 }
 
 int LocationDatabase::ReadConnectionSettings(const EncoderRef& encoder,
@@ -285,7 +285,7 @@ int LocationDatabase::ReadConnectionSettings(const EncoderRef& encoder,
   if (!path) {
     return -1;
   }
-  const auto bytes = ReadFileStart(*path, kConnectionFileMaxBytes);
+  const auto bytes = common::ReadFileStart(*path, kConnectionFileMaxBytes);
   if (!bytes) {
     return -1;
   }
@@ -301,12 +301,12 @@ bool LocationDatabase::WriteConnectionSettings(const EncoderRef& encoder,
     return false;
   }
   const std::string text = FormatConnectionFile(settings);
-  return ReplaceFileAtomically(*path,
+  return common::SaveFile(*path,
                                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool LocationDatabase::ServiceMarkerPresent() const {
-  return ReadFileStart(working_directory_ / kServiceMarkerFileName, 0).has_value();
+  return common::ReadFileStart(working_directory_ / kServiceMarkerFileName, 0).has_value();
 }
 
 }  // namespace tarvo::shell

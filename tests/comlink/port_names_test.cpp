@@ -1,38 +1,15 @@
 #include "comlink/port_names.h"
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "pty_fixture.h"
+#include "support/environment_guard.h"
 
 namespace tarvo::comlink {
 namespace {
-
-// Keeps the environment variables a test changes and puts them back.
-class EnvironmentGuard {
- public:
-  EnvironmentGuard() {
-    for (const char* name : kNames) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-    }
-  }
-  ~EnvironmentGuard() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name, value->c_str(), 1);
-      } else {
-        ::unsetenv(name);
-      }
-    }
-  }
-
- private:
-  static constexpr const char* kNames[] = {"TARVO_PORTS_DIR", "XDG_CONFIG_HOME", "HOME"};
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
 
 struct DirectoryCase {
   const char* name;
@@ -46,13 +23,9 @@ class PortsDirectoryTest : public ::testing::TestWithParam<DirectoryCase> {};
 
 TEST_P(PortsDirectoryTest, FollowsTheVariablesInOrder) {
   const DirectoryCase& c = GetParam();
-  EnvironmentGuard guard;
-  const auto set = [](const char* name, const char* value) {
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
+  test_support::EnvironmentGuard environment;
+  const auto set = [&environment](const char* name, const char* value) {
+    environment.Set(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
   };
   set("TARVO_PORTS_DIR", c.ports_dir);
   set("XDG_CONFIG_HOME", c.xdg);
@@ -65,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DirectoryCase{"explicit_dir_wins", "/tmp/p", "/x", "/h", "/tmp/p"},
                       DirectoryCase{"xdg_config_home", nullptr, "/x", "/h", "/x/Velmar/ports"},
                       DirectoryCase{"empty_values_are_ignored", "", "", "/h", "/h/.config/Velmar/ports"},
+                      DirectoryCase{"relative_xdg_is_ignored", nullptr, "rel", "/h", "/h/.config/Velmar/ports"},
                       DirectoryCase{"home_default", nullptr, nullptr, "/h", "/h/.config/Velmar/ports"},
                       DirectoryCase{"nothing_set", nullptr, nullptr, nullptr, ""}),
     [](const ::testing::TestParamInfo<DirectoryCase>& row) { return std::string(row.param.name); });

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "row_name.h"
+#include "support/temporary_folder.h"
 
 namespace tarvo::setup {
 namespace {
@@ -22,21 +23,6 @@ class RecordingMessages : public MessageSink {
  public:
   void ShowWarning(std::string_view text) override { warnings.emplace_back(text); }
   std::vector<std::string> warnings;
-};
-
-// A folder of its own per test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "setup-table-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -236,7 +222,7 @@ TEST(AssignmentFileTest, ImageLayoutIsIndexesThenParametersLittleEndian) {
 
 class AssignmentFileOnDiskTest : public ::testing::Test {
  protected:
-  TempDir dir_;
+  test_support::TemporaryFolder dir_{"setup-table"};
   RecordingMessages messages_;
 };
 
@@ -250,7 +236,7 @@ TEST_F(AssignmentFileOnDiskTest, SaveAndLoadKeepAllSeventyTwoValues) {
   EXPECT_EQ(loaded, saved);
   EXPECT_TRUE(messages_.warnings.empty());
   // Nothing but the file itself is left in the folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(AssignmentFileOnDiskTest, FileOf144BytesChangesOnlyTheIndexes) {
@@ -298,7 +284,7 @@ TEST_F(AssignmentFileOnDiskTest, LongerFileIsReadUpTo288Bytes) {
 }
 
 TEST_F(AssignmentFileOnDiskTest, FileThatCannotBeOpenedWarnsAndKeepsTheTable) {
-  for (const std::string& path : {dir_.File("missing.dat"), dir_.Path().string()}) {
+  for (const std::string& path : {dir_.File("missing.dat"), dir_.path().string()}) {
     messages_.warnings.clear();
     AssignmentTable table = DistinctTable();
     EXPECT_EQ(table.LoadFile(path, &messages_), -1);
@@ -313,7 +299,7 @@ TEST_F(AssignmentFileOnDiskTest, FileThatCannotBeSavedWarnsAndLeavesNothing) {
   EXPECT_EQ(DistinctTable().SaveFile(path, &messages_), -1);
   EXPECT_EQ(messages_.warnings,
             std::vector<std::string>{"Datei '" + path + "' kann nicht gespeichert werden!"});
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 0);
 }
 
 TEST_F(AssignmentFileOnDiskTest, SaveReplacesAnExistingFile) {
@@ -342,7 +328,7 @@ class DefaultFileTest : public AssignmentFileOnDiskTest {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    fs::current_path(dir_.Path());
+    fs::current_path(dir_.path());
   }
   void TearDown() override { fs::current_path(previous_); }
   fs::path previous_;

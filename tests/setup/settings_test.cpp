@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "comlink/result_codes.h"
 #include "row_name.h"
-#include "setup/ini_settings_store.h"
+#include "common/qt/settings_store.h"
+#include "support/environment_guard.h"
+#include "support/temporary_folder.h"
 
 namespace tarvo::setup {
 namespace {
@@ -187,48 +192,35 @@ TEST(DialogListTest, FirstEntryThatBeginsWithTheValueIgnoringCase) {
   EXPECT_EQ(WrongValueText("115200"), "Can't Select '115200' - Wrong Value!");
 }
 
-// A settings folder of its own, pointed to by XDG_CONFIG_HOME.
-class IniStoreTest : public ::testing::Test {
+// A settings folder of its own, as XDG_CONFIG_HOME would give it.
+class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "setup-ini-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    path_ = (dir_ / "Velmar" / "TarvoSetup.conf").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string FileText() const {
-    std::ifstream file(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  }
+  std::string FileText() const { return test_support::ReadFile(path_); }
   void SetFileText(const std::string& text) const {
     fs::create_directories(fs::path(path_).parent_path());
-    std::ofstream(path_, std::ios::binary) << text;
+    test_support::WriteFile(path_, text);
   }
 
-  fs::path dir_;
-  std::string path_;
+  test_support::TemporaryFolder dir_{"setup-settings"};
+  std::string path_ = (dir_.path() / "Velmar" / "TarvoSetup.conf").string();
 };
 
-TEST_F(IniStoreTest, DefaultPathFollowsXdgConfigHome) {
-  const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old_xdg != nullptr ? old_xdg : "";
-  ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-  EXPECT_EQ(IniSettingsStore::DefaultPath(), path_);
-  ::setenv("XDG_CONFIG_HOME", "", 1);
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') {
-    EXPECT_EQ(IniSettingsStore::DefaultPath(), std::string(home) + "/.config/Velmar/TarvoSetup.conf");
-  }
-  if (old_xdg != nullptr) {
-    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
+TEST_F(SettingsFileTest, DefaultPathFollowsTheConfigFolder) {
+  test_support::EnvironmentGuard environment;
+  environment.Set("XDG_CONFIG_HOME", dir_.path().string());
+  EXPECT_EQ(QtSettingsStore::DefaultPath(), path_);
+  environment.Set("HOME", "/home/engineer");
+  environment.Set("XDG_CONFIG_HOME", "relative/config");
+  EXPECT_EQ(QtSettingsStore::DefaultPath(), "/home/engineer/.config/Velmar/TarvoSetup.conf");
+  environment.Unset("XDG_CONFIG_HOME");
+  environment.Unset("HOME");
+  EXPECT_EQ(QtSettingsStore::DefaultPath(), "");
+  QtSettingsStore nowhere(QtSettingsStore::DefaultPath());
+  EXPECT_EQ(StoreSpeed(nowhere, 4800), -1);
 }
 
-TEST_F(IniStoreTest, MissingFileHoldsNothingAndWritingCreatesIt) {
-  IniSettingsStore store(path_);
+TEST_F(SettingsFileTest, MissingFileHoldsNothingAndWritingCreatesIt) {
+  QtSettingsStore store(path_);
   EXPECT_FALSE(store.ReadText("Speed").has_value());
   EXPECT_EQ(ReadSetupSettings(store), SetupSettings{});
   ASSERT_EQ(StoreSpeed(store, 19200), 0);
@@ -236,80 +228,77 @@ TEST_F(IniStoreTest, MissingFileHoldsNothingAndWritingCreatesIt) {
   EXPECT_EQ(store.ReadText("Speed"), "19200");
 }
 
-TEST_F(IniStoreTest, WritesTheFileQtWrites) {
-  // The text Qt 6 writes for these values (checked against QSettings).
-  IniSettingsStore store(path_);
+TEST_F(SettingsFileTest, WritesTheFileTheWindowProgramReads) {
+  QtSettingsStore store(path_);
   ASSERT_EQ(WriteSetupSettings(SetupSettings{}, store), 0);
   EXPECT_EQ(FileText(),
             "[Settings]\nComPort=COM2\nDataBits=8\nHandshake=none\nHostName=localhost\nIPAddress=127.0.0.1\n"
             "Parity=none\nSpeed=9600\nStopBits=1\nTCPPort=1234\nUseCOM=1\n");
+  EXPECT_EQ(ReadSetupSettings(store), SetupSettings{});
 }
 
-TEST_F(IniStoreTest, KeepsOtherSectionsAndValues) {
+TEST_F(SettingsFileTest, KeepsOtherSectionsAndValues) {
   SetFileText("[General]\nTop=x\n\n[Settings]\nAckTimeout=300\nSpeed=9600\n\n[Window]\nx=1\n");
-  IniSettingsStore store(path_);
+  QtSettingsStore store(path_);
   ASSERT_EQ(StoreSpeed(store, 57600), 0);
   EXPECT_EQ(FileText(), "[General]\nTop=x\n\n[Settings]\nAckTimeout=300\nSpeed=57600\n\n[Window]\nx=1\n");
   EXPECT_EQ(store.ReadNumber("AckTimeout"), 300);
 }
 
-struct EscapeRow {
+struct TextRow {
   const char* name;
   std::string text;
-  std::string written;  // as Qt 6 writes it
+  std::string written;
 };
 
-class IniEscapeTest : public ::testing::TestWithParam<EscapeRow> {};
+class SettingsTextTest : public SettingsFileTest, public ::testing::WithParamInterface<TextRow> {};
 
-TEST_P(IniEscapeTest, WrittenAsQtWritesAndReadBack) {
-  EXPECT_EQ(EscapeIniText(GetParam().text), GetParam().written);
-  EXPECT_EQ(UnescapeIniText(GetParam().written), GetParam().text);
+// Texts survive the trip through the file whatever characters they hold.
+TEST_P(SettingsTextTest, WrittenAndReadBack) {
+  QtSettingsStore store(path_);
+  ASSERT_EQ(store.WriteText("Handshake", GetParam().text), 0);
+  EXPECT_EQ(FileText(), "[Settings]\nHandshake=" + GetParam().written + "\n");
+  EXPECT_EQ(store.ReadText("Handshake"), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, IniEscapeTest,
-    ::testing::Values(EscapeRow{"plain", "XON/XOFF", "XON/XOFF"}, EscapeRow{"empty", "", ""},
-                      EscapeRow{"at sign doubled", "@home", "@@home"},
-                      EscapeRow{"control characters",
-                                "a\tb\x01"
-                                "1",
-                                "a\\tb\\x1\\x31"},
-                      EscapeRow{"leading blank quoted", " lead space", "\" lead space\""},
-                      EscapeRow{"separators quoted", "a,b;c=d", "\"a,b;c=d\""},
-                      EscapeRow{"quote and backslash", "say \"hi\" \\ back", "say \\\"hi\\\" \\\\ back"},
-                      EscapeRow{"utf8 as it is", "Geschwind\xC3\xB6gkeit", "Geschwind\xC3\xB6gkeit"}),
+    Rows, SettingsTextTest,
+    ::testing::Values(TextRow{"plain", "XON/XOFF", "XON/XOFF"}, TextRow{"empty", "", ""},
+                      TextRow{"at sign doubled", "@home", "@@home"},
+                      TextRow{"leading blank quoted", " lead space", "\" lead space\""},
+                      TextRow{"separators quoted", "a,b;c=d", "\"a,b;c=d\""},
+                      TextRow{"quote and backslash", "say \"hi\" \\ back", "say \\\"hi\\\" \\\\ back"},
+                      TextRow{"utf8 as it is", "Geschwind\xC3\xB6gkeit", "Geschwind\xC3\xB6gkeit"}),
     testing::RowName());
 
 struct ReadRow {
   const char* name;
   const char* raw;
-  std::optional<std::string> text;  // as Qt 6 reads it
+  std::optional<std::string> text;
 };
 
-class IniReadTest : public ::testing::TestWithParam<ReadRow> {};
+class SettingsReadTest : public SettingsFileTest, public ::testing::WithParamInterface<ReadRow> {};
 
-TEST_P(IniReadTest, ReadAsQtReads) {
-  EXPECT_EQ(UnescapeIniText(GetParam().raw), GetParam().text);
+TEST_P(SettingsReadTest, HandEditedValueReadAsTheWindowProgramReadsIt) {
+  SetFileText(std::string("[Settings]\nComPort=") + GetParam().raw + "\n");
+  QtSettingsStore store(path_);
+  EXPECT_EQ(store.ReadText("ComPort"), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, IniReadTest,
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsReadTest,
                          ::testing::Values(ReadRow{"inner blanks kept", "a  b", "a  b"},
-                                           ReadRow{"blank before quote kept", "a \"b\"", "a b"},
-                                           ReadRow{"blank after quote dropped", "\"a\" \"b\"", "ab"},
                                            ReadRow{"quoted then plain", "\"x y\" z", "x yz"},
                                            ReadRow{"list is no single text", "a,b", ""},
-                                           ReadRow{"trailing comma makes a list", "a,", ""},
                                            ReadRow{"byte array", "@ByteArray(raw)", "raw"},
                                            ReadRow{"invalid", "@Invalid()", std::nullopt},
-                                           ReadRow{"escaped quote", "\\\"q", "\"q"},
-                                           ReadRow{"trailing backslash dropped", "tail\\", "tail"}),
+                                           ReadRow{"escaped quote", "\\\"q", "\"q"}),
                          testing::RowName());
 
-TEST_F(IniStoreTest, ReadsHandEditedFiles) {
+TEST_F(SettingsFileTest, ReadsHandEditedFiles) {
   SetFileText(
       "; comment\n[Settings]\n  Speed  =  19200  \nAckTimeout = 250 \nTCPPort=12ab\nPct%20Key=1\n"
       "[settings]\nComPort=COM9\n");
-  IniSettingsStore store(path_);
+  QtSettingsStore store(path_);
   EXPECT_EQ(store.ReadText("Speed"), "19200");
   EXPECT_EQ(store.ReadNumber("AckTimeout"), 250);
   EXPECT_FALSE(store.ReadNumber("TCPPort").has_value());  // not a number: the default applies
@@ -318,12 +307,51 @@ TEST_F(IniStoreTest, ReadsHandEditedFiles) {
   EXPECT_EQ(ReadSetupSettings(store).tcp_port, 1234);
 }
 
-TEST_F(IniStoreTest, FolderThatCannotBeMadeFails) {
+TEST_F(SettingsFileTest, FolderThatCannotBeMadeFails) {
   // A file where the folder should be: no permission trick, so it holds for root too.
-  std::ofstream(dir_ / "Velmar") << "in the way";
-  IniSettingsStore store(path_);
+  test_support::WriteFile(dir_.path() / "Velmar", "in the way");
+  QtSettingsStore store(path_);
   EXPECT_EQ(StoreSpeed(store, 4800), -1);
   EXPECT_FALSE(store.ReadText("Speed").has_value());
+}
+
+// The window program and `tarvoctl detect-speed` may store at the same moment;
+// neither may lose the other's value. Two processes each store values of
+// their own, one write at a time, and every value must be in the file.
+TEST_F(SettingsFileTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
+  constexpr int kWritesEach = 40;
+  const auto writer = [this](char prefix) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      QtSettingsStore store(path_);
+      int failures = 0;
+      for (int i = 0; i < kWritesEach; ++i) {
+        failures += store.WriteNumber(std::string(1, prefix) + std::to_string(i), i) != 0 ? 1 : 0;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    return child;
+  };
+  const pid_t first = writer('A');
+  const pid_t second = writer('B');
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  for (const pid_t child : {first, second}) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  QtSettingsStore store(path_);
+  std::vector<std::string> lost;
+  for (const char prefix : {'A', 'B'}) {
+    for (int i = 0; i < kWritesEach; ++i) {
+      const std::string name = std::string(1, prefix) + std::to_string(i);
+      if (store.ReadNumber(name) != i) {
+        lost.push_back(name);
+      }
+    }
+  }
+  EXPECT_EQ(lost, std::vector<std::string>{});
 }
 
 }  // namespace

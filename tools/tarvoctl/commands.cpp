@@ -19,11 +19,11 @@
 #include "config/link/line_profile.h"
 #include "config/link/link_messages.h"
 #include "config/link/serial_channel.h"
-#include "config/shell/atomic_file.h"
+#include "common/file_save.h"
 #include "config/shell/location_database.h"
 #include "controls/ping.h"
 #include "setup/assignment_table.h"
-#include "setup/ini_settings_store.h"
+#include "common/qt/settings_store.h"
 #include "setup/send_worker.h"
 #include "setup/settings.h"
 #include "setup/test_worker.h"
@@ -194,7 +194,7 @@ int OperationStatus(int result, StderrMessages& messages, const link::DeviceLink
 
 // A record file of exactly `size` bytes, or the usage status after the message.
 int LoadImage(const fs::path& path, size_t size, std::string_view kind, std::vector<uint8_t>& bytes) {
-  auto content = shell::ReadFileStart(path, size + 1);
+  auto content = common::ReadFileStart(path, size + 1);
   if (!content) {
     PrintError(setup::OpenFailureText(path.string()));
     return kExitUsage;
@@ -233,7 +233,7 @@ int LoadRecord(const fs::path& path, Record& record) {
 }
 
 int StoreImage(const fs::path& path, std::span<const uint8_t> bytes, const std::string& prefix = {}) {
-  if (!shell::ReplaceFileAtomically(path, bytes)) {
+  if (!common::SaveFile(path, bytes)) {
     PrintError(prefix + setup::SaveFailureText(path.string()));
     return kExitFailure;
   }
@@ -602,7 +602,7 @@ int RestoreCommand(const Invocation& call) {
 int DecodeCommand(const Invocation& call) {
   const fs::path path = call.arguments.positional.at(0);
   constexpr size_t kLargestKnownFile = device::kDeviceRecordSize;
-  const auto content = shell::ReadFileStart(path, kLargestKnownFile + 1);
+  const auto content = common::ReadFileStart(path, kLargestKnownFile + 1);
   if (!content) {
     PrintError(setup::OpenFailureText(path.string()));
     return kExitUsage;
@@ -694,7 +694,7 @@ int SendAssignmentsCommand(const Invocation& call) {
   if (job.table.LoadFile(call.arguments.positional.at(0), &messages) != 0) {
     return kExitUsage;
   }
-  setup::IniSettingsStore store(setup::IniSettingsStore::DefaultPath());
+  setup::QtSettingsStore store(setup::QtSettingsStore::DefaultPath());
   job.settings = SetupLinkSettings(call.global, store);
   job.groups = *groups;
   // The dialog's "ACK Frame lesen" starts unticked.
@@ -716,7 +716,7 @@ int DetectSpeedCommand(const Invocation& call) {
   if (call.global.speed) {
     return UsageError("detect-speed finds the speed itself; leave out --speed");
   }
-  setup::IniSettingsStore store(setup::IniSettingsStore::DefaultPath());
+  setup::QtSettingsStore store(setup::QtSettingsStore::DefaultPath());
   setup::TestJob job;
   job.settings = SetupLinkSettings(call.global, store);
   TestStatusLines status;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "row_name.h"
+#include "support/environment_guard.h"
+#include "support/temporary_folder.h"
 
 namespace tarvo::link {
 namespace {
@@ -82,13 +84,6 @@ TEST(ProfileNumberTest, ReadsLikeTheSystemsDecimalConversion) {
 // A temporary configuration tree with user and system profile folders.
 class ProfileFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir_template[] = "/tmp/link-profile-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_template), nullptr);
-    root_ = dir_template;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   std::filesystem::path Write(const std::string& relative, const std::string& text) {
     const auto path = root_ / relative;
     std::filesystem::create_directories(path.parent_path());
@@ -96,7 +91,8 @@ class ProfileFilesTest : public ::testing::Test {
     return path;
   }
 
-  std::filesystem::path root_;
+  ::tarvo::test_support::TemporaryFolder folder_{"link-profile"};
+  std::filesystem::path root_ = folder_.path();
 };
 
 TEST_F(ProfileFilesTest, ReadsOnlyTheNamedSection) {
@@ -121,25 +117,16 @@ TEST_F(ProfileFilesTest, UserFileHidesSystemKeysAndMissingFilesGiveDefaults) {
 }
 
 TEST_F(ProfileFilesTest, SearchPathsFollowTheXdgConfigHome) {
-  const char* saved_xdg = std::getenv("XDG_CONFIG_HOME");
-  const std::string restore = saved_xdg != nullptr ? saved_xdg : "";
-  ASSERT_EQ(::setenv("XDG_CONFIG_HOME", root_.c_str(), 1), 0);
+  ::tarvo::test_support::EnvironmentGuard environment;
+  environment.Set("XDG_CONFIG_HOME", root_.string());
   const auto paths = ProfileSearchPaths();
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0], root_ / "Velmar" / "TarvoConfig.ini");
   EXPECT_EQ(paths[1], std::filesystem::path("/etc/xdg/Velmar/TarvoConfig.ini"));
 
-  ASSERT_EQ(::setenv("XDG_CONFIG_HOME", "relative/dir", 1), 0);
-  const auto fallback = ProfileSearchPaths();
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') {
-    EXPECT_EQ(fallback[0], std::filesystem::path(home) / ".config" / "Velmar" / "TarvoConfig.ini");
-  }
-  if (saved_xdg != nullptr) {
-    ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
+  environment.Set("XDG_CONFIG_HOME", "relative/dir");
+  environment.Set("HOME", "/home/engineer");
+  EXPECT_EQ(ProfileSearchPaths()[0], std::filesystem::path("/home/engineer/.config/Velmar/TarvoConfig.ini"));
 }
 
 }  // namespace

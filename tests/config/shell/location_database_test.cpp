@@ -238,7 +238,7 @@ class FailedSave : public testing::TestWithParam<SaveFailureRow> {};
 
 TEST_P(FailedSave, LeavesTheOldFileUntouched) {
   if (GetParam().needs_permissions && !testing_support::PermissionsAreEnforced()) {
-    GTEST_SKIP() << "folder permissions do not bind this user";
+    GTEST_SKIP() << "file permissions do not bind this user (root)";
   }
   TempWorkingDirectory work;
   const LocationDatabase database(work.path());
@@ -264,12 +264,11 @@ TEST_P(FailedSave, LeavesTheOldFileUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     LocationDatabase, FailedSave,
-    testing::Values(SaveFailureRow{"read-only encoder folder",
+    testing::Values(SaveFailureRow{"read-only device.dat",
                                    [](const fs::path& folder) {
-                                     fs::permissions(folder,
-                                                     fs::perms::owner_write | fs::perms::group_write |
-                                                         fs::perms::others_write,
-                                                     fs::perm_options::remove);
+                                     fs::permissions(folder / "device.dat",
+                                                     fs::perms::owner_read | fs::perms::group_read |
+                                                         fs::perms::others_read);
                                    },
                                    true},
                     SaveFailureRow{"device.dat is a folder",

@@ -215,7 +215,7 @@ class RefusedChange : public MainWindow, public testing::WithParamInterface<Refu
 
 TEST_P(RefusedChange, KeepsEncoderSelectedAndItsFile) {
   if (GetParam().needs_permissions && !testing_support::PermissionsAreEnforced()) {
-    GTEST_SKIP() << "folder permissions do not bind this user";
+    GTEST_SKIP() << "file permissions do not bind this user (root)";
   }
   ASSERT_TRUE(Select(enc1_node));
   const fs::path folder = work.Data() / "Berg/Enc1";
@@ -243,12 +243,11 @@ TEST_P(RefusedChange, KeepsEncoderSelectedAndItsFile) {
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, RefusedChange,
     testing::Values(RefusalRow{"page refuses its input", true, false, [](const fs::path&) {}},
-                    RefusalRow{"read-only encoder folder", false, true,
+                    RefusalRow{"read-only device.dat", false, true,
                                [](const fs::path& folder) {
-                                 fs::permissions(folder,
-                                                 fs::perms::owner_write | fs::perms::group_write |
-                                                     fs::perms::others_write,
-                                                 fs::perm_options::remove);
+                                 fs::permissions(folder / "device.dat", fs::perms::owner_read |
+                                                                            fs::perms::group_read |
+                                                                            fs::perms::others_read);
                                }},
                     RefusalRow{"device.dat replaced by a folder", false, false, [](const fs::path& folder) {
                                  fs::remove(folder / "device.dat");

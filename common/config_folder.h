@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace tarvo::common {
+
+// The user's configuration folder: $XDG_CONFIG_HOME when it holds an absolute
+// path, else $HOME/.config when HOME is set and not empty. A relative or empty
+// XDG_CONFIG_HOME is ignored, as the XDG base directory rules ask. Nothing
+// when neither variable is usable. The folder need not exist.
+std::optional<std::filesystem::path> UserConfigFolder();
+
+// The folder of the company's files inside it: <config folder>/Velmar.
+std::optional<std::filesystem::path> VendorConfigFolder();
+
+}  // namespace tarvo::common
