@@ -1,0 +1,141 @@
+// The rules behind the encoder properties dialog and the database edits of
+// the location tree, without any window.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/shell/connection_form.h"
+#include "config/shell/database_edits.h"
+#include "config/shell/location_database.h"
+#include "support/temporary_folder.h"
+
+namespace tarvo::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PortList, SixteenComPortsThenTcp) {
+  const auto entries = PortListEntries();
+  ASSERT_EQ(entries.size(), 17u);
+  EXPECT_EQ(entries.front(), "COM1");
+  EXPECT_EQ(entries[15], "COM16");
+  EXPECT_EQ(entries.back(), "TCP/IP");
+}
+
+TEST(PortList, StoredNamePicksTheFirstEntryItBegins) {
+  const auto entries = PortListEntries();
+  struct Row {
+    const char* stored;
+    int entry;
+  };
+  const Row rows[] = {
+      {"COM1", 0}, {"com3", 2}, {"COM10", 9}, {"COM16", 15}, {"TCP/IP", 16}, {"tcp", 16},
+      {"", 16},    {"COM", 0},  {"COM20", -1}, {"COM17", -1}, {"X", -1},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(PortEntryIndex(entries, row.stored), row.entry) << "'" << row.stored << "'";
+  }
+}
+
+TEST(AddressField, MissingPartsComeFromLoopbackAndPartsAreCutToEightBits) {
+  struct Row {
+    const char* stored;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"", "127.0.0.1"},           {"10.1", "10.1.0.1"},       {"192.168.0.5", "192.168.0.5"},
+      {"300.1.2.3", "44.1.2.3"},   {"10.0.0.7.9", "10.0.0.7"}, {"10..5", "10.0.0.1"},
+      {"abc", "127.0.0.1"},        {"10.1x", "10.1.0.1"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(AddressFieldText(row.stored), row.shown) << "'" << row.stored << "'";
+  }
+}
+
+TEST(TcpPortField, AcceptsZeroToMaxAndEmpty) {
+  for (const char* text : {"", "0", "4001", "65535", "00080"}) {
+    EXPECT_TRUE(IsValidTcpPort(text)) << text;
+  }
+  for (const char* text : {"65536", "70000", "99999", "-1", "1a", "123456"}) {
+    EXPECT_FALSE(IsValidTcpPort(text)) << text;
+  }
+}
+
+TEST(Version, MajorDotMinorAndPatchRunTogether) {
+  EXPECT_EQ(VersionText(1, 2, 6), "1.26");
+  EXPECT_EQ(VersionText(2, 0, 10), "2.010");
+}
+
+TEST(FolderNames, RefusedNamesSayWhy) {
+  struct Row {
+    const char* name;
+    bool encoder;
+    std::optional<NameProblem> problem;
+  };
+  const Row rows[] = {
+      {"Hochberg", false, std::nullopt},
+      {"Sendeturm Nord", false, std::nullopt},
+      {"Enc-1", false, std::nullopt},  // a location may hold a dash
+      {"Enc-1", true, NameProblem::kDash},
+      {"", false, NameProblem::kEmpty},
+      {"   ", true, NameProblem::kEmpty},
+      {"..", false, NameProblem::kLeavesFolder},
+      {".", true, NameProblem::kLeavesFolder},
+      {"../x", false, NameProblem::kLeavesFolder},
+      {"a/b", true, NameProblem::kLeavesFolder},
+      {"a\\b", false, NameProblem::kLeavesFolder},
+      {"what?", false, NameProblem::kInvalidCharacter},
+      {"tab\there", false, NameProblem::kInvalidCharacter},
+      {" lead", false, NameProblem::kEdgeBlank},
+      {"trail.", true, NameProblem::kEdgeBlank},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(CheckFolderName(row.name, row.encoder), row.problem) << "'" << row.name << "'";
+  }
+  EXPECT_EQ(CheckFolderName(std::string(200, 'e'), true, std::string(32, 'l')), NameProblem::kTooLong);
+  EXPECT_EQ(CheckFolderName(std::string(200, 'e'), true, std::string(31, 'l')), std::nullopt);
+}
+
+class DatabaseEdits : public ::testing::Test {
+ protected:
+  fs::path Data() const { return work_.path() / "LocationData"; }
+
+  test_support::TemporaryFolder work_{"tarvo-edits"};
+  LocationDatabase database_{work_.path()};
+};
+
+TEST_F(DatabaseEdits, CreateMakesTheDatabaseFolderAndRefusesTakenNames) {
+  EXPECT_EQ(CreateLocation(database_, "Berg"), "");
+  EXPECT_TRUE(fs::is_directory(Data() / "Berg"));
+  EXPECT_EQ(CreateEncoder(database_, {"Berg", "Enc1"}), "");
+  EXPECT_TRUE(fs::is_directory(Data() / "Berg" / "Enc1"));
+
+  EXPECT_NE(CreateLocation(database_, "Berg"), "");
+  test_support::WriteFile(Data() / "Berg" / "Enc2", "a file, not a folder");
+  EXPECT_NE(CreateEncoder(database_, {"Berg", "Enc2"}), "");
+  EXPECT_EQ(CreateEncoder(database_, {"Berg", "Enc-3"}), NameProblemText(NameProblem::kDash, "Enc-3"));
+  EXPECT_EQ(CreateLocation(database_, "../x"), NameProblemText(NameProblem::kLeavesFolder, "../x"));
+  EXPECT_FALSE(fs::exists(work_.path() / "x"));
+  EXPECT_NE(CreateEncoder(database_, {"..", "x"}), "");
+}
+
+TEST_F(DatabaseEdits, RenameKeepsTheContentAndNeverOverwrites) {
+  fs::create_directories(Data() / "Berg" / "Enc1");
+  fs::create_directories(Data() / "Berg" / "Enc2");
+  test_support::WriteFile(Data() / "Berg" / "Enc1" / "device.dat", "x");
+
+  EXPECT_NE(RenameEncoder(database_, {"Berg", "Enc1"}, "Enc2"), "");
+  EXPECT_EQ(test_support::ReadFile(Data() / "Berg" / "Enc1" / "device.dat"), "x");
+  EXPECT_EQ(RenameEncoder(database_, {"Berg", "Enc1"}, "Enc9"), "");
+  EXPECT_EQ(test_support::ReadFile(Data() / "Berg" / "Enc9" / "device.dat"), "x");
+  EXPECT_NE(RenameEncoder(database_, {"Berg", "Enc9"}, "../../Enc9"), "");
+  EXPECT_EQ(RenameLocation(database_, "Berg", "Gipfel"), "");
+  EXPECT_TRUE(fs::is_directory(Data() / "Gipfel" / "Enc9"));
+  EXPECT_NE(RenameLocation(database_, "Nowhere", "Other"), "");
+}
+
+}  // namespace
+}  // namespace tarvo::shell
