@@ -96,16 +96,30 @@ ChartLayout LayoutChart(const ChartSettings& settings, int width, int height) {
     x_right = std::to_string(last);
   }
   layout.labels = {
-      {settings.y_upper_label.empty() ? FormatLimit(first.upper, settings.y_decimals) : settings.y_upper_label,
-       {plot.left - 4, plot.top}, H::kRight, V::kTop, false},
-      {settings.y_lower_label.empty() ? FormatLimit(first.lower, settings.y_decimals) : settings.y_lower_label,
-       {plot.left - 4, plot.bottom}, H::kRight, V::kBaseline, false},
-      {settings.x_left_label.empty() ? "0" : settings.x_left_label, {plot.left, plot.bottom + 4}, H::kLeft, V::kTop,
+      {settings.y_upper_label.empty() ? FormatLimit(first.upper, settings.y_decimals)
+                                      : settings.y_upper_label,
+       {plot.left - 4, plot.top},
+       H::kRight,
+       V::kTop,
+       false},
+      {settings.y_lower_label.empty() ? FormatLimit(first.lower, settings.y_decimals)
+                                      : settings.y_lower_label,
+       {plot.left - 4, plot.bottom},
+       H::kRight,
+       V::kBaseline,
+       false},
+      {settings.x_left_label.empty() ? "0" : settings.x_left_label,
+       {plot.left, plot.bottom + 4},
+       H::kLeft,
+       V::kTop,
        false},
       {x_right, {plot.right, plot.bottom + 4}, H::kRight, V::kTop, false},
       {settings.x_units, {(plot.left + plot.right) / 2, plot.bottom + 4}, H::kCentre, V::kTop, false},
-      {settings.y_units, {(layout.client.left + plot.left) / 2, (plot.bottom + plot.top) / 2}, H::kCentre,
-       V::kBaseline, true},
+      {settings.y_units,
+       {(layout.client.left + plot.left) / 2, (plot.bottom + plot.top) / 2},
+       H::kCentre,
+       V::kBaseline,
+       true},
   };
   return layout;
 }
@@ -115,12 +129,12 @@ double VerticalFactor(const ChartLayout& layout, const ChartTrace& trace) {
   return range == 0.0 ? 0.0 : layout.plot.Height() / range;
 }
 
-std::vector<PixelPoint> TracePoints(const ChartSettings& settings, const ChartLayout& layout, const ChartTrace& trace,
-                                    std::span<const double> samples_oldest_first) {
+std::vector<PixelPoint> TracePoints(const ChartSettings& settings, const ChartLayout& layout,
+                                    const ChartTrace& trace, std::span<const double> samples_oldest_first) {
   const PixelRect& plot = layout.plot;
-  const size_t kept = settings.sample_count >= 1 ? std::min(samples_oldest_first.size(),
-                                                            static_cast<size_t>(settings.sample_count))
-                                                 : samples_oldest_first.size();
+  const size_t kept = settings.sample_count >= 1
+                          ? std::min(samples_oldest_first.size(), static_cast<size_t>(settings.sample_count))
+                          : samples_oldest_first.size();
   const auto samples = samples_oldest_first.last(kept);
   const double factor = VerticalFactor(layout, trace);
   std::vector<PixelPoint> points;
@@ -130,7 +144,8 @@ std::vector<PixelPoint> TracePoints(const ChartSettings& settings, const ChartLa
     const int x = settings.sample_count >= 2 ? plot.right - age * plot.Width() / (settings.sample_count - 1)
                                              : plot.right - age * settings.pixels_per_sample;
     const double value = std::isfinite(samples[i]) ? samples[i] : trace.lower;
-    const double offset = std::clamp((value - trace.lower) * factor, 0.0, static_cast<double>(std::max(0, plot.Height())));
+    const double offset =
+        std::clamp((value - trace.lower) * factor, 0.0, static_cast<double>(std::max(0, plot.Height())));
     points.push_back({x, plot.bottom - static_cast<int>(std::lround(offset))});
   }
   return points;

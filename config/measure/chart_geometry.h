@@ -88,7 +88,7 @@ double VerticalFactor(const ChartLayout& layout, const ChartTrace& trace);
 // right to left as samples are added. Samples beyond the history (older than
 // sample_count) are not placed; values outside the limits are held at the
 // plot's edges.
-std::vector<PixelPoint> TracePoints(const ChartSettings& settings, const ChartLayout& layout, const ChartTrace& trace,
-                                    std::span<const double> samples_oldest_first);
+std::vector<PixelPoint> TracePoints(const ChartSettings& settings, const ChartLayout& layout,
+                                    const ChartTrace& trace, std::span<const double> samples_oldest_first);
 
 }  // namespace tarvo::measure

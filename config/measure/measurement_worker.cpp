@@ -37,7 +37,8 @@ void MeasurementWorker::Join() {
   }
 }
 
-void MeasurementWorker::Run(Handlers handlers, link::LinkTimings timings, std::chrono::milliseconds cycle_pause) {
+void MeasurementWorker::Run(Handlers handlers, link::LinkTimings timings,
+                            std::chrono::milliseconds cycle_pause) {
   {
     link::DeviceLink link(messages_, frame_log_, profile_);
     link.SetTimings(timings);

@@ -41,8 +41,8 @@ class MeasurementWorker {
   // The pause at the end of every cycle.
   static constexpr std::chrono::milliseconds kCyclePause{100};
 
-  MeasurementWorker(const device::ConnectionSettings& connection, link::LineProfile profile, MessageSink& messages,
-                    FrameLog* frame_log);
+  MeasurementWorker(const device::ConnectionSettings& connection, link::LineProfile profile,
+                    MessageSink& messages, FrameLog* frame_log);
   // Stops a run and waits for its thread to end.
   ~MeasurementWorker();
   MeasurementWorker(const MeasurementWorker&) = delete;

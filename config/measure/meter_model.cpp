@@ -95,9 +95,13 @@ int MeterModel::LitSegments(int channel) const {
   return ScaledQuotient(DrawnSegments(), channels_[static_cast<size_t>(channel)].value, full_scale_);
 }
 
-int MeterModel::FirstMidSegment() const { return ScaledQuotient(DrawnSegments(), low_threshold_, full_scale_); }
+int MeterModel::FirstMidSegment() const {
+  return ScaledQuotient(DrawnSegments(), low_threshold_, full_scale_);
+}
 
-int MeterModel::FirstHighSegment() const { return ScaledQuotient(DrawnSegments(), high_threshold_, full_scale_); }
+int MeterModel::FirstHighSegment() const {
+  return ScaledQuotient(DrawnSegments(), high_threshold_, full_scale_);
+}
 
 Rgb MeterModel::SegmentColour(int segment, int lit) const {
   if (segment >= lit) {
@@ -130,10 +134,12 @@ std::vector<MeterShape> MeterDrawing(const MeterModel& meter, int width, int hei
     if (ticks && (j == mid || j == segments - 1)) {
       if (vertical_tick) {
         const int x = (rect.left + rect.right) / 2;
-        shapes.push_back({MeterShape::Kind::kLine, {}, {x, rect.top - gap_y}, {x, rect.bottom + gap_y}, tick_colour});
+        shapes.push_back(
+            {MeterShape::Kind::kLine, {}, {x, rect.top - gap_y}, {x, rect.bottom + gap_y}, tick_colour});
       } else {
         const int y = (rect.top + rect.bottom) / 2;
-        shapes.push_back({MeterShape::Kind::kLine, {}, {rect.left - gap_x, y}, {rect.right + gap_x, y}, tick_colour});
+        shapes.push_back(
+            {MeterShape::Kind::kLine, {}, {rect.left - gap_x, y}, {rect.right + gap_x, y}, tick_colour});
       }
     }
     shapes.push_back({MeterShape::Kind::kFill, rect, {}, {}, meter.SegmentColour(j, lit)});
@@ -150,13 +156,17 @@ std::vector<MeterShape> MeterDrawing(const MeterModel& meter, int width, int hei
       const int lit = meter.LitSegments(c);
       for (int j = 0; j < segments; ++j) {
         const int bottom = height - j * segment_height;
-        segment({column_left + gap_x, bottom - segment_height + gap_y, column_right - gap_x, bottom}, j, lit, false,
-                gap_x, gap_y);
+        segment({column_left + gap_x, bottom - segment_height + gap_y, column_right - gap_x, bottom}, j, lit,
+                false, gap_x, gap_y);
       }
       if (meter.peak_line && meter.FullScale() != 0) {
         const int64_t peak = meter.Channels()[static_cast<size_t>(c)].peak;
-        const int y = height - static_cast<int>(peak * (int64_t{segment_height} * segments) / meter.FullScale());
-        shapes.push_back({MeterShape::Kind::kLine, {}, {column_left + gap_x, y}, {column_right - gap_x, y},
+        const int y =
+            height - static_cast<int>(peak * (int64_t{segment_height} * segments) / meter.FullScale());
+        shapes.push_back({MeterShape::Kind::kLine,
+                          {},
+                          {column_left + gap_x, y},
+                          {column_right - gap_x, y},
                           Darken(meter.background, 60)});
       }
     }
@@ -171,8 +181,8 @@ std::vector<MeterShape> MeterDrawing(const MeterModel& meter, int width, int hei
       const int lit = meter.LitSegments(c);
       for (int j = 0; j < segments; ++j) {
         const int left = j * segment_width;
-        segment({left + gap_x, row_top + gap_y, left + segment_width, row_top + row_height - gap_y}, j, lit, true,
-                gap_x, gap_y);
+        segment({left + gap_x, row_top + gap_y, left + segment_width, row_top + row_height - gap_y}, j, lit,
+                true, gap_x, gap_y);
       }
     }
   }

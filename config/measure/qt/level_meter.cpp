@@ -7,7 +7,9 @@
 namespace tarvo::measure {
 namespace {
 
-QColor ToQColor(Rgb colour) { return QColor(colour.red, colour.green, colour.blue); }
+QColor ToQColor(Rgb colour) {
+  return QColor(colour.red, colour.green, colour.blue);
+}
 
 Rgb FromQColor(const QColor& colour) {
   return {static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
@@ -103,7 +105,8 @@ void CLevelMeter::UpdateDescription() {
   const auto& channels = model_.Channels();
   for (int i = 0; i < static_cast<int>(channels.size()); ++i) {
     const QString name = i < channel_names_.size() ? channel_names_[i] : tr("Kanal %1").arg(i + 1);
-    parts << tr("%1: %2 von %3").arg(name).arg(channels[static_cast<size_t>(i)].value).arg(model_.FullScale());
+    parts
+        << tr("%1: %2 von %3").arg(name).arg(channels[static_cast<size_t>(i)].value).arg(model_.FullScale());
   }
   setAccessibleDescription(parts.join(QStringLiteral(", ")));
 }

@@ -10,11 +10,10 @@
 // next SetValues starts it again.
 #pragma once
 
-#include <span>
-
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <span>
 
 #include "config/measure/meter_model.h"
 

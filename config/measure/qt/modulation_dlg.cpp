@@ -100,9 +100,12 @@ CModulationDlg::~CModulationDlg() {
   worker_.Join();
 }
 
-void CModulationDlg::SetLinkTimings(const link::LinkTimings& timings) { worker_.SetTimings(timings); }
+void CModulationDlg::SetLinkTimings(const link::LinkTimings& timings) {
+  worker_.SetTimings(timings);
+}
 
-void CModulationDlg::SetPacing(std::chrono::milliseconds cycle_pause, std::chrono::milliseconds chart_spacing) {
+void CModulationDlg::SetPacing(std::chrono::milliseconds cycle_pause,
+                               std::chrono::milliseconds chart_spacing) {
   worker_.SetCyclePause(cycle_pause);
   pacer_.SetSpacing(chart_spacing);
 }
@@ -159,7 +162,8 @@ void CModulationDlg::LaunchWorker() {
         this, [this, generation, readings] { OnReadings(generation, readings); }, Qt::QueuedConnection);
   };
   handlers.on_finished = [this] {
-    QMetaObject::invokeMethod(this, [this] { OnWorkerFinished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnWorkerFinished(); }, Qt::QueuedConnection);
   };
   switch (worker_.Start(std::move(handlers))) {
     case MeasurementWorker::StartResult::kStarted:

@@ -33,11 +33,10 @@
 // outlive the dialog.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-
 #include <QDialog>
 #include <QTimer>
+#include <chrono>
+#include <cstdint>
 
 #include "config/device/connection_settings.h"
 #include "config/link/line_profile.h"
@@ -67,8 +66,8 @@ class CModulationDlg : public QDialog {
     kClosing,       // Abbruch: waiting for the 500 ms and the worker's end
   };
 
-  CModulationDlg(const device::ConnectionSettings& connection, link::LineProfile profile, MessageSink& messages,
-                 FrameLog* frame_log, QWidget* parent = nullptr);
+  CModulationDlg(const device::ConnectionSettings& connection, link::LineProfile profile,
+                 MessageSink& messages, FrameLog* frame_log, QWidget* parent = nullptr);
   ~CModulationDlg() override;
 
   // Waits of the worker's link, for runs started afterwards (tools, tests).

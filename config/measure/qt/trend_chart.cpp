@@ -1,17 +1,18 @@
 #include "config/measure/qt/trend_chart.h"
 
-#include <algorithm>
-
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 #include <QPolygon>
 #include <QResizeEvent>
+#include <algorithm>
 
 namespace tarvo::measure {
 namespace {
 
-QColor ToQColor(Rgb colour) { return QColor(colour.red, colour.green, colour.blue); }
+QColor ToQColor(Rgb colour) {
+  return QColor(colour.red, colour.green, colour.blue);
+}
 
 QFont LabelFont() {
   QFont font(QStringLiteral("Arial"));
@@ -100,7 +101,9 @@ void CTrendChart::SetBackgroundColour(Rgb colour) {
   RedrawGrid();
 }
 
-void CTrendChart::Redraw() { RedrawGrid(); }
+void CTrendChart::Redraw() {
+  RedrawGrid();
+}
 
 void CTrendChart::SetPlotColour(Rgb colour, int trace) {
   if (ValidTrace(trace)) {
@@ -192,9 +195,13 @@ void CTrendChart::UpdateDescription(const double* newest) {
   }
 }
 
-QSize CTrendChart::sizeHint() const { return {460, 340}; }
+QSize CTrendChart::sizeHint() const {
+  return {460, 340};
+}
 
-QSize CTrendChart::minimumSizeHint() const { return {260, 180}; }
+QSize CTrendChart::minimumSizeHint() const {
+  return {260, 180};
+}
 
 void CTrendChart::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);  // the sunken edge

@@ -15,10 +15,9 @@
 // background of the plot layer leaves the grid visible. UI thread only.
 #pragma once
 
-#include <span>
-
 #include <QFrame>
 #include <QImage>
+#include <span>
 
 #include "config/measure/chart_geometry.h"
 

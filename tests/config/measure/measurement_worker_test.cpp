@@ -188,8 +188,9 @@ TEST_F(MeasurementWorkerTest, DestroyedDuringALongExchangeWaitsAndIsNotCalledBac
   log_.OnSent([&sent] { sent = true; });
   std::atomic<bool> destroyed{false};
   std::atomic<int> late_calls{0};
-  MeasurementWorker::Handlers handlers{[&](const device::DynamicReadings&) { late_calls += destroyed ? 1 : 0; },
-                                       [&] { late_calls += destroyed ? 1 : 0; }};
+  MeasurementWorker::Handlers handlers{
+      [&](const device::DynamicReadings&) { late_calls += destroyed ? 1 : 0; },
+      [&] { late_calls += destroyed ? 1 : 0; }};
   auto worker = MakeWorker(sim_.Connection());
   ASSERT_EQ(worker->Start(handlers), MeasurementWorker::StartResult::kStarted);
   ASSERT_TRUE(WaitFor([&] { return sent.load(); }));

@@ -64,13 +64,14 @@ TEST_P(LitSegmentsTest, LightsTheSegmentsInTheirZones) {
 
 INSTANTIATE_TEST_SUITE_P(
     DialogSettings, LitSegmentsTest,
-    ::testing::Values(LitRow{"4000 lights 0 to 15", 4000, 16, Segments({{12, kLow}, {4, kMid}, {4, kUnlit}})},
-                      LitRow{"3000 lights 0 to 11 all green", 3000, 12, Segments({{12, kLow}, {8, kUnlit}})},
-                      LitRow{"5000 lights all, the top four red", 5000, 20, Segments({{12, kLow}, {4, kMid}, {4, kHigh}})},
-                      LitRow{"above full scale lights all", 9000, 36, Segments({{12, kLow}, {4, kMid}, {4, kHigh}})},
-                      LitRow{"just below a segment", 249, 0, Segments({{20, kUnlit}})},
-                      LitRow{"zero lights nothing", 0, 0, Segments({{20, kUnlit}})},
-                      LitRow{"negative lights nothing", -300, -1, Segments({{20, kUnlit}})}),
+    ::testing::Values(
+        LitRow{"4000 lights 0 to 15", 4000, 16, Segments({{12, kLow}, {4, kMid}, {4, kUnlit}})},
+        LitRow{"3000 lights 0 to 11 all green", 3000, 12, Segments({{12, kLow}, {8, kUnlit}})},
+        LitRow{"5000 lights all, the top four red", 5000, 20, Segments({{12, kLow}, {4, kMid}, {4, kHigh}})},
+        LitRow{"above full scale lights all", 9000, 36, Segments({{12, kLow}, {4, kMid}, {4, kHigh}})},
+        LitRow{"just below a segment", 249, 0, Segments({{20, kUnlit}})},
+        LitRow{"zero lights nothing", 0, 0, Segments({{20, kUnlit}})},
+        LitRow{"negative lights nothing", -300, -1, Segments({{20, kUnlit}})}),
     tarvo::testing::RowName{});
 
 TEST(MeterZonesTest, LowThresholdAboveHighLeavesNoMidZone) {
@@ -103,9 +104,9 @@ TEST(MeterTickTest, PeakHoldsTenTicksThenFallsHalfASegmentPerTick) {
     meter.Tick();
     value_and_peak.emplace_back(meter.Channels()[0].value, meter.Channels()[0].peak);
   }
-  const std::vector<std::pair<int, int>> expected = {
-      {3750, 4000}, {3500, 4000}, {3250, 4000}, {3000, 4000}, {2750, 4000}, {2500, 4000},
-      {2250, 4000}, {2000, 4000}, {1750, 4000}, {1500, 3875}, {1250, 3750}, {1000, 3625}};
+  const std::vector<std::pair<int, int>> expected = {{3750, 4000}, {3500, 4000}, {3250, 4000}, {3000, 4000},
+                                                     {2750, 4000}, {2500, 4000}, {2250, 4000}, {2000, 4000},
+                                                     {1750, 4000}, {1500, 3875}, {1250, 3750}, {1000, 3625}};
   EXPECT_EQ(value_and_peak, expected);
 }
 

@@ -23,7 +23,9 @@ struct KhzRow {
 
 class MeterValueTest : public ::testing::TestWithParam<KhzRow> {};
 
-TEST_P(MeterValueTest, FiftyPerKhzWithinTheScale) { EXPECT_EQ(MeterValueFromKhz(GetParam().khz), GetParam().value); }
+TEST_P(MeterValueTest, FiftyPerKhzWithinTheScale) {
+  EXPECT_EQ(MeterValueFromKhz(GetParam().khz), GetParam().value);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Readings, MeterValueTest,

@@ -2,10 +2,9 @@
 // new values, and it paints what the model says.
 #include "config/measure/qt/level_meter.h"
 
-#include <vector>
-
 #include <QImage>
 #include <QTest>
+#include <vector>
 
 #include <gtest/gtest.h>
 

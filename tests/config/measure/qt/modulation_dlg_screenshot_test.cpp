@@ -1,9 +1,8 @@
 // Renders the measurement dialog with a full minute of moving readings from
 // the simulator into build/screenshots/ (German; the English texts come with
 // the program's translation file).
-#include <chrono>
-
 #include <QTest>
+#include <chrono>
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,12 @@
 // worker is still inside an exchange.
 #include "config/measure/qt/modulation_dlg.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -10,13 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 

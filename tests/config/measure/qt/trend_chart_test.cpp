@@ -2,9 +2,8 @@
 // layer, and a resize keeps the settings but clears the plot.
 #include "config/measure/qt/trend_chart.h"
 
-#include <vector>
-
 #include <QImage>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -38,8 +37,8 @@ TEST_F(TrendChartTest, GridLayerShowsFrameDotsAndBackground) {
   ASSERT_EQ(chart_.Layout().plot, (PixelRect{42, 10, 342, 190}));
   const QColor grid(192, 192, 255);
   const QColor background(0, 0, 64);
-  EXPECT_EQ(PixelAt(200, 10), grid);   // top frame line
-  EXPECT_EQ(PixelAt(42, 30), grid);    // first dot of the first horizontal line
+  EXPECT_EQ(PixelAt(200, 10), grid);  // top frame line
+  EXPECT_EQ(PixelAt(42, 30), grid);   // first dot of the first horizontal line
   EXPECT_EQ(PixelAt(43, 30), background);
   EXPECT_EQ(PixelAt(200, 100), background);
 }
@@ -50,7 +49,8 @@ TEST_F(TrendChartTest, TraceIsOredOverTheGridAndGoneAfterAResize) {
   // The newest sample at the right edge, 50 kHz at the plot's middle height:
   // the trace colour ORed with the background.
   EXPECT_EQ(PixelAt(342, 100), QColor(255, 100, 100 | 64));
-  EXPECT_EQ(chart_.accessibleDescription(), QStringLiteral("Letzter Wert 50,0 kHz; Bereich 0,0 bis 100,0 kHz"));
+  EXPECT_EQ(chart_.accessibleDescription(),
+            QStringLiteral("Letzter Wert 50,0 kHz; Bereich 0,0 bis 100,0 kHz"));
 
   chart_.resize(353, 215);
   EXPECT_EQ(PixelAt(342, 100), QColor(0, 0, 64));
