@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "config/pages/adjust_prop.h"
+#include "config/pages/encoder_list_pages.h"
+#include "config/pages/preset_pages.h"
 #include "config/pages/rtc_prop.h"
 #include "config/pages/simple_pages.h"
 
@@ -15,18 +17,13 @@ MyPropertySheet::MyPropertySheet(shell::ParameterRecords& records, PageHost& hos
     : QTabWidget(parent) {
   setObjectName(QStringLiteral("propertySheet"));
   setAccessibleName(tr("Parameterseiten"));
-  const auto frame_page = [&](const char* name, const QString& title) {
-    return new FramePage(QString::fromLatin1(name), title, records, host, this);
-  };
-  preset_set_ = {
-      frame_page("InputProp", tr("Eingang")), frame_page("OutputProp", tr("Ausgang")),
-      frame_page("LimitProp", tr("Begrenzer")), frame_page("ModChk", tr("Mod Überw.")),
-      frame_page("PModeProp", tr("Modus")),     frame_page("TestProp", tr("Test")),
-  };
+  preset_set_ = {new InputProp(records, host, this), new OutputProp(records, host, this),
+                 new LimitProp(records, host, this), new ModChk(records, host, this),
+                 new PModeProp(records, host, this),  new TestProp(records, host, this)};
   encoder_set_ = {new AdjustProp(records, host, this), new RTCProp(records, host, this),
-                  frame_page("COMProp", tr("Schnittstellen"))};
+                  new COMProp(records, host, this)};
   // The correction values are a service page and exist in German only.
-  correction_page_ = frame_page("CorrectProp", QStringLiteral("Korrekturwerte"));
+  correction_page_ = new CorrectProp(records, host, this);
   location_page_ = new LocationProp(records, host, this);
 
   pages_ = preset_set_;

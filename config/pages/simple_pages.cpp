@@ -7,10 +7,4 @@ LocationProp::LocationProp(shell::ParameterRecords& records, PageHost& host, QWi
   setObjectName(QStringLiteral("LocationProp"));
 }
 
-FramePage::FramePage(const QString& object_name, const QString& title, shell::ParameterRecords& records,
-                     PageHost& host, QWidget* parent)
-    : PropertyPage(title, records, host, parent) {
-  setObjectName(object_name);
-}
-
 }  // namespace tarvo::pages

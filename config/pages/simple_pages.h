@@ -1,7 +1,6 @@
 #pragma once
 
-// Pages without controls of their own: the location page, and the preset,
-// interface and correction-value pages until their controls are built.
+// The page without controls of its own: the location page.
 
 #include "config/pages/property_page.h"
 
@@ -13,16 +12,6 @@ class LocationProp : public PropertyPage {
 
  public:
   LocationProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
-};
-
-// A page whose tab exists but whose controls come later; it keeps the
-// records untouched.
-class FramePage : public PropertyPage {
-  Q_OBJECT
-
- public:
-  FramePage(const QString& object_name, const QString& title, shell::ParameterRecords& records, PageHost& host,
-            QWidget* parent = nullptr);
 };
 
 }  // namespace tarvo::pages
