@@ -44,6 +44,232 @@
     </message>
 </context>
 <context>
+    <name>FunctionDlg</name>
+    <message>
+        <source>manuell</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>0 = keine Funktion</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Peak Limiter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>1 = An, 0 = Aus</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Mod Limiter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Input</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>0 = Aus, 1 = Analog, 2 = Digital, 3 = Auto</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>UECP</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Port 1-4, 0 = Alle</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Pilot</source>
+        <translation>Pilot</translation>
+    </message>
+    <message>
+        <source>0 = Aus, 1 = Sinus, 2 = Rechteck</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Rem. Timeout</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>1=An, 0=aus / ---</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Op. Mode</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>UECP Warning</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Port 1-n oder 0 alle ports</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Mod Monitor</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>--- /
+0=Ausfall analog links
+1=Ausfall analog rechts
+2=Ausfall digital links
+3=Ausfall digital rechts
+4=Ausfall analog min. 1 Kanal
+5=Ausfall digital min. 1 Kanal
+6=Ausfall analog alles
+7=Ausfall digital alles</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>AES/EBU FrameLoss</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>--- / 1= An, 0= Aus</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>PresetFields</name>
+    <message>
+        <source>Aus</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Analog</source>
+        <translation>Analog</translation>
+    </message>
+    <message>
+        <source>Digital</source>
+        <translation>Digital</translation>
+    </message>
+    <message>
+        <source>Auto digital</source>
+        <translation>Auto digital</translation>
+    </message>
+    <message>
+        <source>MPX</source>
+        <translation>MPX</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Rechts</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>M</source>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>Pilot</source>
+        <translation>Pilot</translation>
+    </message>
+    <message>
+        <source>SCA1</source>
+        <translation>SCA1</translation>
+    </message>
+    <message>
+        <source>SCA2</source>
+        <translation>SCA2</translation>
+    </message>
+    <message>
+        <source>SCA1+2</source>
+        <translation>SCA1+2</translation>
+    </message>
+    <message>
+        <source>Sinus</source>
+        <translation>Sinus</translation>
+    </message>
+    <message>
+        <source>Rechteck</source>
+        <translation>Square</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>Mono-L</source>
+        <translation>Mono-L</translation>
+    </message>
+    <message>
+        <source>Mono-R</source>
+        <translation>Mono-R</translation>
+    </message>
+    <message>
+        <source>Testton</source>
+        <translation>Testtone</translation>
+    </message>
+    <message>
+        <source>50us</source>
+        <translation>50us</translation>
+    </message>
+    <message>
+        <source>75us</source>
+        <translation>75us</translation>
+    </message>
+    <message>
+        <source>Rechts = Links</source>
+        <translation>Right = Left</translation>
+    </message>
+    <message>
+        <source>Rechts = - Links</source>
+        <translation>Right = - Left</translation>
+    </message>
+    <message>
+        <source>400 Hz</source>
+        <translation>400 Hz</translation>
+    </message>
+    <message>
+        <source>500 Hz</source>
+        <translation>500 Hz</translation>
+    </message>
+    <message>
+        <source>1 kHz</source>
+        <translation>1 kHz</translation>
+    </message>
+    <message>
+        <source>4 kHz</source>
+        <translation>4 kHz</translation>
+    </message>
+    <message>
+        <source>8 kHz</source>
+        <translation>8 kHz</translation>
+    </message>
+    <message>
+        <source>15 kHz</source>
+        <translation>15 kHz</translation>
+    </message>
+    <message>
+        <source>dBu ( -18 bis +18 dBu )</source>
+        <translation>dBu ( -18 to +18 dBu )</translation>
+    </message>
+    <message>
+        <source>dBu ( -18 bis -6,1dBu )</source>
+        <translation>dBu ( -18 to -6,1dBu )</translation>
+    </message>
+    <message>
+        <source>kHz ( %1 bis %2 kHz )</source>
+        <translation>kHz ( %1 to %2 kHz )</translation>
+    </message>
+</context>
+<context>
     <name>StatusNoticeDlg</name>
     <message>
         <source>RTC wird gelesen...</source>
@@ -79,6 +305,33 @@
     <message>
         <source>Ordner mit der Datenbank LocationData.</source>
         <translation>Folder holding the LocationData database.</translation>
+    </message>
+    <message>
+        <source>Funktionen der LEDs, Relais und Schalteingänge von Tarvo FM-Stereo-Encodern zuordnen und senden.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>tarvo::controls::CEditValueDlg</name>
+    <message>
+        <source>Wert:</source>
+        <translation>Value:</translation>
+    </message>
+    <message>
+        <source>Bearbeiten</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>Daten</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -277,10 +530,214 @@
     </message>
 </context>
 <context>
+    <name>tarvo::pages::COMProp</name>
+    <message>
+        <source>Schnittstellen</source>
+        <translation>Interfaces</translation>
+    </message>
+    <message>
+        <source>&amp;Front:</source>
+        <translation>Fro&amp;nt:</translation>
+    </message>
+    <message>
+        <source>DTE&amp;1:</source>
+        <translation>DTE&amp;1:</translation>
+    </message>
+    <message>
+        <source>DTE&amp;2:</source>
+        <translation>DTE&amp;2:</translation>
+    </message>
+    <message>
+        <source>DTE&amp;3:</source>
+        <translation>DTE&amp;3:</translation>
+    </message>
+    <message>
+        <source>Antwort</source>
+        <translation>Response</translation>
+    </message>
+    <message>
+        <source>Antwort %1</source>
+        <translation>Response %1</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::pages::InputProp</name>
+    <message>
+        <source>Eingang</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>Einheit</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>Aus</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>SCA 1</source>
+        <translation>SCA 1</translation>
+    </message>
+    <message>
+        <source>SCA 2</source>
+        <translation>SCA 2</translation>
+    </message>
+    <message>
+        <source>SCA 1+2</source>
+        <translation>SCA 1+2</translation>
+    </message>
+    <message>
+        <source>&amp;SCA:</source>
+        <translation>&amp;SCA:</translation>
+    </message>
+    <message>
+        <source>SCA</source>
+        <translation>SCA</translation>
+    </message>
+    <message>
+        <source>&amp;Quelle:</source>
+        <translation>S&amp;ource:</translation>
+    </message>
+    <message>
+        <source>Pe&amp;gel:</source>
+        <translation>&amp;Level:</translation>
+    </message>
+    <message>
+        <source>AES Empf&amp;indlichkeit:</source>
+        <translation>AES Sens&amp;itivity:</translation>
+    </message>
+    <message>
+        <source>dBFS ( -20 bis 0 dBFS ) </source>
+        <translation>dBFS ( -20 to 0 dBFS ) </translation>
+    </message>
+    <message>
+        <source>dB ( -6 bis +6 dB )</source>
+        <translation>dB ( -6 to +6 dB )</translation>
+    </message>
+    <message>
+        <source>SCA&amp;1 Verstärkung:</source>
+        <translation>SCA&amp;1 Gain:</translation>
+    </message>
+    <message>
+        <source>SCA&amp;2 Verstärkung:</source>
+        <translation>SCA&amp;2 Gain:</translation>
+    </message>
+    <message>
+        <source>Sekunden ( 0 - 600 s )</source>
+        <translation>Seconds ( 0 - 600 s )</translation>
+    </message>
+    <message>
+        <source>Delay digital/analog:</source>
+        <translation>Delay digital/analog:</translation>
+    </message>
+    <message>
+        <source>Delay analog/digital:</source>
+        <translation>Delay analog/digital:</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::pages::LimitProp</name>
+    <message>
+        <source>Begrenzer</source>
+        <translation>Limiter</translation>
+    </message>
+    <message>
+        <source>An</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Aus</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Hu&amp;b-Begrenzer:</source>
+        <translation>Pea&amp;k Deviation-Limiter:</translation>
+    </message>
+    <message>
+        <source>Modulations-&amp;Leistungsbegrenzer:</source>
+        <translation>&amp;Modulation Power Limiter:</translation>
+    </message>
+    <message>
+        <source>ma&amp;ximaler Hub:</source>
+        <translation>Ma&amp;ximum Deviation:</translation>
+    </message>
+    <message>
+        <source>kHz ( 20 bis 100 kHz )</source>
+        <translation>kHz ( 20 to 100 kHz )</translation>
+    </message>
+    <message>
+        <source>maximale Modulations-Leis&amp;tung:</source>
+        <translation>Maximum Modulation Ou&amp;tput:</translation>
+    </message>
+    <message>
+        <source>dBr ( -6 bis +6 dBr )</source>
+        <translation>dBr ( -6 to +6 dBr )</translation>
+    </message>
+</context>
+<context>
     <name>tarvo::pages::LocationProp</name>
     <message>
         <source>Standort</source>
         <translation>Location</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::pages::ModChk</name>
+    <message>
+        <source>Mod Überw.</source>
+        <translation>Mod Check</translation>
+    </message>
+    <message>
+        <source>&amp;Signalisierung aktivieren</source>
+        <translation>Activate &amp;signaling</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>Sekunden ( 1s bis 600 s )</source>
+        <translation>Seconds ( 1s to 600 s )</translation>
+    </message>
+    <message>
+        <source>Digital:</source>
+        <translation>Digital:</translation>
+    </message>
+    <message>
+        <source>&amp;t (aus):</source>
+        <translation>&amp;t (off):</translation>
+    </message>
+    <message>
+        <source>t (e&amp;in):</source>
+        <translation>t (o&amp;n):</translation>
+    </message>
+    <message>
+        <source>Pe&amp;gel:</source>
+        <translation>&amp;Level:</translation>
+    </message>
+    <message>
+        <source>dBFS ( -55 dBFS bis 0 dBFS )</source>
+        <translation>dBFS ( -50 dBFS to 0 dBFS )</translation>
+    </message>
+    <message>
+        <source>Analog:</source>
+        <translation>Analog:</translation>
+    </message>
+    <message>
+        <source>t (a&amp;us):</source>
+        <translation>t (&amp;off):</translation>
+    </message>
+    <message>
+        <source>t (ei&amp;n):</source>
+        <translation>t (on):</translation>
+    </message>
+    <message>
+        <source>Pege&amp;l:</source>
+        <translation>L&amp;evel:</translation>
+    </message>
+    <message>
+        <source>dBu ( -40 dBu bis -6 dBu )</source>
+        <translation>dBu ( -34 dBu to -6 dBu )</translation>
     </message>
 </context>
 <context>
@@ -289,33 +746,67 @@
         <source>Parameterseiten</source>
         <translation>Parameter pages</translation>
     </message>
-    <message>
-        <source>Eingang</source>
-        <translation>Input</translation>
-    </message>
+</context>
+<context>
+    <name>tarvo::pages::OutputProp</name>
     <message>
         <source>Ausgang</source>
         <translation>Output</translation>
     </message>
     <message>
-        <source>Begrenzer</source>
-        <translation>Limiter</translation>
+        <source>Einheit</source>
+        <translation>Unit</translation>
     </message>
     <message>
-        <source>Mod Überw.</source>
-        <translation>Mod Check</translation>
+        <source>&amp;MPX Verstärkung:</source>
+        <translation>&amp;MPX Gain:</translation>
     </message>
+    <message>
+        <source>dB ( -6 bis 6 dB )</source>
+        <translation>dB ( -6 to 6 dB )</translation>
+    </message>
+    <message>
+        <source>AU&amp;X Ausgang:</source>
+        <translation>AU&amp;X Output:</translation>
+    </message>
+    <message>
+        <source>Pilot &amp;Status:</source>
+        <translation>Pilot &amp;Status:</translation>
+    </message>
+    <message>
+        <source>Pilot Pe&amp;gel:</source>
+        <translation>Pilot &amp;Level:</translation>
+    </message>
+    <message>
+        <source>P&amp;ilot Phase:</source>
+        <translation>P&amp;ilot Phase:</translation>
+    </message>
+    <message>
+        <source>° ( -5.0 bis 5.0 ° )</source>
+        <translation>° ( -5.0 to 5.0 ° )</translation>
+    </message>
+    <message>
+        <source>&amp;Kopfhörer:</source>
+        <translation>Headph&amp;one:</translation>
+    </message>
+    <message>
+        <source>dB ( -60.0 bis 0.0 dB )</source>
+        <translation>dB ( -60.0 to 0.0 dB )</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::pages::PModeProp</name>
     <message>
         <source>Modus</source>
         <translation>Mode</translation>
     </message>
     <message>
-        <source>Test</source>
-        <translation>Test</translation>
+        <source>&amp;Modus:</source>
+        <translation>Operation &amp;Mode:</translation>
     </message>
     <message>
-        <source>Schnittstellen</source>
-        <translation>Interfaces</translation>
+        <source>P&amp;reemphase:</source>
+        <translation>Pre&amp;emphasis:</translation>
     </message>
 </context>
 <context>
@@ -355,6 +846,395 @@
     <message>
         <source>&amp;Zeit:</source>
         <translation>&amp;Time:</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::pages::TestProp</name>
+    <message>
+        <source>Test</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Einheit</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>M&amp;odus:</source>
+        <translation>M&amp;ode:</translation>
+    </message>
+    <message>
+        <source>&amp;Testton:</source>
+        <translation>&amp;Testtone:</translation>
+    </message>
+    <message>
+        <source>Testton Pe&amp;gel:</source>
+        <translation>Testtone &amp;Level:</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::setup::CAboutDlg</name>
+    <message>
+        <source>Info über TarvoSetup</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Programmsymbol</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>TarvoSetup Version 1.4</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::setup::COrvelSetupDlg</name>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Laden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Dat Datei (*.dat)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Alle Dateien (*)</source>
+        <translation>All Files (*)</translation>
+    </message>
+    <message>
+        <source>&amp;Senden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Senden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>COM P&amp;ort</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>COM Port</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>COM &amp;Test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>COM Test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Port Log</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Port Log</source>
+        <translation>Port Log</translation>
+    </message>
+    <message>
+        <source>&amp;Laden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Spei&amp;chern</source>
+        <translation>Sa&amp;ve</translation>
+    </message>
+    <message>
+        <source>Als Stan&amp;dard speichern</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Als Standard speichern</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Funktionen</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Funktionen</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Default</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Funktionszuordnung</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Hilfe</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Inf&amp;o über TarvoSetup...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Gruppe</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>LEDs</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Relais</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Inputs</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Funktion %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Parameter %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Kein Datenordner für '%1' bekannt!</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>tarvo::setup::CheckConn</name>
+    <message>
+        <source>&amp;Nochmal</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Fertig</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>COM Test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Nochmal</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Fertig</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>tarvo::setup::DataCom</name>
+    <message>
+        <source>&amp;LEDs</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Relais</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Inputs</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;ACK Frame lesen</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Senden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Sc&amp;hliessen</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Daten Senden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>LEDs senden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Relais senden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Inputs senden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>ACK Frame lesen</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Senden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Schliessen</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Gesendete Daten</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Daten</source>
+        <translation>Data</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::setup::FunctionDlg</name>
+    <message>
+        <source>Funktionen</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Bedeutung der Parameter je Funktion</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Funktion</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Input</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>LEDs / Relais</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>tarvo::setup::PortSettings</name>
+    <message>
+        <source>Port</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Handshake</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Data Bits</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Stop Bits</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Parity</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>use &amp;COM Port</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>use TCP/&amp;IP</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>COM Settings</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Hostname</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>TCP Port</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>use COM Port</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>use TCP/IP</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>COM Port</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Port:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Speed:</source>
+        <translation>&amp;Speed:</translation>
+    </message>
+    <message>
+        <source>&amp;Handshake:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Data Bits:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>S&amp;top Bits:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>P&amp;arity:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source> Network</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Host&amp;name:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>IP Add&amp;ress:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>TCP P&amp;ort:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Die Einstellungen können nicht gespeichert werden!</source>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
