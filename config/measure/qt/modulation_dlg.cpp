@@ -77,6 +77,7 @@ CModulationDlg::CModulationDlg(const device::ConnectionSettings& connection, lin
   connect(cancel_button_, &QPushButton::clicked, this, &CModulationDlg::reject);
 
   close_timer_.setSingleShot(true);
+  close_timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the wait early
   close_timer_.setInterval(kCloseWaitMs);
   connect(&close_timer_, &QTimer::timeout, this, &CModulationDlg::OnCloseWaitOver);
 

@@ -151,7 +151,7 @@ TEST_F(ModulationDlgTest, AbbruchWhenIdleTakesAboutHalfASecondAndSendsNothing) {
   EXPECT_EQ(dialog->CurrentState(), State::kClosing);
   ExpectButtons(*dialog, false, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, kWaitMs));
-  EXPECT_GE(elapsed.elapsed(), 450);
+  EXPECT_GE(elapsed.elapsed(), 490);
   EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Rejected);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(sim_.Encoder().CommandCount(), 0);
