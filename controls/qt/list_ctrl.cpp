@@ -124,6 +124,8 @@ MyListCtrl::MyListCtrl(QWidget* parent) : QTableWidget(parent) {
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setStretchLastSection(false);
+  // A column may be as narrow as its owner makes it.
+  horizontalHeader()->setMinimumSectionSize(0);
 }
 
 MyListCtrl::~MyListCtrl() {
