@@ -1,0 +1,217 @@
+// The parameter pages inside TarvoConfig's main window, against the encoder
+// simulator in the same process over loopback TCP: a preset read shows on
+// every page, edits on every page reach the encoder through "Senden" and
+// come back on a read, and a page left earlier is saved with its node.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/pages/property_sheet.h"
+#include "config/shell/qt/config_main_dlg.h"
+#include "config/shell/qt/location_tree_view.h"
+#include "config/shell/qt/window_test_support.h"
+#include "support/temporary_folder.h"
+#include "tools/sim/encoder.h"
+#include "tools/sim/tcp_server.h"
+
+namespace tarvo::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ModalBoxes;
+using test_support::ReadFile;
+using test_support::WriteFile;
+
+class PagesWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<sim::TcpServer>(encoder_);
+    ASSERT_EQ(server_->Start(), 0) << server_->LastError();
+    const fs::path folder = work_.path() / "LocationData" / "Berg" / "Enc1";
+    fs::create_directories(folder);
+    WriteFile(folder / "tcp.txt", "127.0.0.1\r\n" + std::to_string(server_->Port()) + "\r\nTCP/IP\r\n3\r\n1\r\n");
+  }
+
+  ConfigMainDlg& Window() {
+    if (!window_) {
+      MainWindowOptions options;
+      options.folder = work_.path();
+      options.remember_settings = false;
+      link::LinkTimings timings;
+      timings.tcp_frame_wait = std::chrono::milliseconds(300);
+      timings.pause_without_ack = std::chrono::milliseconds(10);
+      options.timings = timings;
+      window_ = std::make_unique<ConfigMainDlg>(options);
+      window_->show();
+    }
+    return *window_;
+  }
+
+  NodeId Encoder() { return Window().Tree().Node(Window().Tree().TopLevel()[0]).children[0]; }
+  NodeId Preset(int number) {
+    return Window().Tree().Node(Encoder()).children.at(static_cast<std::size_t>(number - 1));
+  }
+  void Select(NodeId node) { Window().TreeView().setCurrentItem(Window().TreeView().ItemOf(node)); }
+  void Tab(const char* page) {
+    Window().Sheet().setCurrentWidget(Window().Sheet().PageNamed(QString::fromLatin1(page)));
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    T* widget = Window().findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QString Text(const char* field) { return Find<QLineEdit>(field)->text(); }
+  void Type(const char* field, const char* keys) {
+    Find<QLineEdit>(field)->clear();
+    QTest::keyClicks(Find<QLineEdit>(field), QString::fromLatin1(keys));
+  }
+  void Click(const char* button) { Find<QPushButton>(button)->click(); }
+
+  test_support::TemporaryFolder work_{"tarvo-pages"};
+  sim::Encoder encoder_;
+  std::unique_ptr<sim::TcpServer> server_;
+  std::unique_ptr<ConfigMainDlg> window_;
+};
+
+TEST_F(PagesWindowTest, PresetReadFromTheEncoderShowsOnEveryPage) {
+  encoder_.Modify([](sim::EncoderState& state) {
+    device::PresetRecord& preset = state.presets[1];
+    preset.InputLevel = 75.0;
+    preset.PilotLevel = 8.0;
+    preset.MaxDeviation = 68.5;
+    preset.DigitalOffTime = 45;
+    preset.OperatingMode = 2;
+    preset.TestToneFrequency = 4;
+  });
+  Window();
+  Select(Preset(2));
+  ModalBoxes boxes;
+  Click("read");
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(Text("inputLevel"), "75.0");
+  Tab("OutputProp");
+  EXPECT_EQ(Text("pilotLevel"), "8.0");
+  Tab("LimitProp");
+  EXPECT_EQ(Text("maxDeviation"), "68.5");
+  Tab("ModChk");
+  EXPECT_EQ(Text("digitalOffTime"), "45");
+  Tab("PModeProp");
+  EXPECT_EQ(Find<QComboBox>("operatingMode")->currentText(), "Mono-R");
+  Tab("TestProp");
+  EXPECT_EQ(Find<QComboBox>("testToneFrequency")->currentText(), "4 kHz");
+}
+
+TEST_F(PagesWindowTest, OneEditOnEachPresetPageGoesToTheEncoderAndComesBack) {
+  Window();
+  Select(Preset(3));
+  Type("inputLevel", "12.34");
+  Tab("OutputProp");
+  Find<QComboBox>("auxOutput")->setCurrentIndex(6);
+  Tab("LimitProp");
+  Find<QRadioButton>("powerLimiterOn")->setChecked(true);
+  Type("maxModulationPower", "-2.5");
+  Tab("ModChk");
+  Type("analogOnTime", "120");
+  Tab("PModeProp");
+  Find<QComboBox>("preemphasis")->setCurrentIndex(2);
+  Tab("TestProp");
+  Find<QComboBox>("testToneFrequency")->setCurrentIndex(5);
+  ModalBoxes boxes;
+  Click("send");
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+
+  const device::PresetRecord sent = encoder_.State().presets[2];
+  EXPECT_NEAR(sent.InputLevel, 12.34, 1e-5) << "single precision on the wire";
+  EXPECT_EQ(sent.AuxOutput, 6);
+  EXPECT_EQ(sent.PowerLimiterOn, 1);
+  EXPECT_NEAR(sent.MaxModulationPower, -2.5, 1e-6);
+  EXPECT_EQ(sent.AnalogOnTime, 120);
+  EXPECT_EQ(sent.Preemphasis, 2);
+  EXPECT_EQ(sent.TestToneFrequency, 6);
+
+  // Another preset in between, so the read really refills the pages.
+  Select(Preset(4));
+  Select(Preset(3));
+  Window().Records().preset = {};
+  Window().Records().preset.PresetNumber = 3;  // the read asks for the preset it holds
+  Window().Sheet().RefreshActivePage();
+  Click("read");
+  EXPECT_EQ(Find<QComboBox>("testToneFrequency")->currentText(), "15 kHz");
+  Tab("PModeProp");
+  EXPECT_EQ(Find<QComboBox>("preemphasis")->currentText(), "75us");
+  Tab("ModChk");
+  EXPECT_EQ(Text("analogOnTime"), "120");
+  Tab("LimitProp");
+  EXPECT_EQ(Text("maxModulationPower"), "-2.5");
+  EXPECT_TRUE(Find<QRadioButton>("powerLimiterOn")->isChecked());
+  Tab("OutputProp");
+  EXPECT_EQ(Find<QComboBox>("auxOutput")->currentText(), "Pilot");
+  Tab("InputProp");
+  EXPECT_EQ(Text("inputLevel"), "12.3");
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(PagesWindowTest, SavingTheNodeWritesWhatWasOnAPageLeftEarlier) {
+  Window();
+  Select(Preset(1));
+  Tab("OutputProp");
+  Type("mpxGain", "-4.5");
+  Tab("LimitProp");
+  Select(Preset(2));
+  const std::string image = ReadFile(work_.path() / "LocationData" / "Berg" / "Enc1" / "Preset-1.dat");
+  ASSERT_EQ(image.size(), device::kPresetRecordSize);
+  const auto preset = device::PresetRecord::FromBytes(
+      std::span<const uint8_t, device::kPresetRecordSize>(reinterpret_cast<const uint8_t*>(image.data()),
+                                                          device::kPresetRecordSize));
+  EXPECT_EQ(preset.MpxGain, -4.5);
+}
+
+TEST_F(PagesWindowTest, InterfacesGoToTheEncoderAndCorrectionValuesIntoTheDeviceFile) {
+  WriteFile(work_.path() / "setup.txt", "");
+  Window();
+  Select(Encoder());
+  Tab("COMProp");
+  Find<QComboBox>("dte2Speed")->setCurrentIndex(5);
+  ModalBoxes boxes;
+  Click("send");
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(encoder_.State().device.Dte2Speed, 5);
+
+  Tab("CorrectProp");
+  auto* list = Find<QWidget>("correctionValues");
+  ASSERT_NE(list, nullptr);
+  Window().Records().device.CorrectionValues[7] = 0.0;
+  boxes.other = [](QWidget* modal) {
+    auto* value = modal->findChild<QLineEdit*>(QStringLiteral("value"));
+    auto* ok = modal->findChild<QPushButton*>(QStringLiteral("ok"));
+    if (value == nullptr || ok == nullptr) {
+      return false;
+    }
+    value->setText(QStringLiteral("2,25"));
+    ok->click();
+    return true;
+  };
+  auto* table = qobject_cast<QAbstractItemView*>(list);
+  ASSERT_NE(table, nullptr);
+  table->setCurrentIndex(table->model()->index(7, 1));
+  QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(7, 1)).center());
+  Click("save");
+  const std::string image = ReadFile(work_.path() / "LocationData" / "Berg" / "Enc1" / "device.dat");
+  ASSERT_EQ(image.size(), device::kDeviceRecordSize);
+  const auto device = device::DeviceRecord::FromBytes(
+      std::span<const uint8_t, device::kDeviceRecordSize>(reinterpret_cast<const uint8_t*>(image.data()),
+                                                          device::kDeviceRecordSize));
+  EXPECT_EQ(device.CorrectionValues[7], 2.25);
+  EXPECT_EQ(device.Dte2Speed, 5);
+}
+
+}  // namespace
+}  // namespace tarvo::shell
