@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "config/measure/qt/focus_frame.h"
+
 namespace tarvo::measure {
 namespace {
 
@@ -145,7 +147,9 @@ void CLevelMeter::paintEvent(QPaintEvent* /*event*/) {
       }
     }
   }
-  QPainter(this).drawPixmap(0, 0, buffer);
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, buffer);
+  DrawFocusFrame(painter, *this);
 }
 
 void CLevelMeter::changeEvent(QEvent* event) {

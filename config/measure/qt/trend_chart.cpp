@@ -7,6 +7,8 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "config/measure/qt/focus_frame.h"
+
 namespace tarvo::measure {
 namespace {
 
@@ -211,7 +213,9 @@ void CTrendChart::paintEvent(QPaintEvent* event) {
     layers.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
     layers.drawImage(0, 0, plot_layer_);
   }
-  QPainter(this).drawImage(contentsRect().topLeft(), composed);
+  QPainter painter(this);
+  painter.drawImage(contentsRect().topLeft(), composed);
+  DrawFocusFrame(painter, *this);
 }
 
 void CTrendChart::resizeEvent(QResizeEvent* event) {

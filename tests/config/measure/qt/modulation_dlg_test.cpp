@@ -22,6 +22,7 @@
 #include "config/link/link_messages.h"
 #include "config/measure/measure_test_support.h"
 #include "config/measure/qt/level_meter.h"
+#include "config/measure/qt/qt_printers.h"
 #include "config/measure/qt/trend_chart.h"
 
 namespace tarvo::measure {
@@ -112,6 +113,32 @@ TEST_F(ModulationDlgTest, StartTwiceStartsOneRunAndMeterAndChartMove) {
   EXPECT_TRUE(dialog->Chart().accessibleDescription().startsWith("Letzter Wert"));
   EXPECT_EQ(sim_.Server().ConnectionsAccepted(), 1);
   EXPECT_TRUE(sink_.Warnings().empty());
+}
+
+TEST_F(ModulationDlgTest, EveryControlIsInTheTabChainWithANameAndTheDisplaysDescribeTheirValues) {
+  auto dialog = MakeDialog(sim_.Connection());
+  // The focus chain is a ring; walk it once from Start.
+  QWidget* start = Button(*dialog, "&Start");
+  std::vector<QWidget*> chain = {start};
+  for (QWidget* widget = start->nextInFocusChain(); widget != start && chain.size() < 50;
+       widget = widget->nextInFocusChain()) {
+    if ((widget->focusPolicy() & Qt::TabFocus) != 0) {
+      chain.push_back(widget);
+    }
+  }
+  const std::vector<QWidget*> expected = {Button(*dialog, "&Start"), Button(*dialog, "S&top"),
+                                          Button(*dialog, "Abbruch"), &dialog->Chart(), &dialog->Meter()};
+  EXPECT_EQ(chain, expected);
+  EXPECT_EQ(dialog->Chart().accessibleName(), "Verlauf MPX-Hub");
+  EXPECT_EQ(dialog->Meter().accessibleName(), "Hub Links / Rechts");
+  EXPECT_EQ(dialog->Chart().accessibleDescription(), "Keine Werte; Bereich 0,0 bis 100,0 kHz");
+  dialog->Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->History().Count() >= 1; }, kWaitMs));
+  EXPECT_TRUE(dialog->Meter().accessibleDescription().startsWith("Links: "))
+      << dialog->Meter().accessibleDescription().toStdString();
+  EXPECT_TRUE(dialog->Chart().accessibleDescription().startsWith("Letzter Wert "));
+  dialog->Stop();
+  ASSERT_TRUE(WaitState(*dialog, State::kIdle));
 }
 
 TEST_F(ModulationDlgTest, StopLetsTheCycleFinishThenTheDialogIsIdleAgain) {
