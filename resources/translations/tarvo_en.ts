@@ -44,101 +44,6 @@
     </message>
 </context>
 <context>
-    <name>FunctionDlg</name>
-    <message>
-        <source>manuell</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>0 = keine Funktion</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Preset</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Peak Limiter</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>1 = An, 0 = Aus</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Mod Limiter</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Input</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>0 = Aus, 1 = Analog, 2 = Digital, 3 = Auto</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>UECP</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Port 1-4, 0 = Alle</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Pilot</source>
-        <translation>Pilot</translation>
-    </message>
-    <message>
-        <source>0 = Aus, 1 = Sinus, 2 = Rechteck</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Rem. Timeout</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>1=An, 0=aus / ---</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Op. Mode</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>UECP Warning</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Port 1-n oder 0 alle ports</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Mod Monitor</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>--- /
-0=Ausfall analog links
-1=Ausfall analog rechts
-2=Ausfall digital links
-3=Ausfall digital rechts
-4=Ausfall analog min. 1 Kanal
-5=Ausfall digital min. 1 Kanal
-6=Ausfall analog alles
-7=Ausfall digital alles</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>AES/EBU FrameLoss</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>--- / 1= An, 0= Aus</source>
-        <translation type="unfinished" />
-    </message>
-</context>
-<context>
     <name>PresetFields</name>
     <message>
         <source>Aus</source>
@@ -308,7 +213,7 @@
     </message>
     <message>
         <source>Funktionen der LEDs, Relais und Schalteingänge von Tarvo FM-Stereo-Encodern zuordnen und senden.</source>
-        <translation type="unfinished" />
+        <translation>Assigns and sends the functions of the LEDs, relays and switching inputs of Tarvo FM stereo encoders.</translation>
     </message>
 </context>
 <context>
@@ -872,227 +777,89 @@
     </message>
 </context>
 <context>
-    <name>tarvo::setup::CAboutDlg</name>
-    <message>
-        <source>Info über TarvoSetup</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Programmsymbol</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>TarvoSetup Version 1.4</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>tarvo::setup::COrvelSetupDlg</name>
-    <message>
-        <source>Speichern</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>Laden</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Dat Datei (*.dat)</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Alle Dateien (*)</source>
-        <translation>All Files (*)</translation>
-    </message>
-    <message>
-        <source>&amp;Senden</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Senden</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>COM P&amp;ort</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>COM Port</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>COM &amp;Test</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>COM Test</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>&amp;Port Log</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Port Log</source>
-        <translation>Port Log</translation>
-    </message>
-    <message>
-        <source>&amp;Laden</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Spei&amp;chern</source>
-        <translation>Sa&amp;ve</translation>
-    </message>
-    <message>
-        <source>Als Stan&amp;dard speichern</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Als Standard speichern</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>&amp;Funktionen</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Funktionen</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Default</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Funktionszuordnung</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>&amp;Hilfe</source>
-        <translation>&amp;Help</translation>
-    </message>
-    <message>
-        <source>Inf&amp;o über TarvoSetup...</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Gruppe</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>LEDs</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Relais</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Inputs</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Funktion %1</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Parameter %1</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Kein Datenordner für '%1' bekannt!</source>
-        <translation type="unfinished" />
-    </message>
-</context>
-<context>
     <name>tarvo::setup::CheckConn</name>
     <message>
         <source>&amp;Nochmal</source>
-        <translation type="unfinished" />
+        <translation>Check &amp;Again</translation>
     </message>
     <message>
         <source>&amp;Fertig</source>
-        <translation type="unfinished" />
+        <translation>&amp;Done</translation>
     </message>
     <message>
         <source>COM Test</source>
-        <translation type="unfinished" />
+        <translation>COM Test</translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished" />
+        <translation>Status</translation>
     </message>
     <message>
         <source>Nochmal</source>
-        <translation type="unfinished" />
+        <translation>Check Again</translation>
     </message>
     <message>
         <source>Fertig</source>
-        <translation type="unfinished" />
+        <translation>Done</translation>
     </message>
 </context>
 <context>
     <name>tarvo::setup::DataCom</name>
     <message>
         <source>&amp;LEDs</source>
-        <translation type="unfinished" />
+        <translation>&amp;LEDs</translation>
     </message>
     <message>
         <source>&amp;Relais</source>
-        <translation type="unfinished" />
+        <translation>&amp;Relais</translation>
     </message>
     <message>
         <source>&amp;Inputs</source>
-        <translation type="unfinished" />
+        <translation>&amp;Inputs</translation>
     </message>
     <message>
         <source>&amp;ACK Frame lesen</source>
-        <translation type="unfinished" />
+        <translation>Read &amp;ACK frame</translation>
     </message>
     <message>
         <source>&amp;Senden</source>
-        <translation type="unfinished" />
+        <translation>&amp;Send</translation>
     </message>
     <message>
         <source>Sc&amp;hliessen</source>
-        <translation type="unfinished" />
+        <translation>&amp;Close</translation>
     </message>
     <message>
         <source>Daten Senden</source>
-        <translation type="unfinished" />
+        <translation>Send Data</translation>
     </message>
     <message>
         <source>LEDs senden</source>
-        <translation type="unfinished" />
+        <translation>Send LEDs</translation>
     </message>
     <message>
         <source>Relais senden</source>
-        <translation type="unfinished" />
+        <translation>Send relays</translation>
     </message>
     <message>
         <source>Inputs senden</source>
-        <translation type="unfinished" />
+        <translation>Send inputs</translation>
     </message>
     <message>
         <source>ACK Frame lesen</source>
-        <translation type="unfinished" />
+        <translation>Read ACK frame</translation>
     </message>
     <message>
         <source>Senden</source>
-        <translation type="unfinished" />
+        <translation>Send</translation>
     </message>
     <message>
         <source>Schliessen</source>
-        <translation type="unfinished" />
+        <translation>Close</translation>
     </message>
     <message>
         <source>Gesendete Daten</source>
-        <translation type="unfinished" />
+        <translation>Data sent</translation>
     </message>
     <message>
         <source>Daten</source>
@@ -1100,93 +867,70 @@
     </message>
 </context>
 <context>
-    <name>tarvo::setup::FunctionDlg</name>
-    <message>
-        <source>Funktionen</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Bedeutung der Parameter je Funktion</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Funktion</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>Input</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>LEDs / Relais</source>
-        <translation type="unfinished" />
-    </message>
-</context>
-<context>
     <name>tarvo::setup::PortSettings</name>
     <message>
         <source>Port</source>
-        <translation type="unfinished" />
+        <translation>Port</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished" />
+        <translation>Speed</translation>
     </message>
     <message>
         <source>Handshake</source>
-        <translation type="unfinished" />
+        <translation>Handshake</translation>
     </message>
     <message>
         <source>Data Bits</source>
-        <translation type="unfinished" />
+        <translation>Data Bits</translation>
     </message>
     <message>
         <source>Stop Bits</source>
-        <translation type="unfinished" />
+        <translation>Stop Bits</translation>
     </message>
     <message>
         <source>Parity</source>
-        <translation type="unfinished" />
+        <translation>Parity</translation>
     </message>
     <message>
         <source>use &amp;COM Port</source>
-        <translation type="unfinished" />
+        <translation>use &amp;COM Port</translation>
     </message>
     <message>
         <source>use TCP/&amp;IP</source>
-        <translation type="unfinished" />
+        <translation>use TCP/&amp;IP</translation>
     </message>
     <message>
         <source>COM Settings</source>
-        <translation type="unfinished" />
+        <translation>COM Settings</translation>
     </message>
     <message>
         <source>Hostname</source>
-        <translation type="unfinished" />
+        <translation>Hostname</translation>
     </message>
     <message>
         <source>IP Address</source>
-        <translation type="unfinished" />
+        <translation>IP Address</translation>
     </message>
     <message>
         <source>TCP Port</source>
-        <translation type="unfinished" />
+        <translation>TCP Port</translation>
     </message>
     <message>
         <source>use COM Port</source>
-        <translation type="unfinished" />
+        <translation>use COM Port</translation>
     </message>
     <message>
         <source>use TCP/IP</source>
-        <translation type="unfinished" />
+        <translation>use TCP/IP</translation>
     </message>
     <message>
         <source>COM Port</source>
-        <translation type="unfinished" />
+        <translation>COM Port</translation>
     </message>
     <message>
         <source>&amp;Port:</source>
-        <translation type="unfinished" />
+        <translation>&amp;Port:</translation>
     </message>
     <message>
         <source>&amp;Speed:</source>
@@ -1194,35 +938,35 @@
     </message>
     <message>
         <source>&amp;Handshake:</source>
-        <translation type="unfinished" />
+        <translation>&amp;Handshake:</translation>
     </message>
     <message>
         <source>&amp;Data Bits:</source>
-        <translation type="unfinished" />
+        <translation>&amp;Data Bits:</translation>
     </message>
     <message>
         <source>S&amp;top Bits:</source>
-        <translation type="unfinished" />
+        <translation>S&amp;top Bits:</translation>
     </message>
     <message>
         <source>P&amp;arity:</source>
-        <translation type="unfinished" />
+        <translation>P&amp;arity:</translation>
     </message>
     <message>
         <source> Network</source>
-        <translation type="unfinished" />
+        <translation> Network</translation>
     </message>
     <message>
         <source>Host&amp;name:</source>
-        <translation type="unfinished" />
+        <translation>Host&amp;name:</translation>
     </message>
     <message>
         <source>IP Add&amp;ress:</source>
-        <translation type="unfinished" />
+        <translation>IP Add&amp;ress:</translation>
     </message>
     <message>
         <source>TCP P&amp;ort:</source>
-        <translation type="unfinished" />
+        <translation>TCP P&amp;ort:</translation>
     </message>
     <message>
         <source>OK</source>
@@ -1234,7 +978,7 @@
     </message>
     <message>
         <source>Die Einstellungen können nicht gespeichert werden!</source>
-        <translation type="unfinished" />
+        <translation>The settings cannot be saved!</translation>
     </message>
 </context>
 <context>
