@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "config/pages/page_widgets.h"
 #include "config/pages/preset_fields.h"
 #include "controls/qt/edit_value_dlg.h"
@@ -82,7 +84,10 @@ CorrectProp::CorrectProp(shell::ParameterRecords& records, PageHost& host, QWidg
   setObjectName(QStringLiteral("CorrectProp"));
   list_->setObjectName(QStringLiteral("correctionValues"));
   list_->setAccessibleName(QStringLiteral("Korrekturwerte"));
-  list_->InsertColumn(0, QStringLiteral("#"), Qt::AlignRight, kNumberColumnWidth);
+  // Twenty pixels held "20" in the font the page was drawn for; wider fonts
+  // get the room they need so no row number is cut.
+  const int number_width = std::max(kNumberColumnWidth, list_->fontMetrics().horizontalAdvance(QStringLiteral("20")) + 12);
+  list_->InsertColumn(0, QStringLiteral("#"), Qt::AlignRight, number_width);
   list_->InsertColumn(1, QStringLiteral("Korrektur Wert"), Qt::AlignLeft, kValueColumnWidth);
   auto* layout = new QVBoxLayout(Frame());
   layout->addWidget(list_);

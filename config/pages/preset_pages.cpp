@@ -298,7 +298,7 @@ ModChk::ModChk(shell::ParameterRecords& records, PageHost& host, QWidget* parent
       ++row;
     }
   };
-  grid->addWidget(signalling_, 0, 0, 1, 4, Qt::AlignLeft);
+  grid->addWidget(signalling_, 0, 0, 1, 4, Qt::AlignLeft | Qt::AlignAbsolute);
   grid->setRowMinimumHeight(1, 8);
   add_input(2, tr("Digital:"),
             {{tr("&t (aus):"), digital_off_}, {tr("t (e&in):"), digital_on_}, {tr("Pe&gel:"), digital_threshold_}},

@@ -1,0 +1,90 @@
+// Renders every preset page and the interface and correction-value pages in
+// German and English into build/screenshots/ for people to look at.
+#include <QApplication>
+#include <QTranslator>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "config/pages/property_sheet.h"
+#include "controls/qt/app_language.h"
+#include "support/screenshot.h"
+
+namespace tarvo::pages {
+namespace {
+
+class NoHost : public PageHost {
+ public:
+  bool SaveNode() override { return true; }
+  void SetClock(const device::ClockValues&) override {}
+  void GetClock(device::ClockValues&) override {}
+};
+
+class PageScreenshots : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    saved_language_ = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", GetParam());
+    controls::InstallTranslation(*QCoreApplication::instance());
+  }
+  void TearDown() override {
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+    qputenv("LANGUAGE", saved_language_);
+  }
+  QByteArray saved_language_;
+};
+
+TEST_P(PageScreenshots, EveryPresetAndEncoderListPage) {
+  shell::ParameterRecords records;
+  device::PresetRecord& preset = records.preset;
+  preset.InputSource = 1;
+  preset.InputLevel = 75.0;
+  preset.AesSensitivity = -12.0;
+  preset.ScaMode = 1;
+  preset.AuxOutput = 1;
+  preset.PilotStatus = 1;
+  preset.PilotLevel = 6.8;
+  preset.DeviationLimiterOn = 1;
+  preset.MaxDeviation = 75.0;
+  preset.MaxModulationPower = 0.0;
+  preset.HeadphoneLevel = -20.0;
+  preset.ModMonitorSignalling = 1;
+  preset.DigitalOffTime = 30;
+  preset.DigitalOnTime = 5;
+  preset.DigitalThreshold = -40.0;
+  preset.AnalogOffTime = 30;
+  preset.AnalogOnTime = 5;
+  preset.AnalogThreshold = 4.0;
+  preset.TestToneFrequency = 3;
+  preset.TestToneLevel = 40.0;
+  records.device.FrontSpeed = 3;
+  records.device.Dte1Speed = 5;
+  records.device.CorrectionValues = {1.0, 0.998, 1.002, 0.001, -0.25};
+  NoHost host;
+  MyPropertySheet sheet(records, host);
+  sheet.resize(460, 360);
+  sheet.ShowPresetPages();
+  const QString language = QString::fromLatin1(GetParam()).left(2);
+  for (const char* page : {"InputProp", "OutputProp", "LimitProp", "ModChk", "PModeProp", "TestProp"}) {
+    sheet.setCurrentWidget(sheet.PageNamed(QString::fromLatin1(page)));
+    // The page's layout follows its newly loaded texts in the event loop.
+    QApplication::processEvents();
+    test_support::SaveScreenshot(sheet, QStringLiteral("pages-%1_%2").arg(QString::fromLatin1(page), language));
+  }
+  sheet.ShowEncoderPages(true);
+  for (const char* page : {"COMProp", "CorrectProp"}) {
+    sheet.setCurrentWidget(sheet.PageNamed(QString::fromLatin1(page)));
+    // The page's layout follows its newly loaded texts in the event loop.
+    QApplication::processEvents();
+    test_support::SaveScreenshot(sheet, QStringLiteral("pages-%1_%2").arg(QString::fromLatin1(page), language));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PageScreenshots, ::testing::Values("de", "en"));
+
+}  // namespace
+}  // namespace tarvo::pages
