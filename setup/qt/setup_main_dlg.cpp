@@ -125,7 +125,6 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
     row.function = new QComboBox(this);
     row.function->setObjectName(QStringLiteral("function%1").arg(slot + 1));
     row.function->setAccessibleName(German("Funktion %1").arg(number));
-    row.function->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row.label->setBuddy(row.function);
     row.parameter = new ParameterSpinBox(this);
     row.parameter->setObjectName(QStringLiteral("parameter%1").arg(slot + 1));
@@ -137,6 +136,22 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
     grid->addWidget(row.function, line, column + 1);
     grid->addWidget(row.parameter, line, column + 2);
     connect(row.function, &QComboBox::currentIndexChanged, this, [this, slot] { UpdateSlotRange(slot); });
+  }
+  // Every list as wide as the widest function of any group, so switching
+  // tabs neither clips a text nor moves the rows.
+  {
+    QComboBox& probe = *rows_[0].function;
+    probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (int group = 0; group < kGroupCount; ++group) {
+      for (const Function& function : setup::FunctionList(group)) {
+        probe.addItem(QString::fromUtf8(function.text.data(), static_cast<qsizetype>(function.text.size())));
+      }
+    }
+    const int width = probe.sizeHint().width();
+    probe.clear();
+    for (Row& row : rows_) {
+      row.function->setMinimumWidth(width);
+    }
   }
   grid->setColumnMinimumWidth(3, 16);
   grid->setColumnStretch(1, 1);
