@@ -115,7 +115,9 @@ FrameLog& PortLog::Feed() {
 }
 
 QSize PortLog::sizeHint() const {
-  return {480, 315};
+  // The setup program's copy was always the smaller window (274 x 174
+  // dialog units against 318 x 193).
+  return kind_ == PortLogKind::kConfig ? QSize(480, 315) : QSize(414, 284);
 }
 
 bool PortLog::SaveTo(const QString& path, QString* error) {

@@ -58,8 +58,8 @@ class PortLog : public QDialog {
   // False if the file could not be written, with the reason in `error`.
   bool SaveTo(const QString& path, QString* error = nullptr);
 
-  // The size of the original window (318 x 193 dialog units), unless a
-  // remembered geometry says otherwise.
+  // The size of the original window (318 x 193 dialog units, the setup
+  // program's 274 x 174), unless a remembered geometry says otherwise.
   QSize sizeHint() const override;
 
  protected:
