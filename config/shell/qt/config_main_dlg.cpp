@@ -161,7 +161,7 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
   connect(save_button_, &QPushButton::clicked, this, [this] { SaveNode(); });
   connect(read_button_, &QPushButton::clicked, this, &ConfigMainDlg::ReadNode);
   connect(send_button_, &QPushButton::clicked, this, &ConfigMainDlg::SendNode);
-  connect(view_, &QTreeWidget::currentItemChanged, this, &ConfigMainDlg::OnCurrentItemChanged);
+  connect(view_, &LocationTreeView::CurrentNodeChanged, this, &ConfigMainDlg::OnCurrentNodeChanged);
   connect(view_, &QWidget::customContextMenuRequested, this, &ConfigMainDlg::OnContextMenu);
   connect(open_folder, &QAction::triggered, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Ordner öffnen"),
@@ -271,12 +271,12 @@ bool ConfigMainDlg::LeaveSelectedNode() {
   return false;
 }
 
-void ConfigMainDlg::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+void ConfigMainDlg::OnCurrentNodeChanged(NodeId current, NodeId previous) {
   if (!LeaveSelectedNode()) {
-    view_->SelectQuietly(LocationTreeView::NodeOf(previous));
+    view_->SelectQuietly(previous);
     return;
   }
-  model_->OnSelectionChanged(LocationTreeView::NodeOf(current));
+  model_->OnSelectionChanged(current);
 }
 
 int ConfigMainDlg::RunOnLink(NoticeText text, const device::ConnectionSettings& connection,
@@ -350,16 +350,15 @@ void ConfigMainDlg::ShowProperties() {
   const NodeId node = model_->selected();
   EncoderPropRunner dialog(this);
   if (model_->RunPropertiesCommand(dialog)) {
-    view_->SetLabel(node, tree_->Node(node).label);
+    view_->Relabelled(node);
   }
 }
 
 void ConfigMainDlg::OnContextMenu(const QPoint& position) {
-  QTreeWidgetItem* item = view_->itemAt(position);
-  if (item != nullptr && item != view_->currentItem()) {
-    view_->setCurrentItem(item);
+  const NodeId node = view_->NodeAt(position);
+  if (node != kNoNode && node != view_->CurrentNode()) {
+    view_->SelectNode(node);
   }
-  const NodeId node = LocationTreeView::NodeOf(item);
   const int depth = tree_->Depth(node);
   QMenu menu(view_);
   menu.setObjectName(QStringLiteral("treeMenu"));
@@ -394,8 +393,7 @@ void ConfigMainDlg::Rebuild(const std::string& location, const std::string& enco
         target = child;
       }
     }
-    view_->setCurrentItem(view_->ItemOf(target));
-    view_->scrollToItem(view_->ItemOf(target));
+    view_->SelectNode(target);
     return;
   }
 }

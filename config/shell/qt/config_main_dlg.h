@@ -22,7 +22,6 @@
 class QLabel;
 class QPushButton;
 class QSplitter;
-class QTreeWidgetItem;
 
 namespace tarvo::controls {
 class PortLog;
@@ -96,7 +95,7 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   class Operations;
 
   void BuildDatabase();
-  void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  void OnCurrentNodeChanged(NodeId current, NodeId previous);
   void OnContextMenu(const QPoint& position);
   void ReportSaveFailure();
   // Rebuilds the tree from the disk after an edit and selects the node at

@@ -2,94 +2,163 @@
 
 #include <QHeaderView>
 #include <QIcon>
-#include <QSignalBlocker>
 
 namespace tarvo::shell {
 namespace {
 
-constexpr int kNodeRole = Qt::UserRole;
-
-QIcon IconOf(NodeKind kind) {
+// One icon object per kind: an SVG icon engine per node would cost
+// megabytes on a large database.
+const QIcon& IconOf(NodeKind kind) {
+  static const QIcon location(QStringLiteral(":/icons/location.svg"));
+  static const QIcon encoder(QStringLiteral(":/icons/encoder.svg"));
+  static const QIcon preset(QStringLiteral(":/icons/preset.svg"));
   switch (kind) {
     case NodeKind::kLocation:
-      return QIcon(QStringLiteral(":/icons/location.svg"));
+      return location;
     case NodeKind::kEncoder:
-      return QIcon(QStringLiteral(":/icons/encoder.svg"));
+      return encoder;
     case NodeKind::kPreset:
-      return QIcon(QStringLiteral(":/icons/preset.svg"));
+      break;
   }
-  return {};
-}
-
-void AddChildren(const LocationTree& tree, NodeId node, QTreeWidgetItem* item) {
-  for (const NodeId child : tree.Node(node).children) {
-    auto* child_item = new QTreeWidgetItem(item, {QString::fromStdString(tree.Node(child).label)});
-    child_item->setData(0, kNodeRole, child);
-    child_item->setIcon(0, IconOf(tree.Node(child).kind));
-    AddChildren(tree, child, child_item);
-  }
+  return preset;
 }
 
 }  // namespace
 
-LocationTreeView::LocationTreeView(QWidget* parent) : QTreeWidget(parent) {
+LocationTreeModel::LocationTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+void LocationTreeModel::Reset(const LocationTree* tree) {
+  beginResetModel();
+  tree_ = tree;
+  row_of_node_.assign(tree == nullptr ? 0 : tree->NodeCount(), 0);
+  if (tree != nullptr) {
+    const auto number = [this](std::span<const NodeId> nodes) {
+      for (std::size_t row = 0; row < nodes.size(); ++row) {
+        row_of_node_[static_cast<std::size_t>(nodes[row])] = static_cast<int>(row);
+      }
+    };
+    number(tree->TopLevel());
+    for (std::size_t node = 0; node < tree->NodeCount(); ++node) {
+      number(tree->Node(static_cast<NodeId>(node)).children);
+    }
+  }
+  endResetModel();
+}
+
+QModelIndex LocationTreeModel::IndexOf(NodeId node) const {
+  if (tree_ == nullptr || !tree_->IsNode(node)) {
+    return {};
+  }
+  return createIndex(row_of_node_[static_cast<std::size_t>(node)], 0, static_cast<quintptr>(node));
+}
+
+NodeId LocationTreeModel::NodeOf(const QModelIndex& index) {
+  return index.isValid() ? static_cast<NodeId>(index.internalId()) : kNoNode;
+}
+
+void LocationTreeModel::Relabelled(NodeId node) {
+  const QModelIndex index = IndexOf(node);
+  if (index.isValid()) {
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::AccessibleTextRole});
+  }
+}
+
+QModelIndex LocationTreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (tree_ == nullptr || column != 0 || row < 0) {
+    return {};
+  }
+  const std::span<const NodeId> rows =
+      parent.isValid() ? std::span<const NodeId>(tree_->Node(NodeOf(parent)).children) : tree_->TopLevel();
+  if (static_cast<std::size_t>(row) >= rows.size()) {
+    return {};
+  }
+  return createIndex(row, 0, static_cast<quintptr>(rows[static_cast<std::size_t>(row)]));
+}
+
+QModelIndex LocationTreeModel::parent(const QModelIndex& child) const {
+  const NodeId node = NodeOf(child);
+  if (tree_ == nullptr || !tree_->IsNode(node)) {
+    return {};
+  }
+  return IndexOf(tree_->Node(node).parent);
+}
+
+int LocationTreeModel::rowCount(const QModelIndex& parent) const {
+  if (tree_ == nullptr) {
+    return 0;
+  }
+  if (!parent.isValid()) {
+    return static_cast<int>(tree_->TopLevel().size());
+  }
+  return parent.column() == 0 ? static_cast<int>(tree_->Node(NodeOf(parent)).children.size()) : 0;
+}
+
+int LocationTreeModel::columnCount(const QModelIndex& /*parent*/) const { return 1; }
+
+QVariant LocationTreeModel::data(const QModelIndex& index, int role) const {
+  const NodeId node = NodeOf(index);
+  if (tree_ == nullptr || !tree_->IsNode(node)) {
+    return {};
+  }
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      return QString::fromStdString(tree_->Node(node).label);
+    case Qt::DecorationRole:
+      return IconOf(tree_->Node(node).kind);
+    default:
+      return {};
+  }
+}
+
+LocationTreeView::LocationTreeView(QWidget* parent) : QTreeView(parent), model_(this) {
   setObjectName(QStringLiteral("locationTree"));
   setAccessibleName(tr("Standorte"));
   setHeaderHidden(true);
-  setColumnCount(1);
   setRootIsDecorated(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setContextMenuPolicy(Qt::CustomContextMenu);
   setUniformRowHeights(true);
   header()->setStretchLastSection(true);
+  setModel(&model_);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current, const QModelIndex& previous) {
+            if (!quiet_) {
+              emit CurrentNodeChanged(LocationTreeModel::NodeOf(current), LocationTreeModel::NodeOf(previous));
+            }
+          });
 }
 
 void LocationTreeView::Fill(const LocationTree& tree) {
-  const QSignalBlocker blocker(this);
-  setUpdatesEnabled(false);
-  clear();
-  QList<QTreeWidgetItem*> top;
-  for (const NodeId node : tree.TopLevel()) {
-    auto* item = new QTreeWidgetItem({QString::fromStdString(tree.Node(node).label)});
-    item->setData(0, kNodeRole, node);
-    item->setIcon(0, IconOf(tree.Node(node).kind));
-    AddChildren(tree, node, item);
-    top.append(item);
-  }
-  addTopLevelItems(top);
-  setUpdatesEnabled(true);
+  quiet_ = true;
+  model_.Reset(&tree);
+  quiet_ = false;
 }
 
-NodeId LocationTreeView::NodeOf(const QTreeWidgetItem* item) {
-  return item == nullptr ? kNoNode : item->data(0, kNodeRole).toInt();
-}
+NodeId LocationTreeView::CurrentNode() const { return LocationTreeModel::NodeOf(currentIndex()); }
 
-QTreeWidgetItem* LocationTreeView::ItemOf(NodeId node) const {
-  if (node == kNoNode) {
-    return nullptr;
+void LocationTreeView::SelectNode(NodeId node) {
+  const QModelIndex index = model_.IndexOf(node);
+  if (!index.isValid()) {
+    selectionModel()->clearCurrentIndex();
+    selectionModel()->clearSelection();
+    return;
   }
-  for (QTreeWidgetItemIterator it(const_cast<LocationTreeView*>(this)); *it != nullptr; ++it) {
-    if (NodeOf(*it) == node) {
-      return *it;
-    }
-  }
-  return nullptr;
-}
-
-void LocationTreeView::SetLabel(NodeId node, const std::string& label) {
-  if (QTreeWidgetItem* item = ItemOf(node)) {
-    item->setText(0, QString::fromStdString(label));
-  }
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  scrollTo(index);
 }
 
 void LocationTreeView::SelectQuietly(NodeId node) {
-  const QSignalBlocker blocker(this);
-  QTreeWidgetItem* item = ItemOf(node);
-  setCurrentItem(item);
-  if (item == nullptr) {
-    clearSelection();
-  }
+  quiet_ = true;
+  SelectNode(node);
+  quiet_ = false;
 }
+
+NodeId LocationTreeView::NodeAt(const QPoint& position) const {
+  return LocationTreeModel::NodeOf(indexAt(position));
+}
+
+QString LocationTreeView::Label(NodeId node) const { return model_.IndexOf(node).data().toString(); }
 
 }  // namespace tarvo::shell

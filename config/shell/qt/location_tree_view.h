@@ -1,29 +1,67 @@
 #pragma once
 
 // The location tree as the user sees it: locations, encoders and presets
-// with their icons, filled from the Qt-free LocationTree. The view only shows
-// nodes; what a selection change does is the main window's business.
+// with their icons, shown straight from the Qt-free LocationTree through a
+// model, so a database of ten thousand encoders costs no widget per node.
+// The view only shows nodes; what a selection change does is the main
+// window's business.
 
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
+
+#include <vector>
 
 #include "config/shell/location_tree.h"
 
 namespace tarvo::shell {
 
-class LocationTreeView : public QTreeWidget {
+class LocationTreeModel : public QAbstractItemModel {
+  Q_OBJECT
+
+ public:
+  explicit LocationTreeModel(QObject* parent = nullptr);
+
+  // Shows `tree` (which must outlive the model or the next Reset).
+  void Reset(const LocationTree* tree);
+  QModelIndex IndexOf(NodeId node) const;
+  static NodeId NodeOf(const QModelIndex& index);
+  // The node's label changed in the tree.
+  void Relabelled(NodeId node);
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  const LocationTree* tree_ = nullptr;
+  std::vector<int> row_of_node_;
+};
+
+class LocationTreeView : public QTreeView {
   Q_OBJECT
 
  public:
   explicit LocationTreeView(QWidget* parent = nullptr);
 
-  // Replaces the items with the nodes of `tree`, all collapsed.
+  // Shows the nodes of `tree`, all collapsed, nothing selected.
   void Fill(const LocationTree& tree);
-  // The node an item shows, kNoNode for none.
-  static NodeId NodeOf(const QTreeWidgetItem* item);
-  QTreeWidgetItem* ItemOf(NodeId node) const;
-  void SetLabel(NodeId node, const std::string& label);
+  NodeId CurrentNode() const;
+  // Makes `node` current; the change is announced as a user's would be.
+  void SelectNode(NodeId node);
   // Makes `node` current without telling anybody (a refused change goes back).
   void SelectQuietly(NodeId node);
+  NodeId NodeAt(const QPoint& position) const;
+  QString Label(NodeId node) const;
+  void Relabelled(NodeId node) { model_.Relabelled(node); }
+
+ signals:
+  void CurrentNodeChanged(tarvo::shell::NodeId current, tarvo::shell::NodeId previous);
+
+ private:
+  LocationTreeModel model_;
+  bool quiet_ = false;
 };
 
 }  // namespace tarvo::shell

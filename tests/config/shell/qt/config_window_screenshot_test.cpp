@@ -62,11 +62,11 @@ TEST_P(Screenshots, MainWindowWithEachPageSet) {
   view.expandAll();
   const LocationTree& tree = window.Tree();
   const NodeId encoder = tree.Node(tree.TopLevel()[0]).children[0];
-  view.setCurrentItem(view.ItemOf(encoder));
+  view.SelectNode(encoder);
   SaveScreenshot(window, Name("main_encoder"));
   window.Sheet().setCurrentIndex(1);
   SaveScreenshot(window, Name("main_clock"));
-  view.setCurrentItem(view.ItemOf(tree.Node(encoder).children[0]));
+  view.SelectNode(tree.Node(encoder).children[0]);
   SaveScreenshot(window, Name("main_preset"));
 
   window.Runner().Notice().ShowNotice(NoticeText::kReadingPreset, 12, 28);

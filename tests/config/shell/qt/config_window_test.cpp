@@ -96,8 +96,8 @@ class ConfigWindowTest : public ::testing::Test {
     return kNoNode;
   }
 
-  void Select(NodeId node) { Window().TreeView().setCurrentItem(Window().TreeView().ItemOf(node)); }
-  NodeId Selected() { return LocationTreeView::NodeOf(Window().TreeView().currentItem()); }
+  void Select(NodeId node) { Window().TreeView().SelectNode(node); }
+  NodeId Selected() { return Window().TreeView().CurrentNode(); }
 
   QStringList TabTexts() {
     QStringList texts;
@@ -340,7 +340,7 @@ TEST_F(ConfigWindowTest, PropertiesCommandRelabelsTheEncoder) {
     return true;
   };
   Window().ShowProperties();
-  EXPECT_EQ(Window().TreeView().ItemOf(enc2)->text(0), QStringLiteral("Enc2 - COM3"));
+  EXPECT_EQ(Window().TreeView().Label(enc2), QStringLiteral("Enc2 - COM3"));
   EXPECT_EQ(ReadFile(EncoderFile("Berg", "Enc2", "tcp.txt")),
             "127.0.0.1\r\n" + std::to_string(server_->Port()) + "\r\nCOM3\r\n3\r\n1\r\n");
 }
