@@ -377,6 +377,17 @@ void COrvelSetupDlg::resizeEvent(QResizeEvent* event) {
   }
 }
 
+void COrvelSetupDlg::done(int result) {
+  // Left open, either would keep the program running without its window.
+  if (port_log_ != nullptr) {
+    port_log_->close();
+  }
+  if (function_dlg_ != nullptr) {
+    function_dlg_->close();
+  }
+  QDialog::done(result);
+}
+
 void COrvelSetupDlg::ShowAbout() {
   CAboutDlg about(this);
   about.exec();

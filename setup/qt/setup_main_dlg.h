@@ -88,6 +88,10 @@ class COrvelSetupDlg : public QDialog {
   void Load();
   void Save();
 
+  // Closing the window (close box or Escape) ends the program: the port log
+  // and the reference go with it, unsaved assignments are not kept.
+  void done(int result) override;
+
   const AssignmentTable& Table() const { return table_; }
   AssignmentTable& Table() { return table_; }
   int CurrentGroup() const { return group_; }

@@ -25,6 +25,7 @@
 #include "config/shell/qt/window_test_support.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/mask_edit.h"
+#include "controls/qt/port_log.h"
 #include "setup/qt/function_dlg.h"
 #include "setup/qt/port_settings.h"
 #include "support/temporary_folder.h"
@@ -274,6 +275,19 @@ TEST_F(SetupWindowTest, ReferenceWindowSitsAtTheRightEdgeAndFollowsMoves) {
   EXPECT_EQ(reference->Table().rowCount(), 12);
   EXPECT_EQ(reference->Table().item(10, 0)->text(), QStringLiteral("Mod Monitor"));
   EXPECT_TRUE(reference->Table().item(10, 2)->text().endsWith(QStringLiteral("7=Ausfall digital alles")));
+}
+
+TEST_F(SetupWindowTest, ClosingTheWindowTakesThePortLogAndTheReferenceAlong) {
+  Window().ShowPortLog();
+  Window().ShowFunctions();
+  ASSERT_NE(Window().PortLogWindow(), nullptr);
+  EXPECT_TRUE(Window().PortLogWindow()->isVisible());
+  EXPECT_TRUE(Window().PortLogWindow()->IsLogging());
+  QTest::keyClick(&Window(), Qt::Key_Escape);
+  EXPECT_FALSE(Window().isVisible());
+  EXPECT_FALSE(Window().PortLogWindow()->isVisible());
+  EXPECT_FALSE(Window().PortLogWindow()->IsLogging());
+  EXPECT_FALSE(Window().FunctionWindow()->isVisible());
 }
 
 TEST_F(SetupWindowTest, AboutBoxNamesTheProgram) {
