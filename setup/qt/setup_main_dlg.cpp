@@ -178,6 +178,12 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
   // Reloading "default.dat" by a button was never offered to the user.
   default_button_->setEnabled(false);
   default_button_->hide();
+  const std::filesystem::path default_file = DefaultFileInDataFolder();
+  save_default_button_->setToolTip(
+      default_file.empty() ? German("Kein Datenordner bekannt.")
+                           : German("Speichert die Zuordnung als '%1'; sie wird beim nächsten Start geladen, "
+                                    "wenn der Startordner keine 'default.dat' enthält.")
+                                 .arg(Native(default_file)));
 
   auto* layout = new QHBoxLayout(this);
   layout->setMenuBar(menu_bar);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,8 @@
 #include "controls/qt/app_language.h"
 #include "controls/qt/mask_edit.h"
 #include "controls/qt/port_log.h"
+#include "setup/qt/check_conn.h"
+#include "setup/qt/data_com.h"
 #include "setup/qt/function_dlg.h"
 #include "setup/qt/port_settings.h"
 #include "support/temporary_folder.h"
@@ -210,6 +213,35 @@ TEST_F(SetupWindowTest, SavingStoresTheVisiblePageFirstAndKeepsTheHiddenSlots) {
   expected.SetSlot(GROUP_INPUT, 11, Slot{1, 7});
   const auto image = expected.ToFileImage();
   EXPECT_EQ(test_support::ReadFile(saved), std::string(image.begin(), image.end()));
+}
+
+TEST_F(SetupWindowTest, SaveAndLoadGoThroughTheFileDialogsWithTheDatExtension) {
+  ModalBoxes boxes;
+  QStringList filters;
+  QString answer;
+  boxes.other = [&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr) {
+      return false;
+    }
+    filters = dialog->nameFilters();
+    dialog->selectFile(answer);
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept() checks the name
+    return true;
+  };
+  Choose(3, 5);  // LED #4 "UECP"
+  Window().ParameterField(3).setValue(4);
+  answer = QString::fromStdString(work_.File("mine"));
+  Window().findChild<QPushButton*>(QStringLiteral("save"))->click();
+  EXPECT_EQ(filters, (QStringList{"Dat Datei (*.dat)", "Alle Dateien (*)"}));
+  ASSERT_TRUE(fs::is_regular_file(work_.path() / "mine.dat"));
+  EXPECT_EQ(fs::file_size(work_.path() / "mine.dat"), kFileSize);
+
+  Choose(3, 0);
+  answer = QString::fromStdString(work_.File("mine.dat"));
+  Window().findChild<QPushButton*>(QStringLiteral("load"))->click();
+  EXPECT_EQ(Shown(3), (std::pair{QStringLiteral("UECP"), 4}));
+  EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
 TEST_F(SetupWindowTest, FilesThatCannotBeOpenedOrWrittenGiveTheirWarning) {
@@ -457,22 +489,36 @@ TEST_F(PortSettingsTest, DialogComesUpFromTheMainWindow) {
   EXPECT_EQ(store_.ReadText("ComPort"), "COM9");
 }
 
-TEST_F(PortSettingsTest, EnglishTextsComeFromTheTranslation) {
+TEST_F(PortSettingsTest, EnglishTextsComeFromTheTranslationWhereTheDialogsHaveThem) {
   const QByteArray saved = qgetenv("LANGUAGE");
   qputenv("LANGUAGE", "en_GB:en");
   QCoreApplication& application = *QCoreApplication::instance();
   EXPECT_EQ(controls::InstallTranslation(application), QStringLiteral("en"));
+  const auto text = [](QWidget& window, const char* name) {
+    auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    return button == nullptr ? QStringLiteral("<none>") : button->text().remove(QLatin1Char('&'));
+  };
   {
-    PortSettings dialog(store_);
-    EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("cancel"))->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("COM Settings"));
+    PortSettings settings(store_);
+    EXPECT_EQ(settings.windowTitle(), QStringLiteral("COM Settings"));
+    EXPECT_EQ(text(settings, "cancel"), QStringLiteral("Cancel"));
+    DataCom send(AssignmentTable(), store_, LinkTiming(), nullptr);
+    EXPECT_EQ(send.windowTitle(), QStringLiteral("Send Data"));
+    EXPECT_EQ(text(send, "readAck"), QStringLiteral("Read ACK frame"));
+    EXPECT_EQ(text(send, "send"), QStringLiteral("Send"));
+    EXPECT_EQ(text(send, "close"), QStringLiteral("Close"));
+    EXPECT_EQ(text(send, "sendRelays"), QStringLiteral("Relais"));
+    CheckConn test(store_, LinkTiming(), TestTiming());  // not shown, so not started
+    EXPECT_EQ(test.windowTitle(), QStringLiteral("COM Test"));
+    EXPECT_EQ(text(test, "again"), QStringLiteral("Check Again"));
+    EXPECT_EQ(text(test, "done"), QStringLiteral("Done"));
+    // The main window exists in German only.
     SetupWindowOptions options;
     options.store = &store_;
     options.working_directory.clear();
-    // The main window has German texts only.
     COrvelSetupDlg window(options);
-    EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("send"))->text().remove(QLatin1Char('&')),
-              QStringLiteral("Senden"));
+    EXPECT_EQ(text(window, "send"), QStringLiteral("Senden"));
+    EXPECT_EQ(text(window, "save"), QStringLiteral("Speichern"));
   }
   for (QTranslator* translator : application.findChildren<QTranslator*>()) {
     QCoreApplication::removeTranslator(translator);
