@@ -24,6 +24,7 @@
 #include "config/device/operations.h"
 #include "config/link/device_link.h"
 #include "config/link/line_profile.h"
+#include "config/measure/qt/modulation_dlg.h"
 #include "config/pages/property_sheet.h"
 #include "config/shell/connection_form.h"
 #include "config/shell/database_edits.h"
@@ -161,6 +162,7 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
   connect(save_button_, &QPushButton::clicked, this, [this] { SaveNode(); });
   connect(read_button_, &QPushButton::clicked, this, &ConfigMainDlg::ReadNode);
   connect(send_button_, &QPushButton::clicked, this, &ConfigMainDlg::SendNode);
+  connect(dynamic_button_, &QPushButton::clicked, this, &ConfigMainDlg::ShowMeasurement);
   connect(view_, &LocationTreeView::CurrentNodeChanged, this, &ConfigMainDlg::OnCurrentNodeChanged);
   connect(view_, &QWidget::customContextMenuRequested, this, &ConfigMainDlg::OnContextMenu);
   connect(open_folder, &QAction::triggered, this, [this] {
@@ -195,6 +197,7 @@ void ConfigMainDlg::BuildDatabase() {
   view_->Fill(*tree_);
   std::error_code error;
   const auto shown = std::filesystem::absolute(options_.folder, error);
+  ShowServiceButtons();
   folder_label_->setText(tr("Datenbank: %1").arg(QDir::toNativeSeparators(
       QString::fromStdString((error ? options_.folder : shown).lexically_normal().string()))));
 }
@@ -277,6 +280,26 @@ void ConfigMainDlg::OnCurrentNodeChanged(NodeId current, NodeId previous) {
     return;
   }
   model_->OnSelectionChanged(current);
+  ShowServiceButtons();
+}
+
+void ConfigMainDlg::ShowServiceButtons() {
+  // Service staff (setup.txt beside LocationData) get the live measurement.
+  dynamic_button_->setVisible(database_->ServiceMarkerPresent());
+}
+
+void ConfigMainDlg::ShowMeasurement() {
+  device::ConnectionSettings connection;
+  // A location has no encoder to measure.
+  if (runner_.Busy() || model_->ConnectionOfSelectedNode(connection) < 2) {
+    return;
+  }
+  FrameLog* frame_log = port_log_ != nullptr ? &port_log_->Feed() : nullptr;
+  measure::CModulationDlg dialog(connection, link::LoadLineProfile(), *warnings_, frame_log, this);
+  if (options_.timings) {
+    dialog.SetLinkTimings(*options_.timings);
+  }
+  dialog.exec();
 }
 
 int ConfigMainDlg::RunOnLink(NoticeText text, const device::ConnectionSettings& connection,

@@ -67,6 +67,8 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   void ShowPortLog();
   void ShowAbout();
   void ShowProperties();
+  // "Dyn. Daten...": the modulation measurement of the selected encoder.
+  void ShowMeasurement();
   // Opens another database folder, after saving the node being left. False
   // when the node cannot be left.
   bool OpenFolder(const std::filesystem::path& folder);
@@ -98,6 +100,7 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   void OnCurrentNodeChanged(NodeId current, NodeId previous);
   void OnContextMenu(const QPoint& position);
   void ReportSaveFailure();
+  void ShowServiceButtons();
   // Rebuilds the tree from the disk after an edit and selects the node at
   // `location` / `encoder` (empty: none).
   void Rebuild(const std::string& location, const std::string& encoder = {});

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "config/link/link_messages.h"
+#include "config/measure/qt/modulation_dlg.h"
 #include "config/pages/property_sheet.h"
 #include "config/shell/database_edits.h"
 #include "controls/qt/app_language.h"
@@ -395,6 +396,35 @@ TEST_F(ConfigWindowTest, PresetThatCannotBeSavedKeepsItsSelectionAndSaysWhy) {
   EXPECT_EQ(Selected(), preset);
   ASSERT_EQ(boxes.texts.size(), 1);
   EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Preset kann nicht gespeichert werden: "))) << boxes.texts[0].toStdString();
+}
+
+TEST_F(ConfigWindowTest, ServiceModeOpensTheMeasurementOfThePresetsEncoder) {
+  Window();
+  Select(Node("Berg", "Enc1", 2));
+  EXPECT_TRUE(Find<QPushButton>("dynamicData")->isHidden());
+  WriteFile(work_.path() / "setup.txt", "");
+  Select(Node("Berg", "Enc1", 3));
+  ASSERT_FALSE(Find<QPushButton>("dynamicData")->isHidden());
+
+  ModalBoxes boxes;
+  bool measured = false;
+  boxes.other = [&](QWidget* modal) {
+    auto* dialog = qobject_cast<measure::CModulationDlg*>(modal);
+    if (dialog == nullptr) {
+      return false;
+    }
+    // Started against the encoder of the selected preset, it polls until stopped.
+    if (dialog->CurrentState() == measure::CModulationDlg::State::kIdle && encoder_.CommandCount() == 0) {
+      dialog->Start();
+    } else if (encoder_.CommandCount() >= 4) {
+      measured = true;
+      dialog->reject();
+    }
+    return true;
+  };
+  Click("dynamicData");
+  EXPECT_TRUE(measured);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(ConfigWindowTest, EnglishTextsComeFromTheTranslation) {
