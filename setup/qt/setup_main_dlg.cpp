@@ -9,7 +9,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
-#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -46,21 +46,11 @@ QString German(const char* text) { return QString::fromUtf8(text); }
 
 QString Native(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-// The keys typed into a parameter field: the field only shows the value, so
-// typed text is dropped while stepping with the keys goes on as with the
-// spin buttons.
+// The parameter field only shows the value: nothing can be typed or pasted
+// into it, while the spin buttons, the arrow keys and the wheel step it.
 class ParameterSpinBox : public QSpinBox {
  public:
-  using QSpinBox::QSpinBox;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
-      event->ignore();
-      return;
-    }
-    QSpinBox::keyPressEvent(event);
-  }
+  explicit ParameterSpinBox(QWidget* parent) : QSpinBox(parent) { lineEdit()->setReadOnly(true); }
 };
 
 // The file dialogs of "Laden" and "Speichern": extension "dat".

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -148,6 +149,9 @@ TEST_F(SetupWindowTest, PresetStartsAtOneAndManuellLeavesNoChoice) {
   Window().ParameterField(2).setFocus();
   QTest::keyClicks(&Window().ParameterField(2), QStringLiteral("7"));
   EXPECT_EQ(Window().ParameterField(2).value(), 0);
+  QApplication::clipboard()->setText(QStringLiteral("2"));
+  QTest::keyClick(&Window().ParameterField(2), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Window().ParameterField(2).text(), QStringLiteral("0"));
   QTest::keyClick(&Window().ParameterField(2), Qt::Key_Up);
   EXPECT_EQ(Window().ParameterField(2).value(), 1);
 }
