@@ -270,7 +270,8 @@ TEST_F(SerialPortTest, WriteTakesOnlyWhatFitsTheTransmitQueue) {
   const std::string data(3000, 'U');
   EXPECT_EQ(port.Write(data.data(), 3000), 2048);
   EXPECT_EQ(port.LastError(), COMLINK_TX_FULL);
-  EXPECT_EQ(ReceiveAtDevice(3000).size(), 2048u);
+  EXPECT_EQ(ReceiveAtDevice(2048).size(), 2048u);
+  EXPECT_EQ(DrainDevice(), "") << "bytes beyond the queue went out";
 }
 
 TEST_F(SerialPortTest, ReadCharOnEmptyQueueAnswersTimeoutWithoutRecording) {

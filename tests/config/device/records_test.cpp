@@ -175,9 +175,32 @@ TEST(ApplyBytes, EmptyImageChangesNothingAndLongImageIsCut) {
   EXPECT_EQ(record, source);
 }
 
+// Every name leads back to its own row, so no two rows share a name, and the
+// rows' bytes lie inside the record without overlapping one another or the
+// reserved bytes.
+template <typename Fields, typename Find>
+void ExpectNamesUniqueAndBytesDisjoint(const Fields& fields, const auto& reserved, std::size_t record_size,
+                                       Find find) {
+  std::vector<int> owner(record_size, -1);
+  for (const auto& range : reserved) {
+    for (std::size_t i = range.offset; i < range.offset + range.size; ++i) {
+      owner[i] = -2;
+    }
+  }
+  for (std::size_t row = 0; row < fields.size(); ++row) {
+    EXPECT_EQ(find(fields[row].name), &fields[row]) << fields[row].name << " names another row too";
+    const auto bytes = fields[row].Bytes();
+    ASSERT_LE(bytes.offset + bytes.size, record_size) << fields[row].name;
+    for (std::size_t i = bytes.offset; i < bytes.offset + bytes.size; ++i) {
+      EXPECT_EQ(owner[i], -1) << fields[row].name << " overlaps at byte " << i;
+      owner[i] = static_cast<int>(row);
+    }
+  }
+}
+
 TEST(FieldTable, NamesEveryFieldOnceAndFindsByName) {
-  EXPECT_EQ(kPresetFields.size(), 31u);
-  EXPECT_EQ(kDeviceFields.size(), 13u);
+  ExpectNamesUniqueAndBytesDisjoint(kPresetFields, kPresetReserved, kPresetRecordSize, FindPresetField);
+  ExpectNamesUniqueAndBytesDisjoint(kDeviceFields, kDeviceReserved, kDeviceRecordSize, FindDeviceField);
   EXPECT_EQ(FindPresetField("Sensitivity40k"), nullptr);
   EXPECT_EQ(FindDeviceField("InputLevel"), nullptr);
   ASSERT_NE(FindDeviceField("CorrectionValues"), nullptr);

@@ -64,13 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeysRow{"key names are case-sensitive", {{"parity", "even"}, {"databits", "7"}}, LineProfile{}}),
     tarvo::testing::RowName{});
 
-TEST(LineProfileTest, OnlyTheExactHandshakeWordsSwitchFlowControlOn) {
-  // The channel compares against these words; a lower-case spelling is "none".
-  EXPECT_EQ(kHandshakeRtsCts, "RTS/CTS");
-  EXPECT_EQ(kHandshakeXonXoff, "Xon/Xoff");
-  EXPECT_NE(LineProfileFromKeys({{"Handshake", "rts/cts"}}).Handshake, kHandshakeRtsCts);
-}
-
 TEST(ProfileNumberTest, ReadsLikeTheSystemsDecimalConversion) {
   EXPECT_EQ(ProfileNumber("8"), 8);
   EXPECT_EQ(ProfileNumber("  -12x"), -12);

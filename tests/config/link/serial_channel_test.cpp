@@ -98,6 +98,35 @@ TEST_F(SerialChannelTest, OpensWithTheProfilesLineSettingsAndLogsFramesBothWays)
   EXPECT_EQ(log_.Lines(), (std::vector<std::string>{"-> FE 00 00 00 03 17 01 0D B1 82 FF ", "<- FE 01 FF "}));
 }
 
+// The profile's words switch flow control on the line, letter case and all.
+struct HandshakeRow {
+  const char* name;
+  std::string handshake;
+  bool rts_cts;
+  bool xon_xoff;
+};
+
+class SerialHandshakeTest : public SerialChannelTest, public ::testing::WithParamInterface<HandshakeRow> {};
+
+TEST_P(SerialHandshakeTest, OnlyTheExactWordsSwitchFlowControlOn) {
+  LineProfile profile;
+  profile.Handshake = GetParam().handshake;
+  channel_.SetLineProfile(profile);
+  ASSERT_EQ(channel_.OpenPort(), 0);
+  const termios settings = SlaveSettings();
+  EXPECT_EQ((settings.c_cflag & CRTSCTS) != 0, GetParam().rts_cts);
+  EXPECT_EQ((settings.c_iflag & IXON) != 0, GetParam().xon_xoff);
+  EXPECT_EQ((settings.c_iflag & IXOFF) != 0, GetParam().xon_xoff);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SerialHandshakeTest,
+                         ::testing::Values(HandshakeRow{"rts cts", "RTS/CTS", true, false},
+                                           HandshakeRow{"xon xoff", "Xon/Xoff", false, true},
+                                           HandshakeRow{"rts cts in lower case", "rts/cts", false, false},
+                                           HandshakeRow{"xon xoff in capitals", "XON/XOFF", false, false},
+                                           HandshakeRow{"none", "none", false, false}),
+                         tarvo::testing::RowName{});
+
 struct ReadRow {
   std::string name;
   std::string from_device;

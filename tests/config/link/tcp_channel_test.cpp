@@ -126,6 +126,20 @@ class LoopbackPeer {
     }
     return got;
   }
+  // Whether the channel closed its end: the peer reads to the end of the
+  // stream within two seconds (bytes the channel sent before are skipped).
+  bool SeesEndOfStream() {
+    timeval limit{2, 0};
+    ::setsockopt(connection_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    for (int reads = 0; reads < 1000; ++reads) {
+      uint8_t chunk[256];
+      const ssize_t n = ::recv(connection_, chunk, sizeof chunk, 0);
+      if (n <= 0) {
+        return n == 0;
+      }
+    }
+    return false;
+  }
   void CloseConnection() {
     if (connection_ >= 0)
       ::close(connection_);
@@ -245,14 +259,13 @@ TEST_F(TcpChannelTest, OpeningAgainWhileConnectedDropsTheQueue) {
   EXPECT_EQ(channel_.QueuedFrames(), 0u);
 }
 
-TEST_F(TcpChannelTest, DestroyingAConnectedChannelEndsItsThread) {
+TEST_F(TcpChannelTest, DestroyingAConnectedChannelEndsItsThreadAndClosesTheConnection) {
   auto channel = std::make_unique<TcpChannel>(sink_, &log_);
   ASSERT_EQ(channel->OpenConnection("", "127.0.0.1", peer_.Port()), 0);
   peer_.Accept();
   peer_.Send(Bytes({0xFE, 0x05, 0xFF}));
   channel.reset();  // a thread left running would touch freed memory here
-  peer_.Send(Bytes({0xFE, 0x06, 0xFF}));
-  SUCCEED();
+  EXPECT_TRUE(peer_.SeesEndOfStream()) << "the connection stays open after the channel is gone";
 }
 
 TEST_F(TcpChannelTest, HostNameLocalhostIsLookedUp) {

@@ -1,5 +1,5 @@
-// The simulator's pieces that need no transport: fault syntax, the state
-// file, the clock arithmetic, frame assembly and timed replies.
+// How the simulator cuts received bytes into frames and shapes its replies in
+// time (delay, split and coalesced writes), without a transport.
 #include <random>
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/messages.h"
+#include "protocol/reporting.h"
 #include "sim_test_support.h"
 #include "tools/sim/encoder_state.h"
 #include "tools/sim/faults.h"
@@ -19,109 +20,6 @@ namespace {
 using testing::Bytes;
 using testing::SplitFrames;
 using testing::WireFrame;
-
-struct FaultTextCase {
-  std::string name;
-  std::string text;
-  std::vector<FaultRule> rules;
-};
-
-TEST(FaultSyntaxTest, ValidTexts) {
-  const std::vector<FaultTextCase> cases = {
-      {"one command", "no-ack@3", {{FaultKind::kNoAck, 0, 3, 3}}},
-      {"every command", "bad-crc", {{FaultKind::kBadCrc, 0, 1, INT_MAX}}},
-      {"range", "no-answer@5-7", {{FaultKind::kNoAnswer, 0, 5, 7}}},
-      {"open range", "garbage@4+", {{FaultKind::kGarbage, kDefaultGarbageLength, 4, INT_MAX}}},
-      {"nak with code", "nak=5@4", {{FaultKind::kNak, 5, 4, 4}}},
-      {"nak default", "nak@1", {{FaultKind::kNak, kDefaultNakCode, 1, 1}}},
-      {"hex element", "wrong-element=0x3b@9", {{FaultKind::kWrongElement, 0x3B, 9, 9}}},
-      {"element + 1", "wrong-element@2", {{FaultKind::kWrongElement, kWrongElementPlusOne, 2, 2}}},
-      {"split", "split", {{FaultKind::kSplit, kDefaultSplitPiece, 1, INT_MAX}}},
-      {"close-after", "close-after=10", {{FaultKind::kCloseAfter, 10, 1, INT_MAX}}},
-      {"list", "coalesce,no-ack@2", {{FaultKind::kCoalesce, 0, 1, INT_MAX}, {FaultKind::kNoAck, 0, 2, 2}}},
-  };
-  for (const auto& c : cases) {
-    std::string error;
-    const auto rules = ParseFaults(c.text, &error);
-    ASSERT_TRUE(rules.has_value()) << c.name << ": " << error;
-    EXPECT_EQ(*rules, c.rules) << c.name;
-    for (const auto& rule : *rules) {
-      EXPECT_EQ(ParseFaults(FormatFault(rule), nullptr).value_or(std::vector<FaultRule>{}),
-                std::vector<FaultRule>{rule})
-          << c.name << ": " << FormatFault(rule);
-    }
-  }
-}
-
-TEST(FaultSyntaxTest, RefusedTexts) {
-  for (const char* text : {"", "no-ack@", "no-ack@0", "no-ack@5-3", "no-ack=2", "close-after",
-                           "close-after=0", "close-after=3@2", "nak=300", "split=0", "garbage=x", "jam@1",
-                           "no-ack@1,", "no-ack@-1", "garbage=5000"}) {
-    std::string error;
-    EXPECT_FALSE(ParseFaults(text, &error).has_value()) << text;
-    EXPECT_FALSE(error.empty()) << text;
-  }
-}
-
-struct ClockCase {
-  std::string name;
-  ClockReading from;
-  int64_t elapsed_ms;
-  ClockReading expected;
-};
-
-TEST(ClockTest, Advances) {
-  const std::vector<ClockCase> cases = {
-      {"seconds", {24, 3, 1, 12, 0, 0, 0, 4}, 1'500, {24, 3, 1, 12, 0, 1, 50, 4}},
-      {"new year", {24, 12, 31, 23, 59, 59, 0, 0}, 1'000, {25, 1, 1, 0, 0, 0, 0, 0}},
-      {"leap day", {24, 2, 28, 23, 0, 0, 0, 0}, 3'600'000, {24, 2, 29, 0, 0, 0, 0, 0}},
-      {"no leap day in 2025", {25, 2, 28, 23, 0, 0, 0, 0}, 3'600'000, {25, 3, 1, 0, 0, 0, 0, 0}},
-      {"2100 wraps to 2000", {99, 12, 31, 23, 59, 59, 0, 0}, 1'000, {0, 1, 1, 0, 0, 0, 0, 0}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(AdvanceClock(c.from, std::chrono::milliseconds(c.elapsed_ms)), c.expected) << c.name;
-  }
-  EXPECT_FALSE(IsValidClock({23, 2, 29, 0, 0, 0, 0, 0}));
-  EXPECT_TRUE(IsValidClock({24, 2, 29, 0, 0, 0, 0, 0}));
-}
-
-TEST(StateFileTest, RoundTripKeepsEveryValue) {
-  EncoderState state = EncoderState::Defaults();
-  state.presets[7].InputLevel = 0.1;  // not exact in binary: must survive to the bit
-  state.presets[0].AnalogThreshold = -1.0 / 3.0;
-  state.device.CorrectionValues[19] = 1e-9;
-  state.status.AesFramePresent = 0;
-  state.clock = {31, 3, 24, 13, 5, 9, 42, 0x23};
-  state.assignments[1][9] = {13, 1};
-  EncoderState loaded;
-  std::string error;
-  ASSERT_EQ(ParseState(FormatState(state), loaded, &error), 0) << error;
-  EXPECT_EQ(loaded, state);
-}
-
-TEST(StateFileTest, BadLinesAreRefusedAndChangeNothing) {
-  for (const char* text :
-       {"device.Nothing = 1", "preset9.InputSource = 1", "preset1.InputSource = abc",
-        "device.CorrectionValues = 1", "device.CorrectionValues.21 = 1", "device.LevelUnit.1 = 1",
-        "clock = 2024-02-30 00:00:00", "led.13 = 0 0", "relay.1 = 1", "no equals sign"}) {
-    EncoderState state = EncoderState::Defaults();
-    std::string error;
-    EXPECT_EQ(ParseState(std::string("status.InputInUse = 0\n") + text + "\n", state, &error), -1) << text;
-    EXPECT_NE(error.find("line 2"), std::string::npos) << text << ": " << error;
-    EXPECT_EQ(state, EncoderState::Defaults()) << text;
-  }
-}
-
-TEST(StateFileTest, AbsentKeysKeepTheirValues) {
-  EncoderState state = EncoderState::Defaults();
-  ASSERT_EQ(
-      ParseState("# a demo\n\npreset2.MaxDeviation = 50   # narrower\nclock.offset = 0x22\n", state, nullptr),
-      0);
-  EncoderState expected = EncoderState::Defaults();
-  expected.presets[1].MaxDeviation = 50;
-  expected.clock.offset_code = 0x22;
-  EXPECT_EQ(state, expected);
-}
 
 TEST(FrameAssemblerTest, CutsAStreamIntoFramesWhateverTheChunks) {
   const Bytes first = WireFrame("2d,05,4d,49,60,01,ff", 0xFD);  // escapes inside
