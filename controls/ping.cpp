@@ -1,5 +1,6 @@
 #include "controls/ping.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -19,10 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Facility { kUnknown, kDatagram, kRaw, kUnusable };
-
-// Found out once per process; a failed probe is not repeated.
-Facility g_facility = Facility::kUnknown;
+enum class Facility { kDatagram, kRaw, kUnusable };
 
 int OpenSocket(Facility facility) {
   const int type = facility == Facility::kDatagram ? SOCK_DGRAM : SOCK_RAW;
@@ -38,6 +36,20 @@ Facility ProbeFacility() {
     }
   }
   return Facility::kUnusable;
+}
+
+// Found out once per process, on the first ping of whichever thread; a failed
+// probe is not repeated.
+Facility EchoFacility() {
+  static const Facility facility = ProbeFacility();
+  return facility;
+}
+
+// Each request its own number, also when two threads ping at once: a reply
+// is matched to its request by it.
+uint16_t NextSequence() {
+  static std::atomic<uint16_t> last{0};
+  return static_cast<uint16_t>(last.fetch_add(1) + 1);
 }
 
 uint16_t InternetChecksum(const uint8_t* data, size_t length) {
@@ -87,10 +99,8 @@ std::optional<uint32_t> ResolveWithSystem(const std::string& host) {
 
 bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint32_t timeout_ms,
           uint8_t data_size, const HostResolver& resolve) {
-  if (g_facility == Facility::kUnknown) {
-    g_facility = ProbeFacility();
-  }
-  if (g_facility == Facility::kUnusable) {
+  const Facility facility = EchoFacility();
+  if (facility == Facility::kUnusable) {
     errno = EPERM;
     return false;
   }
@@ -107,7 +117,7 @@ bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint3
     return false;
   }
 
-  Socket socket(OpenSocket(g_facility));
+  Socket socket(OpenSocket(facility));
   if (socket.get() < 0) {
     return false;
   }
@@ -116,8 +126,7 @@ bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint3
 
   // Echo request: type 8, code 0, checksum, identifier, sequence, payload.
   // On a datagram socket the kernel puts in its own identifier and checksum.
-  static uint16_t sequence = 0;
-  ++sequence;
+  const uint16_t sequence = NextSequence();
   const auto identifier = static_cast<uint16_t>(::getpid() & 0xFFFF);
   std::vector<uint8_t> request(8 + data_size, kPingFillByte);
   request[0] = ICMP_ECHO;
@@ -173,7 +182,7 @@ bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint3
       return false;
     }
     size_t offset = 0;
-    if (g_facility == Facility::kRaw) {
+    if (facility == Facility::kRaw) {
       if (received < 20) {
         continue;
       }
@@ -185,7 +194,7 @@ bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint3
     }
     const uint16_t reply_sequence = static_cast<uint16_t>((buffer[offset + 6] << 8) | buffer[offset + 7]);
     const uint16_t reply_identifier = static_cast<uint16_t>((buffer[offset + 4] << 8) | buffer[offset + 5]);
-    if (reply_sequence != sequence || (g_facility == Facility::kRaw && reply_identifier != identifier)) {
+    if (reply_sequence != sequence || (facility == Facility::kRaw && reply_identifier != identifier)) {
       continue;
     }
     const size_t data_length = length - offset - 8;

@@ -119,23 +119,13 @@ SendWorker::~SendWorker() {
 }
 
 int SendWorker::Start(SendJob job) {
-  if ((job.groups & kSendAll) == 0 || running_.load()) {
+  if ((job.groups & kSendAll) == 0 ||
+      !run_.Start([this, job = std::move(job)](const std::atomic<bool>& cancel) {
+        RunSend(job, observer_, log_, &cancel);
+      })) {
     return -1;
   }
-  Join();
-  cancel_.store(false);
-  running_.store(true);
-  thread_ = std::thread([this, job = std::move(job)] {
-    RunSend(job, observer_, log_, &cancel_);
-    running_.store(false);
-  });
   return 0;
-}
-
-void SendWorker::Join() {
-  if (thread_.joinable()) {
-    thread_.join();
-  }
 }
 
 }  // namespace tarvo::setup

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "protocol/reporting.h"
 #include "setup/assignment_table.h"
+#include "setup/background_run.h"
 #include "setup/setup_link.h"
 
 namespace tarvo::setup {
@@ -76,17 +76,15 @@ class SendWorker {
   // Starts a run on a new thread: 0, or -1 without a group (nothing happens,
   // the dialog stays as it is) or while a run is under way.
   int Start(SendJob job);
-  bool Running() const { return running_.load(); }
+  bool Running() const { return run_.Running(); }
   // Asks the run to stop soon; Join waits for it.
-  void Cancel() { cancel_.store(true); }
-  void Join();
+  void Cancel() { run_.Cancel(); }
+  void Join() { run_.Join(); }
 
  private:
   SendObserver& observer_;
   FrameLog* log_;
-  std::atomic<bool> cancel_{false};
-  std::atomic<bool> running_{false};
-  std::thread thread_;
+  BackgroundRun run_;
 };
 
 }  // namespace tarvo::setup

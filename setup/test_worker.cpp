@@ -168,23 +168,12 @@ TestWorker::~TestWorker() {
 }
 
 int TestWorker::Start(TestJob job) {
-  if (running_.load()) {
+  if (!run_.Start([this, job = std::move(job)](const std::atomic<bool>& cancel) {
+        RunTest(job, observer_, store_, &cancel);
+      })) {
     return -1;
   }
-  Join();
-  cancel_.store(false);
-  running_.store(true);
-  thread_ = std::thread([this, job = std::move(job)] {
-    RunTest(job, observer_, store_, &cancel_);
-    running_.store(false);
-  });
   return 0;
-}
-
-void TestWorker::Join() {
-  if (thread_.joinable()) {
-    thread_.join();
-  }
 }
 
 }  // namespace tarvo::setup

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "setup/background_run.h"
 #include "setup/settings.h"
 #include "setup/setup_link.h"
 
@@ -67,16 +67,14 @@ class TestWorker {
 
   // Starts a run on a new thread: 0, or -1 while a run is under way.
   int Start(TestJob job);
-  bool Running() const { return running_.load(); }
-  void Cancel() { cancel_.store(true); }
-  void Join();
+  bool Running() const { return run_.Running(); }
+  void Cancel() { run_.Cancel(); }
+  void Join() { run_.Join(); }
 
  private:
   TestObserver& observer_;
   SettingsStore* store_;
-  std::atomic<bool> cancel_{false};
-  std::atomic<bool> running_{false};
-  std::thread thread_;
+  BackgroundRun run_;
 };
 
 }  // namespace tarvo::setup
