@@ -1,6 +1,7 @@
 #include "tools/sim/encoder_state.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,26 +13,12 @@
 namespace tarvo::sim {
 namespace {
 
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+// Dates of the clock: years 2000 to 2099, all a two-digit year can say.
+constexpr std::chrono::sys_days kFirstDay = std::chrono::year{2000} / 1 / 1;
 
-int DaysInMonth(int year, int month) {
-  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[static_cast<size_t>(month - 1)];
-}
-
-// Days since 2000-01-01 and back (proleptic Gregorian, years 2000 to 2099
-// only, which is all a two-digit year can say).
-int64_t DaysSince2000(int year, int month, int day) {
-  int64_t days = 0;
-  for (int y = 2000; y < year; ++y) {
-    days += IsLeapYear(y) ? 366 : 365;
-  }
-  for (int m = 1; m < month; ++m) {
-    days += DaysInMonth(year, m);
-  }
-  return days + day - 1;
+std::chrono::year_month_day CalendarDate(int two_digit_year, int month, int day) {
+  return {std::chrono::year{2000 + two_digit_year}, std::chrono::month{static_cast<unsigned>(month)},
+          std::chrono::day{static_cast<unsigned>(day)}};
 }
 
 constexpr int64_t kCenturyDays = 36525;  // 2000 to 2099 inclusive
@@ -235,33 +222,25 @@ bool IsValidClock(const ClockReading& clock) {
       clock.hundredths < 0 || clock.hundredths > 99) {
     return false;
   }
-  return clock.day >= 1 && clock.day <= DaysInMonth(2000 + clock.year, clock.month);
+  return clock.day >= 1 && CalendarDate(clock.year, clock.month, clock.day).ok();
 }
 
 ClockReading AdvanceClock(const ClockReading& clock, std::chrono::milliseconds elapsed) {
-  const int64_t start_day = DaysSince2000(2000 + clock.year, clock.month, clock.day);
+  const int64_t start_day =
+      (std::chrono::sys_days{CalendarDate(clock.year, clock.month, clock.day)} - kFirstDay).count();
   const int64_t start_ms =
       ((clock.hour * 60 + clock.minute) * 60 + clock.second) * int64_t{1000} + clock.hundredths * int64_t{10};
   const int64_t total = start_day * kMsPerDay + start_ms + elapsed.count();
   const int64_t century_ms = kCenturyDays * kMsPerDay;
   const int64_t wrapped = ((total % century_ms) + century_ms) % century_ms;
-  int64_t day = wrapped / kMsPerDay;
+  const int64_t day = wrapped / kMsPerDay;
   int64_t ms = wrapped % kMsPerDay;
 
   ClockReading now = clock;
-  int year = 2000;
-  while (day >= (IsLeapYear(year) ? 366 : 365)) {
-    day -= IsLeapYear(year) ? 366 : 365;
-    ++year;
-  }
-  int month = 1;
-  while (day >= DaysInMonth(year, month)) {
-    day -= DaysInMonth(year, month);
-    ++month;
-  }
-  now.year = year - 2000;
-  now.month = month;
-  now.day = static_cast<int>(day) + 1;
+  const std::chrono::year_month_day date{kFirstDay + std::chrono::days{day}};
+  now.year = static_cast<int>(date.year()) - 2000;
+  now.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  now.day = static_cast<int>(static_cast<unsigned>(date.day()));
   now.hour = static_cast<int>(ms / 3'600'000);
   ms %= 3'600'000;
   now.minute = static_cast<int>(ms / 60'000);

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -36,18 +38,6 @@ constexpr auto kFlipSettle = std::chrono::milliseconds(20);
 bool SlaveInputDrained(int slave_fd) {
   int queued = 0;
   return ::ioctl(slave_fd, FIONREAD, &queued) == 0 && queued == 0;
-}
-
-int MakeDirectories(const std::string& path) {
-  for (size_t slash = 1; slash <= path.size(); ++slash) {
-    if (slash == path.size() || path[slash] == '/') {
-      const std::string part = path.substr(0, slash);
-      if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-        return -1;
-      }
-    }
-  }
-  return 0;
 }
 
 // Whether an existing entry at `path` may be replaced by our link.
@@ -181,7 +171,10 @@ int SerialServer::OpenLine() {
       errno = ENOENT;
       return fail("no ports directory (set TARVO_PORTS_DIR or HOME)");
     }
-    if (MakeDirectories(dir) != 0) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+      errno = error.value();
       return fail("mkdir " + dir);
     }
     const std::string link = dir + "/" + options_.port_name;

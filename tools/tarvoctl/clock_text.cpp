@@ -1,5 +1,6 @@
 #include "tools/tarvoctl/clock_text.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -25,13 +26,11 @@ std::optional<int> Digits(std::string_view text, size_t at, size_t digits) {
   return value;
 }
 
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+bool IsCalendarDate(int year, int month, int day) {
+  using namespace std::chrono;
+  return year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                        std::chrono::day{static_cast<unsigned>(day)}}
+      .ok();
 }
 
 }  // namespace
@@ -52,7 +51,7 @@ std::optional<device::ClockValues> ParseClockTime(std::string_view text) {
     return std::nullopt;
   }
   if (*year < 2000 || *year > 2099 || *month < 1 || *month > 12 || *day < 1 ||
-      *day > DaysInMonth(*year, *month) || *hour > 23 || *minute > 59 || *second > 59) {
+      !IsCalendarDate(*year, *month, *day) || *hour > 23 || *minute > 59 || *second > 59) {
     return std::nullopt;
   }
   return device::ClockValues{*year - 2000, *month, *day, *hour, *minute, *second, 0};
