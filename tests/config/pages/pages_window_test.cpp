@@ -58,7 +58,7 @@ class PagesWindowTest : public ::testing::Test {
   NodeId Preset(int number) {
     return Window().Tree().Node(Encoder()).children.at(static_cast<std::size_t>(number - 1));
   }
-  void Select(NodeId node) { Window().TreeView().setCurrentItem(Window().TreeView().ItemOf(node)); }
+  void Select(NodeId node) { Window().TreeView().SelectNode(node); }
   void Tab(const char* page) {
     Window().Sheet().setCurrentWidget(Window().Sheet().PageNamed(QString::fromLatin1(page)));
   }
