@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMoveEvent>
 #include <QPushButton>
@@ -51,6 +52,18 @@ QString Native(const std::filesystem::path& path) { return QString::fromStdStrin
 class ParameterSpinBox : public QSpinBox {
  public:
   explicit ParameterSpinBox(QWidget* parent) : QSpinBox(parent) { lineEdit()->setReadOnly(true); }
+
+ protected:
+  // The spin box handles editing keys itself, around its read-only line
+  // edit, so pasting and typing are stopped here.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
+        event->matches(QKeySequence::Delete) || (!event->text().isEmpty() && event->text().at(0).isPrint())) {
+      event->accept();
+      return;
+    }
+    QSpinBox::keyPressEvent(event);
+  }
 };
 
 // The file dialogs of "Laden" and "Speichern": extension "dat".
