@@ -11,9 +11,14 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
+
+#include "comlink/port_names.h"
 #include "protocol/reporting.h"
 #include "tools/sim/encoder.h"
 #include "tools/sim/serial_server.h"
@@ -129,12 +134,9 @@ sim::ClockReading HostClock() {
   return clock;
 }
 
-bool IsPortName(std::string_view name) {
-  if (name.size() < 4 || name.size() > 5 || name.substr(0, 3) != "COM") {
-    return false;
-  }
-  const auto number = ParseCount(name.substr(3), 1, 66);
-  return number.has_value() && name[3] != '0';
+int UsageError(std::string_view why) {
+  std::fprintf(stderr, "tarvo-encoder-sim: %.*s (see --help)\n", static_cast<int>(why.size()), why.data());
+  return kExitUsage;
 }
 
 }  // namespace
@@ -148,88 +150,92 @@ int main(int argc, char** argv) {
   std::string state_file;
   bool verbose = false;
 
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&](const char* what) -> std::optional<std::string_view> {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "tarvo-encoder-sim: %s needs %s\n", argv[i], what);
-        return std::nullopt;
-      }
-      return std::string_view(argv[++i]);
-    };
-    auto bad = [&](std::string_view why) {
-      std::fprintf(stderr, "tarvo-encoder-sim: %.*s (see --help)\n", static_cast<int>(why.size()),
-                   why.data());
-      return kExitUsage;
-    };
-    if (arg == "-h" || arg == "--help") {
-      Usage(stdout);
-      return 0;
-    } else if (arg == "-v" || arg == "--verbose") {
-      verbose = true;
-    } else if (arg == "--ack") {
-      options.acknowledge = true;
-    } else if (arg == "--no-ack") {
-      options.acknowledge = false;
-    } else if (arg == "--tcp") {
-      const auto text = value("a port number");
-      if (!text || !(tcp_port = ParseCount(*text, 0, 65535))) {
-        return bad("--tcp needs a port number from 0 to 65535");
-      }
-    } else if (arg == "--bind") {
-      const auto text = value("an address");
-      if (!text) {
-        return kExitUsage;
-      }
-      bind_address = std::string(*text);
-    } else if (arg == "--serial") {
-      const auto text = value("a port name");
-      if (!text || !IsPortName(*text)) {
-        return bad("--serial needs a port name COM1 to COM66");
-      }
-      serial.port_name = std::string(*text);
-      want_serial = true;
-    } else if (arg == "--ports-dir") {
-      const auto text = value("a directory");
-      if (!text || text->empty()) {
-        return bad("--ports-dir needs a directory");
-      }
-      serial.ports_dir = std::string(*text);
-    } else if (arg == "--baud") {
-      const auto text = value("a speed");
-      const auto baud = text ? ParseCount(*text, 1, 4'000'000) : std::nullopt;
-      if (!baud || !sim::IsStandardBaud(static_cast<int>(*baud))) {
-        return bad("--baud needs a standard speed such as 9600 or 19200");
-      }
-      serial.required_baud = static_cast<int>(*baud);
-    } else if (arg == "--delay" || arg == "--time-step") {
-      const auto text = value("milliseconds");
-      const auto ms = text ? ParseCount(*text, 0, 600'000) : std::nullopt;
+  CLI::App app;
+  app.set_help_flag();
+  app.allow_extras();  // reported below as "unknown option"
+  bool help = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("-v,--verbose", verbose);
+  // The last of --ack and --no-ack wins.
+  app.add_flag_callback("--ack", [&options] { options.acknowledge = true; })->trigger_on_parse();
+  app.add_flag_callback("--no-ack", [&options] { options.acknowledge = false; })->trigger_on_parse();
+  std::optional<std::string> tcp_text, serial_text, ports_dir, baud_text, delay_text, time_step_text,
+      state_text;
+  app.add_option("--tcp", tcp_text);
+  app.add_option("--bind", bind_address);
+  app.add_option("--serial", serial_text);
+  app.add_option("--ports-dir", ports_dir);
+  app.add_option("--baud", baud_text);
+  app.add_option("--delay", delay_text);
+  app.add_option("--time-step", time_step_text);
+  app.add_option("--state", state_text);
+  std::vector<std::string> fault_texts;
+  app.add_option("--fault", fault_texts)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ArgumentMismatch& error) {
+    const std::string_view message = error.what();
+    return UsageError(std::string(message.substr(0, message.find(':'))) + " needs a value");
+  } catch (const CLI::ParseError& error) {
+    return UsageError(error.what());
+  }
+  if (help) {
+    Usage(stdout);
+    return 0;
+  }
+  if (!app.remaining().empty()) {
+    return UsageError("unknown option '" + app.remaining().front() + "'");
+  }
+  if (tcp_text && !(tcp_port = ParseCount(*tcp_text, 0, 65535))) {
+    return UsageError("--tcp needs a port number from 0 to 65535");
+  }
+  if (serial_text) {
+    if (comlink::PortNumberFromName(*serial_text) == comlink::kNoSuchPort) {
+      return UsageError("--serial needs a port name COM1 to COM66");
+    }
+    serial.port_name = *serial_text;
+    want_serial = true;
+  }
+  if (ports_dir) {
+    if (ports_dir->empty()) {
+      return UsageError("--ports-dir needs a directory");
+    }
+    serial.ports_dir = *ports_dir;
+  }
+  if (baud_text) {
+    const auto baud = ParseCount(*baud_text, 1, 4'000'000);
+    if (!baud || !sim::IsStandardBaud(static_cast<int>(*baud))) {
+      return UsageError("--baud needs a standard speed such as 9600 or 19200");
+    }
+    serial.required_baud = static_cast<int>(*baud);
+  }
+  for (const auto& [name, text, target] : {std::tuple{"--delay", &delay_text, &options.reply_delay},
+                                           std::tuple{"--time-step", &time_step_text, &options.time_step}}) {
+    if (*text) {
+      const auto ms = ParseCount(**text, 0, 600'000);
       if (!ms) {
-        return bad(std::string(arg) + " needs milliseconds from 0 to 600000");
+        return UsageError(std::string(name) + " needs milliseconds from 0 to 600000");
       }
-      (arg == "--delay" ? options.reply_delay : options.time_step) = std::chrono::milliseconds(*ms);
-    } else if (arg == "--state") {
-      const auto text = value("a file");
-      if (!text || text->empty()) {
-        return bad("--state needs a file");
-      }
-      state_file = std::string(*text);
-    } else if (arg == "--fault") {
-      const auto text = value("a fault");
-      if (!text) {
-        return kExitUsage;
-      }
-      std::string error;
-      const auto rules = sim::ParseFaults(*text, &error);
-      if (!rules) {
-        return bad(error);
-      }
-      for (const auto& rule : *rules) {
-        options.faults.Add(rule);
-      }
-    } else {
-      return bad("unknown option '" + std::string(arg) + "'");
+      *target = std::chrono::milliseconds(*ms);
+    }
+  }
+  if (state_text) {
+    if (state_text->empty()) {
+      return UsageError("--state needs a file");
+    }
+    state_file = *state_text;
+  }
+  for (const std::string& text : fault_texts) {
+    std::string error;
+    const auto rules = sim::ParseFaults(text, &error);
+    if (!rules) {
+      return UsageError(error);
+    }
+    for (const auto& rule : *rules) {
+      options.faults.Add(rule);
     }
   }
   if (!tcp_port && !want_serial) {

@@ -2,24 +2,32 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+
+#include <CLI/CLI.hpp>
 
 namespace tarvo::ctl {
 namespace {
 
-// Splits "--name=value" into its two halves; a word without "=" is all name.
-std::pair<std::string_view, std::optional<std::string_view>> SplitOption(std::string_view word) {
-  const size_t equals = word.find('=');
-  if (word.starts_with("--") && equals != std::string_view::npos) {
-    return {word.substr(0, equals), word.substr(equals + 1)};
-  }
-  return {word, std::nullopt};
-}
-
-bool Contains(const std::vector<std::string_view>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 constexpr int kLongestWaitMs = 600'000;
+
+// CLI11 takes the words last first.
+std::vector<std::string> Reversed(std::vector<std::string> words) {
+  std::reverse(words.begin(), words.end());
+  return words;
+}
+
+// The option a CLI11 complaint is about: its message starts "NAME: ...".
+std::string OptionOfError(const CLI::Error& error) {
+  const std::string_view message = error.what();
+  return std::string(message.substr(0, message.find(':')));
+}
+
+// A word the old command lines would take for an option: a lone "-" and
+// negative-looking values ("-1:00") are arguments.
+bool LooksLikeOption(std::string_view word) {
+  return word.size() > 1 && word[0] == '-' && (word[1] < '0' || word[1] > '9');
+}
 
 }  // namespace
 
@@ -49,111 +57,111 @@ std::optional<int> ParseInteger(std::string_view text, int low, int high) {
 ParsedGlobals ParseGlobals(const std::vector<std::string>& args) {
   ParsedGlobals parsed;
   GlobalOptions& options = parsed.options;
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string_view word = args[i];
-    if (!word.starts_with("-")) {
-      break;
-    }
-    auto [name, inline_value] = SplitOption(word);
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inline_value) {
-        return std::string(*inline_value);
-      }
-      if (i + 1 < args.size()) {
-        return args[++i];
-      }
-      return std::nullopt;
-    };
-    if (name == "--help" || name == "-h") {
-      options.help = true;
-    } else if (name == "--log") {
-      options.log = true;
-    } else if (name == "--ack") {
-      options.ack = true;
-    } else if (name == "--no-ack") {
-      options.ack = false;
-    } else if (name == "--tcp" || name == "--serial" || name == "--encoder" || name == "--db" ||
-               name == "--speed" || name == "--answer-timeout") {
-      const auto text = value();
-      if (!text) {
-        parsed.error = std::string(name) + " needs a value";
-        return parsed;
-      }
-      if (name == "--tcp") {
-        options.tcp = *text;
-      } else if (name == "--serial") {
-        options.serial = *text;
-      } else if (name == "--encoder") {
-        options.encoder = *text;
-      } else if (name == "--db") {
-        options.db = *text;
-      } else if (name == "--speed") {
-        options.speed = ParseInteger(*text, 1, 1'000'000);
-        if (!options.speed) {
-          parsed.error = "speed '" + *text + "' is not a number of baud";
-          return parsed;
-        }
-      } else {
-        options.answer_timeout_ms = ParseInteger(*text, 1, kLongestWaitMs);
-        if (!options.answer_timeout_ms) {
-          parsed.error = "answer time-out '" + *text + "' is not a number of milliseconds (1 to 600000)";
-          return parsed;
-        }
-      }
-    } else {
-      parsed.error = "unknown option '" + std::string(word) + "'";
+  CLI::App app;
+  app.set_help_flag();
+  app.prefix_command();  // global options end at the command word
+  app.add_flag("--help,-h", options.help);
+  app.add_flag("--log", options.log);
+  // The last of --ack and --no-ack wins.
+  app.add_flag_callback("--ack", [&options] { options.ack = true; })->trigger_on_parse();
+  app.add_flag_callback("--no-ack", [&options] { options.ack = false; })->trigger_on_parse();
+  std::optional<std::string> speed;
+  std::optional<std::string> answer_timeout;
+  app.add_option("--tcp", options.tcp);
+  app.add_option("--serial", options.serial);
+  app.add_option("--encoder", options.encoder);
+  app.add_option("--db", options.db);
+  app.add_option("--speed", speed);
+  app.add_option("--answer-timeout", answer_timeout);
+  std::vector<std::string> words = Reversed(args);
+  try {
+    app.parse(words);
+  } catch (const CLI::ArgumentMismatch& error) {
+    parsed.error = OptionOfError(error) + " needs a value";
+    return parsed;
+  } catch (const CLI::ParseError& error) {
+    parsed.error = error.what();
+    return parsed;
+  }
+  const std::vector<std::string> rest = app.remaining();
+  if (!rest.empty() && rest.front().starts_with("-")) {
+    parsed.error = "unknown option '" + rest.front() + "'";
+    return parsed;
+  }
+  if (speed) {
+    options.speed = ParseInteger(*speed, 1, 1'000'000);
+    if (!options.speed) {
+      parsed.error = "speed '" + *speed + "' is not a number of baud";
       return parsed;
     }
   }
-  parsed.command_index = i;
+  if (answer_timeout) {
+    options.answer_timeout_ms = ParseInteger(*answer_timeout, 1, kLongestWaitMs);
+    if (!options.answer_timeout_ms) {
+      parsed.error =
+          "answer time-out '" + *answer_timeout + "' is not a number of milliseconds (1 to 600000)";
+      return parsed;
+    }
+  }
+  parsed.command_index = args.size() - rest.size();
   return parsed;
 }
 
 ParsedCommand ParseCommand(const std::vector<std::string>& args, size_t first,
                            const CommandGrammar& grammar) {
   ParsedCommand parsed;
-  bool options_ended = false;
-  for (size_t i = first; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    // A lone "-" and negative-looking offsets ("-1:00") are arguments, not options.
-    const bool looks_like_option =
-        !options_ended && word.size() > 1 && word[0] == '-' && (word[1] < '0' || word[1] > '9');
-    if (!looks_like_option) {
-      parsed.arguments.positional.push_back(word);
-      continue;
-    }
-    if (word == "--") {
-      options_ended = true;
-      continue;
-    }
-    auto [name, inline_value] = SplitOption(word);
-    if (name == "--help" || name == "-h") {
-      parsed.help = true;
-    } else if (Contains(grammar.flags, name) && !inline_value) {
-      parsed.arguments.flags.emplace(name);
-    } else if (Contains(grammar.valued, name)) {
-      if (inline_value) {
-        parsed.arguments.values[std::string(name)].emplace_back(*inline_value);
-      } else if (i + 1 < args.size()) {
-        parsed.arguments.values[std::string(name)].push_back(args[++i]);
-      } else {
-        parsed.error = std::string(name) + " needs a value";
-        return parsed;
-      }
-    } else {
+  CLI::App app;
+  app.set_help_flag();
+  app.allow_extras();  // told apart below, in the words of the old command line
+  app.add_flag("--help,-h", parsed.help);
+  std::map<std::string_view, std::vector<std::string>> values;
+  for (const std::string_view name : grammar.valued) {
+    // Each occurrence takes exactly the next word; repeats add up.
+    app.add_option(std::string(name), values[name])
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  }
+  std::map<std::string_view, bool> flags;
+  for (const std::string_view name : grammar.flags) {
+    app.add_flag(std::string(name), flags[name]);
+  }
+  std::vector<std::string>& positional = parsed.arguments.positional;
+  app.add_option("arguments", positional);
+  std::vector<std::string> words = Reversed({args.begin() + static_cast<std::ptrdiff_t>(first), args.end()});
+  try {
+    app.parse(words);
+  } catch (const CLI::ArgumentMismatch& error) {
+    parsed.error = OptionOfError(error) + " needs a value";
+    return parsed;
+  } catch (const CLI::ParseError& error) {
+    parsed.error = error.what();
+    return parsed;
+  }
+  for (const std::string& word : app.remaining()) {
+    if (word != "--" && LooksLikeOption(word)) {
       parsed.error = "unknown option '" + word + "' for this command";
       return parsed;
+    }
+  }
+  for (auto& [name, given] : values) {
+    if (!given.empty()) {
+      parsed.arguments.values[std::string(name)] = std::move(given);
+    }
+  }
+  for (const auto& [name, given] : flags) {
+    if (given) {
+      parsed.arguments.flags.emplace(name);
     }
   }
   if (parsed.help) {
     return parsed;
   }
-  const size_t count = parsed.arguments.positional.size();
+  const size_t count = positional.size();
   if (count < grammar.min_positional) {
     parsed.error = "missing argument";
   } else if (count > grammar.max_positional) {
-    parsed.error = "unexpected argument '" + parsed.arguments.positional[grammar.max_positional] + "'";
+    parsed.error = "unexpected argument '" + positional[grammar.max_positional] + "'";
   }
   return parsed;
 }

@@ -1,8 +1,9 @@
 #include "tools/tarvoctl/record_text.h"
 
-#include <cmath>
-#include <cstdio>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "config/device/real_value.h"
 
@@ -21,64 +22,37 @@ int DecimalsOf(std::string_view field) {
   return device::kDefaultDecimals;
 }
 
-std::string JsonNumber(double value) {
-  if (!std::isfinite(value)) {
-    return "null";
-  }
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
-std::string JsonString(std::string_view text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
-
-// Builds either form from name/value pairs in one pass.
+// Builds either form from name/value pairs in one pass. In JSON a list field
+// or a group of values is an object of its own, and objects nest.
 class FieldWriter {
  public:
   explicit FieldWriter(TextForm form) : form_(form) {}
 
   void BeginObject(std::string_view name) {
     if (form_ == TextForm::kJson) {
-      Separate();
-      text_ += JsonString(name) + ": {";
-      first_ = true;
+      nlohmann::ordered_json& inner = Current()[std::string(name)];
+      inner = nlohmann::ordered_json::object();
+      open_.push_back(&inner);
     }
   }
   void EndObject() {
-    if (form_ == TextForm::kJson) {
-      text_ += "}";
-      first_ = false;
+    if (form_ == TextForm::kJson && !open_.empty()) {
+      open_.pop_back();
     }
   }
 
   void Integer(std::string_view name, int64_t value, std::string_view unit = {}) {
     if (form_ == TextForm::kJson) {
-      Separate();
-      text_ += JsonString(name) + ": " + std::to_string(value);
+      Current()[std::string(name)] = value;
     } else {
       Line(name, std::to_string(value), unit);
     }
   }
 
+  // A value that is no number (NaN, infinite) is null in JSON.
   void Real(std::string_view name, double value, int decimals, std::string_view unit) {
     if (form_ == TextForm::kJson) {
-      Separate();
-      text_ += JsonString(name) + ": " + JsonNumber(value);
+      Current()[std::string(name)] = value;
     } else {
       Line(name, device::FormatRealValue(value, decimals), unit);
     }
@@ -86,22 +60,24 @@ class FieldWriter {
 
   void Text(std::string_view name, std::string_view value) {
     if (form_ == TextForm::kJson) {
-      Separate();
-      text_ += JsonString(name) + ": " + JsonString(value);
+      Current()[std::string(name)] = std::string(value);
     } else {
       Line(name, std::string(value), {});
     }
   }
 
-  std::string Finish() { return form_ == TextForm::kJson ? "{" + text_ + "}\n" : text_; }
+  std::string Finish() {
+    if (form_ != TextForm::kJson) {
+      return text_;
+    }
+    // Texts from a file may hold bytes that are no UTF-8; they are replaced
+    // rather than ending the output.
+    return document_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  }
 
  private:
-  void Separate() {
-    if (!first_) {
-      text_ += ", ";
-    }
-    first_ = false;
-  }
+  nlohmann::ordered_json& Current() { return open_.empty() ? document_ : *open_.back(); }
+
   void Line(std::string_view name, const std::string& value, std::string_view unit) {
     text_.append(name).append(" = ").append(value);
     if (!unit.empty()) {
@@ -112,7 +88,10 @@ class FieldWriter {
 
   TextForm form_;
   std::string text_;
-  bool first_ = true;
+  nlohmann::ordered_json document_ = nlohmann::ordered_json::object();
+  // Objects begun and not yet ended, innermost last. Only the innermost is
+  // written to, so the pointers into its parents stay valid.
+  std::vector<nlohmann::ordered_json*> open_;
 };
 
 template <typename Record, size_t N>

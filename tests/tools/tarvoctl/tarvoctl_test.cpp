@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "config/device/records.h"
 #include "config/shell/location_database.h"
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {},
             {"read-device", "--json"},
-            {R"(^\{"device": \{"FrontSpeed": 3, .*"CorrectionValues": \{"1": 0, .*\}\}, "status": \{"InputInUse": 1, .*\}\}$)"}},
+            {R"(^\{"device":\{"FrontSpeed":3,.*"CorrectionValues":\{"1":0\.0,.*\}\},"status":\{"InputInUse":1,.*\}\}$)"}},
         MainPathRow{"read_preset_over_tcp",
                     Transport::kTcp,
                     {},
@@ -647,6 +648,7 @@ TEST_P(DecodeTest, NamesEveryFieldWithItsUnit) {
   const Outcome json = Run({"decode", "file.dat", "--json"});
   EXPECT_EQ(json.exit, 0);
   EXPECT_TRUE(json.out.starts_with("{\"") && json.out.ends_with("}\n")) << json.out;
+  EXPECT_TRUE(nlohmann::json::accept(json.out)) << json.out;
 }
 
 std::vector<uint8_t> DeviceImage() {
