@@ -16,6 +16,7 @@
 #include "config/pages/property_sheet.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
+#include "config/shell/qt/config_window_fixture.h"
 #include "config/shell/qt/window_test_support.h"
 #include "support/temporary_folder.h"
 #include "tools/sim/encoder.h"
@@ -25,60 +26,29 @@ namespace tarvo::shell {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::ModalBoxes;
-using test_support::ReadFile;
-using test_support::WriteFile;
+using tarvo::test_support::ModalBoxes;
+using tarvo::test_support::ReadFile;
+using tarvo::test_support::WriteFile;
 
-class PagesWindowTest : public ::testing::Test {
+class PagesWindowTest : public test_support::ConfigWindowFixture {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<sim::TcpServer>(encoder_);
-    ASSERT_EQ(server_->Start(), 0) << server_->LastError();
-    const fs::path folder = work_.path() / "LocationData" / "Berg" / "Enc1";
-    fs::create_directories(folder);
-    WriteFile(folder / "tcp.txt", "127.0.0.1\r\n" + std::to_string(server_->Port()) + "\r\nTCP/IP\r\n3\r\n1\r\n");
-  }
-
-  ConfigMainDlg& Window() {
-    if (!window_) {
-      MainWindowOptions options;
-      options.folder = work_.path();
-      options.remember_settings = false;
-      link::LinkTimings timings;
-      timings.tcp_frame_wait = std::chrono::milliseconds(300);
-      timings.pause_without_ack = std::chrono::milliseconds(10);
-      options.timings = timings;
-      window_ = std::make_unique<ConfigMainDlg>(options);
-      window_->show();
-    }
-    return *window_;
+    ConfigWindowFixture::SetUp();
+    AddEncoder("Berg", "Enc1");
   }
 
   NodeId Encoder() { return Window().Tree().Node(Window().Tree().TopLevel()[0]).children[0]; }
   NodeId Preset(int number) {
     return Window().Tree().Node(Encoder()).children.at(static_cast<std::size_t>(number - 1));
   }
-  void Select(NodeId node) { Window().TreeView().SelectNode(node); }
   void Tab(const char* page) {
     Window().Sheet().setCurrentWidget(Window().Sheet().PageNamed(QString::fromLatin1(page)));
-  }
-  template <typename T>
-  T* Find(const char* name) {
-    T* widget = Window().findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
   }
   QString Text(const char* field) { return Find<QLineEdit>(field)->text(); }
   void Type(const char* field, const char* keys) {
     Find<QLineEdit>(field)->clear();
     QTest::keyClicks(Find<QLineEdit>(field), QString::fromLatin1(keys));
   }
-  void Click(const char* button) { Find<QPushButton>(button)->click(); }
-
-  test_support::TemporaryFolder work_{"tarvo-pages"};
-  sim::Encoder encoder_;
-  std::unique_ptr<sim::TcpServer> server_;
-  std::unique_ptr<ConfigMainDlg> window_;
 };
 
 TEST_F(PagesWindowTest, PresetReadFromTheEncoderShowsOnEveryPage) {

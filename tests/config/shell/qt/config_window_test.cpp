@@ -29,52 +29,28 @@
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
 #include "controls/qt/port_log.h"
+#include "config_window_fixture.h"
 #include "support/temporary_folder.h"
-#include "tools/sim/encoder.h"
-#include "tools/sim/tcp_server.h"
 #include "window_test_support.h"
 
 namespace tarvo::shell {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::ModalBoxes;
-using test_support::ReadFile;
-using test_support::WaitFor;
-using test_support::WriteFile;
+using tarvo::test_support::ModalBoxes;
+using tarvo::test_support::ReadFile;
+using tarvo::test_support::WaitFor;
+using tarvo::test_support::WriteFile;
 
-std::string TcpFile(uint16_t port) { return "127.0.0.1\r\n" + std::to_string(port) + "\r\nTCP/IP\r\n3\r\n1\r\n"; }
+using test_support::TcpFile;
 
-class ConfigWindowTest : public ::testing::Test {
+class ConfigWindowTest : public test_support::ConfigWindowFixture {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<sim::TcpServer>(encoder_);
-    ASSERT_EQ(server_->Start(), 0) << server_->LastError();
-    Encoder("Berg", "Enc1", TcpFile(server_->Port()));
-    Encoder("Berg", "Enc2", TcpFile(server_->Port()));
+    ConfigWindowFixture::SetUp();
+    AddEncoder("Berg", "Enc1");
+    AddEncoder("Berg", "Enc2");
     fs::create_directories(work_.path() / "LocationData" / "Tal");
-  }
-
-  void Encoder(const std::string& location, const std::string& name, const std::string& tcp_file) {
-    const fs::path folder = work_.path() / "LocationData" / location / name;
-    fs::create_directories(folder);
-    WriteFile(folder / "tcp.txt", tcp_file);
-  }
-
-  ConfigMainDlg& Window() {
-    if (!window_) {
-      MainWindowOptions options;
-      options.folder = work_.path();
-      options.remember_settings = false;
-      link::LinkTimings timings;
-      timings.tcp_frame_wait = std::chrono::milliseconds(300);
-      timings.serial_silence = std::chrono::milliseconds(300);
-      timings.pause_without_ack = std::chrono::milliseconds(10);
-      options.timings = timings;
-      window_ = std::make_unique<ConfigMainDlg>(options);
-      window_->show();
-    }
-    return *window_;
   }
 
   // The node of a location, an encoder (by folder) or a preset (1 to 8).
@@ -97,9 +73,6 @@ class ConfigWindowTest : public ::testing::Test {
     return kNoNode;
   }
 
-  void Select(NodeId node) { Window().TreeView().SelectNode(node); }
-  NodeId Selected() { return Window().TreeView().CurrentNode(); }
-
   QStringList TabTexts() {
     QStringList texts;
     for (int i = 0; i < Window().Sheet().count(); ++i) {
@@ -107,24 +80,6 @@ class ConfigWindowTest : public ::testing::Test {
     }
     return texts;
   }
-
-  template <typename T>
-  T* Find(const char* name) {
-    T* widget = Window().findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-
-  void Click(const char* button) { Find<QPushButton>(button)->click(); }
-
-  fs::path EncoderFile(const std::string& location, const std::string& encoder, const std::string& name) {
-    return work_.path() / "LocationData" / location / encoder / name;
-  }
-
-  test_support::TemporaryFolder work_{"tarvo-window"};
-  sim::Encoder encoder_;
-  std::unique_ptr<sim::TcpServer> server_;
-  std::unique_ptr<ConfigMainDlg> window_;
 };
 
 TEST_F(ConfigWindowTest, TitleCarriesTheVersionOfThisBuild) {
