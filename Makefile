@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: all bootstrap demo test tsan tsan-build build release bench fuzz format clean
+.PHONY: all bootstrap demo test tsan tsan-build build release package bench fuzz format clean
 
 all: build
 
@@ -18,6 +18,11 @@ build: bootstrap
 release: bootstrap
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
+
+# The Debian package of the release build, dependencies from dpkg-shlibdeps:
+# build/release/tarvo-tools_VERSION_ARCH.deb.
+package: release
+	@cd build/release && cpack -G DEB
 
 demo: release
 	@scripts/demo build/release

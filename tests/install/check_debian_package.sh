@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree, as `make package` does from
+# the release tree, and checks it the way a fresh machine would use it: the
+# dependencies dpkg-shlibdeps found, what apt would do to install it, and the
+# programs started from the package unpacked into a temporary root.
+#
+# check_debian_package.sh BUILD_DIR VERSION
+set -uo pipefail
+
+build_dir=$1
+version=$2
+
+for tool in cpack dpkg-deb dpkg-shlibdeps file; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/bootstrap installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# gzip instead of the package's xz: the same contents, made in a fraction of
+# the time a test may spend.
+if ! cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" \
+     -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack did not make the package"
+  exit 1
+fi
+packages=("$work"/out/tarvo-tools_"${version}"_*.deb)
+if [[ ${#packages[@]} != 1 || ! -f ${packages[0]} ]]; then
+  ls -l "$work/out"
+  echo "FAIL: expected one tarvo-tools_${version}_ARCH.deb"
+  exit 1
+fi
+deb=${packages[0]}
+echo "package $(basename "$deb"): $(($(stat -c %s "$deb") / 1024)) KiB"
+
+# Dependencies: the Qt 6 runtime libraries as dpkg-shlibdeps names them, with
+# versions, plus the platform plugins the programs load but never link.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
+  [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package"
+done
+[[ $depends == *"libqt6widgets6 (>="* ]] || fail "Depends names libqt6widgets6 without a version: not from dpkg-shlibdeps"
+
+# The files a desktop needs, at their freedesktop places below /usr.
+contents=$(dpkg-deb -c "$deb")
+for path in usr/bin/TarvoConfig usr/bin/TarvoSetup usr/bin/tarvoctl usr/bin/tarvo-encoder-sim \
+    usr/share/applications/de.velmar.TarvoConfig.desktop usr/share/applications/de.velmar.TarvoSetup.desktop \
+    usr/share/metainfo/de.velmar.TarvoConfig.metainfo.xml usr/share/metainfo/de.velmar.TarvoSetup.metainfo.xml \
+    usr/share/icons/hicolor/scalable/apps/tarvo-config.svg usr/share/man/man1/tarvoctl.1.gz; do
+  grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
+done
+# Nothing of the build tree rides along (tests, libraries, headers).
+unexpected=$(grep -v '^d' <<<"$contents" |
+  grep -vE ' \./usr/(bin/(TarvoConfig|TarvoSetup|tarvoctl|tarvo-encoder-sim)|share/(applications|metainfo|icons|man|doc)/.*)$')
+[[ -z $unexpected ]] || fail "the package holds more than the programs and their desktop files: $unexpected"
+
+# What apt would do on this machine: resolve every dependency and install.
+if command -v apt-get >/dev/null; then
+  plan=$(apt-get install --simulate --no-install-recommends "$deb" 2>&1) || fail "apt-get cannot install the package: $plan"
+  grep -q "^Inst tarvo-tools " <<<"$plan" || fail "apt-get would not install tarvo-tools: $plan"
+fi
+
+# The programs run from the unpacked package and say who they are.
+dpkg -x "$deb" "$work/root"
+# stdout only: Qt may remark on the environment on stderr.
+answer=$("$work/root/usr/bin/tarvoctl" --version 2>/dev/null)
+[[ $answer == "tarvoctl $version" ]] || fail "tarvoctl --version printed '$answer'"
+answer=$(QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/TarvoConfig" --version 2>/dev/null)
+[[ $answer == "TarvoConfig $version" ]] || fail "TarvoConfig --version printed '$answer'"
+
+if ((failures > 0)); then
+  echo "$failures problem(s) in the package"
+  exit 1
+fi
+echo "package checked"
