@@ -141,6 +141,7 @@ constexpr std::string_view kToolHelp =
     "  --answer-timeout MS   wait at most MS for each frame (default: the encoder's\n"
     "                        own timing, about 1 s on TCP, 2.5 s of silence on serial)\n"
     "  --help                this text; COMMAND --help describes a command\n"
+    "  --version             the version of tarvoctl\n"
     "\n"
     "Commands:\n";
 
@@ -181,6 +182,10 @@ int main(int argc, char** argv) {
   const ParsedGlobals globals = ParseGlobals(args);
   if (!globals.error.empty()) {
     return UsageError(globals.error);
+  }
+  if (globals.options.version) {
+    std::puts("tarvoctl " TARVO_VERSION_TEXT);
+    return kExitOk;
   }
   if (globals.command_index == args.size()) {
     if (globals.options.help) {

@@ -61,6 +61,7 @@ ParsedGlobals ParseGlobals(const std::vector<std::string>& args) {
   app.set_help_flag();
   app.prefix_command();  // global options end at the command word
   app.add_flag("--help,-h", options.help);
+  app.add_flag("--version", options.version);
   app.add_flag("--log", options.log);
   // The last of --ack and --no-ack wins.
   app.add_flag_callback("--ack", [&options] { options.ack = true; })->trigger_on_parse();

@@ -25,6 +25,7 @@ struct GlobalOptions {
   bool log = false;
   std::optional<int> answer_timeout_ms;
   bool help = false;
+  bool version = false;
 };
 
 // What follows the command: positional arguments in order, options by name.
