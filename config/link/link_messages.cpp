@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "comlink/port_access.h"
+#include "comlink/port_names.h"
+
 namespace tarvo::link {
 
 namespace {
@@ -31,7 +34,16 @@ std::string NoConnectionText(std::string_view host_name, std::string_view dotted
 
 std::string CannotOpenText(std::string_view port_name) {
   std::string text = "'";
-  text.append(port_name).append("' kann nicht geöffnet werden!");
+  text.append(port_name).append("' kann nicht geöffnet werden");
+  // Asked now, right after the open failed: a device that is there but
+  // refuses this user gets the reason and the way out.
+  const int port_number = comlink::PortNumberFromName(port_name);
+  if (const auto group = comlink::PortAccessDeniedGroup(port_number)) {
+    text.append(" ( Zugriff verweigert: Mitglied der Gruppe '")
+        .append(group->empty() ? "dialout" : *group)  // Debian's group for serial devices
+        .append("' werden )");
+  }
+  text.append("!");
   return text;
 }
 

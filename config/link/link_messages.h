@@ -15,6 +15,9 @@ std::string WrongAnswerText(int received, int expected);
 // The TCP connection could not be made.
 std::string NoConnectionText(std::string_view host_name, std::string_view dotted_address, int port);
 // The serial port named `port_name` could not be opened or configured.
+// When its device exists but this user may not open it, the text says so and
+// names the device's group: "'COM3' kann nicht geöffnet werden ( Zugriff
+// verweigert: Mitglied der Gruppe 'dialout' werden )!".
 std::string CannotOpenText(std::string_view port_name);
 
 }  // namespace tarvo::link

@@ -1,0 +1,22 @@
+#pragma once
+
+// Why a serial port whose device is there still does not open: its file's
+// permissions refuse this user. On Linux serial devices belong to a group
+// (normally "dialout") whose members may open them; a user outside it gets
+// EACCES, and the plain "kann nicht geöffnet werden" leaves them guessing.
+// The result codes stay as they are (-828 for every platform refusal); this
+// is the extra word the messages add.
+
+#include <optional>
+#include <string>
+
+namespace tarvo::comlink {
+
+// For port number n (0 is COM1), looked up as PortDevicePath does: when the
+// device exists but this process may not open it for reading and writing,
+// the name of the group the device belongs to (empty when that group has no
+// name); nothing when it may be opened, when there is no device, or for a
+// number that names no port.
+std::optional<std::string> PortAccessDeniedGroup(int port_number);
+
+}  // namespace tarvo::comlink

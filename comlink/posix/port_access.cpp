@@ -1,0 +1,49 @@
+#include "comlink/port_access.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "comlink/port_names.h"
+
+namespace tarvo::comlink {
+
+namespace {
+
+std::string GroupName(gid_t gid) {
+  long suggested = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024U);
+  group entry{};
+  group* found = nullptr;
+  int error = 0;
+  while ((error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < 1024U * 1024U) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return error == 0 && found != nullptr ? std::string(found->gr_name) : std::string();
+}
+
+}  // namespace
+
+std::optional<std::string> PortAccessDeniedGroup(int port_number) {
+  const std::string path = PortDevicePath(port_number);
+  if (path.empty()) {
+    return std::nullopt;
+  }
+  // The effective ids decide what open() may do, so they are the ones asked.
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EPERM)) {
+    return std::nullopt;
+  }
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    // A folder on the way refused the look: denied all the same, group unknown.
+    return std::string();
+  }
+  return GroupName(status.st_gid);
+}
+
+}  // namespace tarvo::comlink
