@@ -7,6 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_THREAD__)
+// Debian's Qt is not built with ThreadSanitizer: its futex-based locks, its
+// atomics and the raster painter's thread pool are invisible to it, so every
+// hand-over through Qt's event queue would look like a race. Reports with a
+// Qt frame on the stack are dropped; races between our own threads outside
+// Qt are still reported.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libQt6Core.so\n"
+         "race:libQt6Gui.so\n"
+         "race:libQt6Widgets.so\n"
+         "deadlock:libQt6Core.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
