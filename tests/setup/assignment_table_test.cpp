@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "row_name.h"
+#include "support/recording.h"
 #include "support/temporary_folder.h"
 
 namespace tarvo::setup {
@@ -19,11 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingMessages : public MessageSink {
- public:
-  void ShowWarning(std::string_view text) override { warnings.emplace_back(text); }
-  std::vector<std::string> warnings;
-};
+using RecordingMessages = test_support::RecordingSink;
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -234,7 +231,7 @@ TEST_F(AssignmentFileOnDiskTest, SaveAndLoadKeepAllSeventyTwoValues) {
   AssignmentTable loaded;
   ASSERT_EQ(loaded.LoadFile(path, &messages_), 0);
   EXPECT_EQ(loaded, saved);
-  EXPECT_TRUE(messages_.warnings.empty());
+  EXPECT_TRUE(messages_.Warnings().empty());
   // Nothing but the file itself is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
@@ -285,11 +282,11 @@ TEST_F(AssignmentFileOnDiskTest, LongerFileIsReadUpTo288Bytes) {
 
 TEST_F(AssignmentFileOnDiskTest, FileThatCannotBeOpenedWarnsAndKeepsTheTable) {
   for (const std::string& path : {dir_.File("missing.dat"), dir_.path().string()}) {
-    messages_.warnings.clear();
+    messages_.Clear();
     AssignmentTable table = DistinctTable();
     EXPECT_EQ(table.LoadFile(path, &messages_), -1);
     EXPECT_EQ(table, DistinctTable());
-    EXPECT_EQ(messages_.warnings,
+    EXPECT_EQ(messages_.Warnings(),
               std::vector<std::string>{"Datei '" + path + "' kann nicht geöffnet werden!"});
   }
 }
@@ -297,7 +294,7 @@ TEST_F(AssignmentFileOnDiskTest, FileThatCannotBeOpenedWarnsAndKeepsTheTable) {
 TEST_F(AssignmentFileOnDiskTest, FileThatCannotBeSavedWarnsAndLeavesNothing) {
   const std::string path = dir_.File("no-such-folder/out.dat");
   EXPECT_EQ(DistinctTable().SaveFile(path, &messages_), -1);
-  EXPECT_EQ(messages_.warnings,
+  EXPECT_EQ(messages_.Warnings(),
             std::vector<std::string>{"Datei '" + path + "' kann nicht gespeichert werden!"});
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 0);
 }

@@ -15,8 +15,8 @@
 #include "protocol/frame.h"
 #include "protocol/reporting.h"
 #include "setup/setup_link.h"
+#include "support/simulator.h"
 #include "tools/sim/encoder.h"
-#include "tools/sim/serial_server.h"
 
 namespace tarvo::setup::testing {
 
@@ -66,12 +66,8 @@ class SimulatorFixture : public ::testing::Test {
 
   void StartEncoder(int required_baud, sim::EncoderOptions options = {}) {
     encoder_ = std::make_unique<sim::Encoder>(std::move(options));
-    sim::SerialServerOptions server_options;
-    server_options.port_name = kPortName;
-    server_options.ports_dir = PortsDir();
-    server_options.required_baud = required_baud;
-    server_ = std::make_unique<sim::SerialServer>(*encoder_, server_options, &encoder_side_);
-    ASSERT_EQ(server_->Start(), 0) << server_->LastError();
+    servers_ = std::make_unique<::tarvo::test_support::SimulatorServers>(*encoder_);
+    ASSERT_TRUE(servers_->ServeSerial(kPortName, PortsDir(), required_baud, &encoder_side_));
   }
 
   // A port name whose link leads nowhere, so opening it fails on any machine.
@@ -83,9 +79,7 @@ class SimulatorFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (server_) {
-      server_->Stop();
-    }
+    servers_.reset();
     std::error_code ignored;
     for (const auto& link : dangling_) {
       std::filesystem::remove(link, ignored);
@@ -109,7 +103,7 @@ class SimulatorFixture : public ::testing::Test {
   }
 
   std::unique_ptr<sim::Encoder> encoder_;
-  std::unique_ptr<sim::SerialServer> server_;
+  std::unique_ptr<::tarvo::test_support::SimulatorServers> servers_;
   FrameRecorder encoder_side_;
   std::vector<std::filesystem::path> dangling_;  // "-> " the encoder sent, "<- " it received
 };

@@ -20,8 +20,9 @@
 #include "config/link/link_test_support.h"
 #include "protocol/frame.h"
 #include "row_name.h"
-#include "tools/sim/serial_server.h"
-#include "tools/sim/tcp_server.h"
+#include "support/environment_guard.h"
+#include "support/simulator.h"
+#include "support/temporary_folder.h"
 
 namespace tarvo::device {
 namespace {
@@ -141,10 +142,7 @@ class SimulatorTest : public ::testing::Test {
   static constexpr const char* kSerialPort = "COM9";
 
   void SetUp() override {
-    char dir_template[] = "/tmp/link-ops-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_template), nullptr);
-    ports_dir_ = dir_template;
-    ASSERT_EQ(::setenv("TARVO_PORTS_DIR", ports_dir_.c_str(), 1), 0);
+    environment_.Set("TARVO_PORTS_DIR", ports_dir_);
     // Short waits: the simulator answers at once, so they only bound failures.
     link::LinkTimings timings;
     timings.tcp_frame_wait = std::chrono::milliseconds(250);
@@ -153,25 +151,15 @@ class SimulatorTest : public ::testing::Test {
     link_.SetTimings(timings);
   }
 
-  void TearDown() override {
-    tcp_.reset();
-    serial_.reset();
-    std::filesystem::remove_all(ports_dir_);
-    ::unsetenv("TARVO_PORTS_DIR");
-  }
+  void TearDown() override { servers_.Stop(); }
 
   // Starts the transport and configures the link for it.
   void Connect(Transport transport, int read_ack = 1) {
     if (transport == Transport::kTcp) {
-      tcp_ = std::make_unique<sim::TcpServer>(encoder_);
-      ASSERT_EQ(tcp_->Start(), 0) << tcp_->LastError();
-      link_.Configure("TCP/IP", "127.0.0.1", std::to_string(tcp_->Port()), 3, read_ack);
+      ASSERT_TRUE(servers_.ServeTcp());
+      link_.Configure("TCP/IP", "127.0.0.1", std::to_string(servers_.TcpPort()), 3, read_ack);
     } else {
-      sim::SerialServerOptions options;
-      options.port_name = kSerialPort;
-      options.ports_dir = ports_dir_;
-      serial_ = std::make_unique<sim::SerialServer>(encoder_, options);
-      ASSERT_EQ(serial_->Start(), 0) << serial_->LastError();
+      ASSERT_TRUE(servers_.ServeSerial(kSerialPort, ports_dir_));
       link_.Configure(kSerialPort, "", "", 5, read_ack);
     }
   }
@@ -182,10 +170,11 @@ class SimulatorTest : public ::testing::Test {
     encoder_.SetFaults(plan);
   }
 
-  std::string ports_dir_;
+  ::tarvo::test_support::TemporaryFolder ports_folder_{"link-ops"};
+  std::string ports_dir_ = ports_folder_.path().string();
+  ::tarvo::test_support::EnvironmentGuard environment_;
   sim::Encoder encoder_;
-  std::unique_ptr<sim::TcpServer> tcp_;
-  std::unique_ptr<sim::SerialServer> serial_;
+  ::tarvo::test_support::SimulatorServers servers_{encoder_};
   RecordingSink sink_;
   RecordingLog log_;
   RecordingNotice notice_;

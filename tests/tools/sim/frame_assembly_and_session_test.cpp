@@ -9,6 +9,7 @@
 #include "protocol/messages.h"
 #include "protocol/reporting.h"
 #include "sim_test_support.h"
+#include "support/recording.h"
 #include "tools/sim/encoder_state.h"
 #include "tools/sim/faults.h"
 #include "tools/sim/frame_assembler.h"
@@ -94,13 +95,7 @@ TEST(SessionTest, GarbageNeverStallsTheEncoder) {
   EXPECT_EQ(protocol::CheckElement(frames.back(), 0x0D), 0);
 }
 
-class RecordingLog : public FrameLog {
- public:
-  void LogFrame(FrameDirection direction, std::span<const uint8_t> bytes) override {
-    lines.push_back(FormatPortLogLine(static_cast<int>(direction), bytes));
-  }
-  std::vector<std::string> lines;
-};
+using ::tarvo::test_support::RecordingLog;
 
 TEST(SessionTest, DelaySplitAndCoalesceShapeTheWrites) {
   using std::chrono::milliseconds;
@@ -147,8 +142,8 @@ TEST(SessionTest, DelaySplitAndCoalesceShapeTheWrites) {
       }
     }
     EXPECT_EQ(writes, c.writes) << c.name;
-    EXPECT_EQ(log.lines.front().substr(0, 3), "<- ") << c.name;
-    EXPECT_EQ(log.lines.back().substr(0, 3), "-> ") << c.name;
+    EXPECT_EQ(log.Lines().front().substr(0, 3), "<- ") << c.name;
+    EXPECT_EQ(log.Lines().back().substr(0, 3), "-> ") << c.name;
   }
 }
 
