@@ -51,6 +51,11 @@ inline constexpr size_t kDynamicFirstSetCount = 2;
 inline constexpr size_t kDynamicSecondSetCount = 6;
 }  // namespace answer
 
+// The clock's local time offset byte: half hours in bits 0-4, bit 5 set for
+// a negative offset.
+inline constexpr int kClockOffsetHalfHours = 0x1F;
+inline constexpr int kClockOffsetNegative = 0x20;
+
 // Preset parameters travel in the long form (with the preset byte), device
 // parameters in the short form. Values are formatted as "%02x": a value
 // outside 0..255 gives more digits, of which the encoder gets the low byte.

@@ -8,13 +8,21 @@
 #include "comlink/line_settings.h"
 #include "comlink/serial_port.h"
 #include "protocol/frame.h"
+#include "protocol/frame_reader.h"
 
 namespace tarvo::setup {
 namespace {
 
 constexpr int kReceiveQueue = 4096;
 constexpr int kTransmitQueue = 2048;
-constexpr int kSkipLimit = 764;
+// Noise before a frame is given up on after a frame's worth of bytes; start
+// bytes right after the first are the line re-synchronising; a frame without
+// a stop byte ends when the buffer is full.
+constexpr protocol::FrameReaderOptions kFrameReading{
+    .capacity = kReadCapacity,
+    .start_in_frame = protocol::FrameReaderOptions::StartInFrame::kSkipRepeatedThenStore,
+    .when_full = protocol::FrameReaderOptions::WhenFull::kDeliver,
+    .hunt_limit = kReadCapacity - 1};
 
 }  // namespace
 
@@ -107,39 +115,8 @@ int SetupLink::ReadFrame(std::span<uint8_t> buffer, size_t& length) {
     return -1;
   }
 
-  // Hunt for the start byte.
-  int idle = 0;
-  int skipped = 0;
-  for (;;) {
-    if (Cancelled()) {
-      return -1;
-    }
-    if (link_->InputCount() != 0) {
-      const int byte = ReadByte();
-      if (byte < 0) {
-        return -1;
-      }
-      if (byte == protocol::kStartByte) {
-        break;
-      }
-      if (++skipped > kSkipLimit) {
-        return -1;
-      }
-      idle = 0;
-      continue;
-    }
-    if (SilenceExceeded(idle)) {
-      return -1;
-    }
-    if (!PollOnce()) {
-      return -1;
-    }
-    ++idle;
-  }
-
-  buffer[0] = protocol::kStartByte;
-  size_t position = 1;
-  idle = 0;
+  protocol::FrameReader reader(kFrameReading);
+  int idle = 0;  // silent polls since the last byte
   for (;;) {
     if (Cancelled()) {
       return -1;
@@ -150,13 +127,14 @@ int SetupLink::ReadFrame(std::span<uint8_t> buffer, size_t& length) {
         return -1;
       }
       idle = 0;
-      // Repeated start bytes right after the first are the line re-synchronising.
-      if (byte == protocol::kStartByte && position == 1) {
-        continue;
+      const auto step = reader.Push(static_cast<uint8_t>(byte));
+      if (step == protocol::FrameReader::Step::kHuntFailed) {
+        return -1;
       }
-      buffer[position++] = static_cast<uint8_t>(byte);
-      if (byte == protocol::kStopByte || position >= kReadCapacity) {
-        length = position;
+      if (step == protocol::FrameReader::Step::kFrame) {
+        const auto frame = reader.Frame();
+        std::copy(frame.begin(), frame.end(), buffer.begin());
+        length = frame.size();
         return 0;
       }
       continue;

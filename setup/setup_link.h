@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 
+#include "protocol/frame.h"
 #include "setup/settings.h"
 
 namespace tarvo::comlink {
@@ -32,7 +33,7 @@ struct LinkTiming {
 };
 
 // A received frame never exceeds this: the read stops there, stop byte or not.
-inline constexpr size_t kReadCapacity = 765;
+inline constexpr size_t kReadCapacity = protocol::kFrameCapacity;
 
 class SetupLink {
  public:

@@ -1,5 +1,6 @@
 #include "config/link/serial_channel.h"
 
+#include <algorithm>
 #include <array>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "comlink/result_codes.h"
 #include "comlink/serial_port.h"
 #include "protocol/frame.h"
+#include "protocol/frame_reader.h"
 
 namespace tarvo::link {
 
@@ -16,7 +18,14 @@ namespace {
 
 constexpr int kReceiveQueue = 4096;
 constexpr int kTransmitQueue = 2048;
-constexpr size_t kMaxHuntedBytes = 764;
+// Noise before a frame is given up on after a frame's worth of bytes; start
+// bytes right after the first are the line re-synchronising; a frame without
+// a stop byte ends when the buffer is full.
+constexpr protocol::FrameReaderOptions kFrameReading{
+    .capacity = SerialChannel::kReadCapacity,
+    .start_in_frame = protocol::FrameReaderOptions::StartInFrame::kSkipRepeatedThenStore,
+    .when_full = protocol::FrameReaderOptions::WhenFull::kDeliver,
+    .hunt_limit = SerialChannel::kReadCapacity - 1};
 constexpr std::array<int, 6> kBaudRates = {1200, 2400, 4800, 9600, 19200, 38400};
 
 using Clock = std::chrono::steady_clock;
@@ -146,38 +155,23 @@ int SerialChannel::ReadFrame(std::span<uint8_t> buffer, size_t& length) {
     return -1;
   }
   auto quiet_since = Clock::now();
-
-  size_t hunted = 0;
+  protocol::FrameReader reader(kFrameReading);
   for (;;) {
     const int c = NextByte(quiet_since);
     if (c < 0) {
       return -1;
     }
-    if (c == protocol::kStartByte) {
-      break;
-    }
-    if (++hunted > kMaxHuntedBytes) {
+    const auto step = reader.Push(static_cast<uint8_t>(c));
+    if (step == protocol::FrameReader::Step::kHuntFailed) {
       return -1;
     }
-  }
-
-  buffer[0] = protocol::kStartByte;
-  length = 1;
-  bool after_start = true;
-  while (length < kReadCapacity) {
-    const int c = NextByte(quiet_since);
-    if (c < 0) {
-      return -1;
-    }
-    if (after_start && c == protocol::kStartByte) {
-      continue;
-    }
-    after_start = false;
-    buffer[length++] = static_cast<uint8_t>(c);
-    if (c == protocol::kStopByte) {
+    if (step == protocol::FrameReader::Step::kFrame) {
       break;
     }
   }
+  const auto frame = reader.Frame();
+  std::copy(frame.begin(), frame.end(), buffer.begin());
+  length = frame.size();
   if (log_ != nullptr) {
     log_->LogFrame(FrameDirection::kReceived, buffer.first(length));
   }

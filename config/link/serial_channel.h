@@ -12,6 +12,7 @@
 #include "comlink/port_names.h"
 #include "config/link/line_profile.h"
 #include "config/link/link_timings.h"
+#include "protocol/frame.h"
 #include "protocol/reporting.h"
 
 namespace tarvo::comlink {
@@ -35,7 +36,7 @@ int BaudForSpeedIndex(int speed_index);
 class SerialChannel {
  public:
   // Longest frame ReadFrame stores.
-  static constexpr size_t kReadCapacity = 765;
+  static constexpr size_t kReadCapacity = protocol::kFrameCapacity;
   // Transmit refusals tolerated for one frame before WriteFrame gives up.
   static constexpr int kMaxWriteRefusals = 300;
 

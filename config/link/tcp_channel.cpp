@@ -100,25 +100,8 @@ int Connect(const Peer& peer) {
 
 void FrameSplitter::Feed(std::span<const uint8_t> bytes, const FrameHandler& on_frame) {
   for (const uint8_t byte : bytes) {
-    if (length_ == 0) {
-      if (byte == protocol::kStartByte) {
-        buffer_[length_++] = byte;
-      }
-      continue;
-    }
-    if (length_ == kCapacity) {
-      // Too long for any frame: drop it and look for the next start byte,
-      // which may be this very byte.
-      length_ = 0;
-      if (byte == protocol::kStartByte) {
-        buffer_[length_++] = byte;
-      }
-      continue;
-    }
-    buffer_[length_++] = byte;
-    if (byte == protocol::kStopByte) {
-      on_frame(std::span<const uint8_t>(buffer_.data(), length_));
-      length_ = 0;
+    if (reader_.Push(byte) == protocol::FrameReader::Step::kFrame) {
+      on_frame(reader_.Frame());
     }
   }
 }

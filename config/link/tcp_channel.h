@@ -12,11 +12,13 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
 
 #include "config/link/link_timings.h"
+#include "protocol/frame_reader.h"
 #include "protocol/reporting.h"
 
 namespace tarvo::link {
@@ -34,11 +36,15 @@ class FrameSplitter {
   // Calls `on_frame` for every frame completed by `bytes`, in order.
   void Feed(std::span<const uint8_t> bytes, const FrameHandler& on_frame);
   // Forgets a partly assembled frame.
-  void Reset() { length_ = 0; }
+  void Reset() { reader_.Reset(); }
 
  private:
-  std::array<uint8_t, kCapacity> buffer_{};
-  size_t length_ = 0;  // 0: outside a frame
+  // Bytes between frames are dropped; a start byte inside a frame is data;
+  // an overlong frame is dropped and the hunt starts again at once.
+  protocol::FrameReader reader_{{.capacity = kCapacity,
+                                 .start_in_frame = protocol::FrameReaderOptions::StartInFrame::kStore,
+                                 .when_full = protocol::FrameReaderOptions::WhenFull::kDropAndHunt,
+                                 .hunt_limit = std::nullopt}};
 };
 
 class TcpChannel {

@@ -3,44 +3,21 @@
 namespace tarvo::sim {
 
 void FrameAssembler::Push(std::span<const uint8_t> bytes, std::vector<Output>& out) {
+  using Step = protocol::FrameReader::Step;
   for (const uint8_t byte : bytes) {
-    if (byte == protocol::kStartByte) {
-      if (in_frame_) {
-        out.push_back({Event::kInterrupted, buffer_});
-      }
-      buffer_.clear();
-      buffer_.push_back(byte);
-      in_frame_ = true;
-      discarding_ = false;
-      continue;
-    }
-    if (discarding_) {
-      if (byte == protocol::kStopByte) {
-        discarding_ = false;
-      }
-      continue;
-    }
-    if (!in_frame_) {
-      continue;
-    }
-    buffer_.push_back(byte);
-    if (byte == protocol::kStopByte) {
-      out.push_back({Event::kFrame, buffer_});
-      buffer_.clear();
-      in_frame_ = false;
-    } else if (buffer_.size() >= kCapacity) {
+    const Step step = reader_.Push(byte);
+    if (step == Step::kFrame) {
+      out.push_back({Event::kFrame, {reader_.Frame().begin(), reader_.Frame().end()}});
+    } else if (step == Step::kInterrupted) {
+      out.push_back({Event::kInterrupted, {reader_.Frame().begin(), reader_.Frame().end()}});
+    } else if (step == Step::kOverflow) {
       out.push_back({Event::kOverflow, {}});
-      buffer_.clear();
-      in_frame_ = false;
-      discarding_ = true;
     }
   }
 }
 
 void FrameAssembler::Reset() {
-  buffer_.clear();
-  in_frame_ = false;
-  discarding_ = false;
+  reader_.Reset();
 }
 
 }  // namespace tarvo::sim

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "protocol/frame.h"
+#include "protocol/frame_reader.h"
 
 namespace tarvo::sim {
 
@@ -33,9 +35,12 @@ class FrameAssembler {
   void Reset();
 
  private:
-  std::vector<uint8_t> buffer_;
-  bool in_frame_ = false;
-  bool discarding_ = false;  // after an overflow, until the next stop or start byte
+  // A start byte always opens a new frame, as the encoder's receiver does;
+  // after an overflow the rest up to the next stop or start byte is noise.
+  protocol::FrameReader reader_{{.capacity = kCapacity,
+                                 .start_in_frame = protocol::FrameReaderOptions::StartInFrame::kRestart,
+                                 .when_full = protocol::FrameReaderOptions::WhenFull::kDropUntilBoundary,
+                                 .hunt_limit = std::nullopt}};
 };
 
 }  // namespace tarvo::sim

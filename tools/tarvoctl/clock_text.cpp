@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "protocol/messages.h"
+
 namespace tarvo::ctl {
 namespace {
 
-constexpr int kNegativeOffsetBit = 0x20;
-constexpr int kHalfHourMask = 0x1F;
+constexpr int kNegativeOffsetBit = protocol::kClockOffsetNegative;
+constexpr int kHalfHourMask = protocol::kClockOffsetHalfHours;
 constexpr int kMostHalfHours = 24;  // ±12:00
 
 // Exactly `digits` decimal digits at `text[at]`.
