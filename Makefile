@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: all bootstrap demo test tsan tsan-build build release package bench fuzz format clean
+.PHONY: all bootstrap demo test tidy tsan tsan-build build release package bench fuzz format clean
 
 all: build
 
@@ -27,11 +27,16 @@ package: release
 demo: release
 	@scripts/demo build/release
 
-# Every test under AddressSanitizer + UndefinedBehaviorSanitizer, then the
-# tests that run threads or sockets again under ThreadSanitizer.
-test: build tsan-build
+# clang-tidy over the core libraries and the tools, every test under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the tests that run
+# threads or sockets again under ThreadSanitizer.
+test: build tidy tsan-build
 	@ctest --preset dev -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
+
+# Every finding of .clang-tidy fails; a line-level NOLINT says why.
+tidy: build
+	@scripts/run-clang-tidy build/dev $(JOBS)
 
 tsan-build: bootstrap
 	@cmake --preset tsan >/dev/null

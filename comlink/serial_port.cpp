@@ -134,9 +134,7 @@ int SerialPort::Idle() {
   // waiting and the caller left it there since the last call (a pause while bytes are
   // queued), poll would answer at once; sleep instead so the loop does not spin.
   const int waiting = device_->InputWaiting();
-  if (waiting > 0 && waiting == last_idle_waiting_) {
-    SleepOneTick();
-  } else if (device_->WaitReadable(1) < 0) {
+  if ((waiting > 0 && waiting == last_idle_waiting_) || device_->WaitReadable(1) < 0) {
     SleepOneTick();
   }
   last_idle_waiting_ = waiting;

@@ -25,7 +25,7 @@ namespace tarvo::comlink {
 // library's wait loops keep their deadlines without keeping a processor busy.
 //
 // Used by one thread at a time. The process-wide open table is not locked.
-class SerialPort : public CommPort {
+class SerialPort final : public CommPort {
  public:
   SerialPort(int port_number, int receive_size = 4096, int transmit_size = 2048);
   ~SerialPort() override;

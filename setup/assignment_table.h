@@ -62,7 +62,7 @@ struct Slot {
 // The name the program looks for in its working directory at start.
 inline constexpr std::string_view kDefaultFileName = "default.dat";
 // Two blocks of 36 signed 32-bit little-endian values: indexes, then parameters.
-inline constexpr size_t kFileBlockSize = kTableSize * 4;
+inline constexpr size_t kFileBlockSize = static_cast<size_t>(kTableSize) * 4;
 inline constexpr size_t kFileSize = 2 * kFileBlockSize;
 
 // The warnings of the two file operations, with the file name filled in.

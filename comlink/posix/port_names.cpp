@@ -57,7 +57,7 @@ std::string PortDevicePath(int port_number) {
   if (!dir.empty()) {
     // lstat, not stat: a mapping to a device that is unplugged must still win over
     // /dev/ttyS<n>, so that opening fails instead of talking to the wrong port.
-    const std::string mapped = dir + "/" + name;
+    std::string mapped = dir + "/" + name;
     struct stat info {};
     if (::lstat(mapped.c_str(), &info) == 0) {
       return mapped;

@@ -13,6 +13,7 @@ namespace tarvo::shell {
 
 std::vector<std::string> PortListEntries() {
   std::vector<std::string> entries;
+  entries.reserve(static_cast<std::size_t>(kDialogSerialPorts) + 1);
   for (int port = 0; port < kDialogSerialPorts; ++port) {
     entries.push_back(comlink::PortName(port));
   }

@@ -186,7 +186,7 @@ std::vector<Bytes> Reply::Blocks() const {
 }
 
 Encoder::Encoder(EncoderOptions options)
-    : state_(std::move(options.state)),
+    : state_(options.state),
       acknowledge_(options.acknowledge),
       reply_delay_(options.reply_delay),
       faults_(std::move(options.faults)),

@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include "comlink/port_names.h"
+#include "protocol/messages.h"
 #include "protocol/reporting.h"
 #include "tools/sim/encoder.h"
 #include "tools/sim/serial_server.h"
@@ -130,7 +131,8 @@ sim::ClockReading HostClock() {
   clock.second = std::min(local.tm_sec, 59);
   const long half_hours = local.tm_gmtoff / 1800;
   clock.offset_code =
-      static_cast<int>((half_hours < 0 ? -half_hours : half_hours) & 0x1F) | (half_hours < 0 ? 0x20 : 0);
+      static_cast<int>((half_hours < 0 ? -half_hours : half_hours) & protocol::kClockOffsetHalfHours) |
+      (half_hours < 0 ? protocol::kClockOffsetNegative : 0);
   return clock;
 }
 
@@ -141,7 +143,9 @@ int UsageError(std::string_view why) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Parse errors arrive as CLI11's exceptions and are caught; what else could
+// escape is a failed allocation, for which ending the program is right.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   std::optional<long> tcp_port;
   std::string bind_address = "127.0.0.1";
   sim::SerialServerOptions serial;

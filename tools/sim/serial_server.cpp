@@ -27,7 +27,7 @@ namespace {
 
 constexpr size_t kReadChunk = 1024;
 constexpr int kIdlePollMs = 1000;
-constexpr size_t kMaxUnsent = 64 * 1024;
+constexpr size_t kMaxUnsent = size_t{64} * 1024;
 constexpr auto kHangupDrainLimit = std::chrono::milliseconds(1000);
 constexpr int kHangupPollMs = 10;
 constexpr auto kFlipSettle = std::chrono::milliseconds(20);

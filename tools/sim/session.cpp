@@ -87,8 +87,13 @@ void Session::Queue(Clock::time_point due, const Bytes& bytes, std::vector<Bytes
   const auto piece = static_cast<size_t>(split_piece);
   for (size_t offset = 0; offset < bytes.size(); offset += piece) {
     const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), offset + piece));
-    pending_.push_back({due, Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset), end),
-                        offset == 0 ? std::move(log_lines) : std::vector<Bytes>{}});
+    // The port log shows the frame once, with its first piece.
+    std::vector<Bytes> lines;
+    if (offset == 0) {
+      lines.swap(log_lines);
+    }
+    pending_.push_back(
+        {due, Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset), end), std::move(lines)});
     due += kSplitGap;
   }
   last_due_ = due;  // the next frame keeps the same rhythm

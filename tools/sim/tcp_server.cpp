@@ -21,7 +21,7 @@ namespace tarvo::sim {
 namespace {
 
 // A client that stops reading must not make the simulator hoard replies.
-constexpr size_t kMaxUnsent = 64 * 1024;
+constexpr size_t kMaxUnsent = size_t{64} * 1024;
 constexpr size_t kReceiveChunk = 1024;
 constexpr int kMaxReadsPerWake = 64;
 constexpr int kIdlePollMs = 1000;
@@ -192,7 +192,7 @@ void TcpServer::Run() {
     }
     for (size_t i = 0; i < connections.size(); ++i) {
       auto& conn = connections[i];
-      const short revents = i + 2 < fds.size() && fds[i + 2].fd == conn.fd ? fds[i + 2].revents : 0;
+      const short revents = i + 2 < fds.size() && fds[i + 2].fd == conn.fd ? fds[i + 2].revents : short{0};
       if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         std::array<uint8_t, kReceiveChunk> buffer{};
         for (int reads = 0; reads < kMaxReadsPerWake; ++reads) {

@@ -348,8 +348,8 @@ int BackupAll(const GlobalOptions& global, const fs::path& folder) {
   for (const auto& location : db.ListLocations()) {
     for (const auto& encoder : db.ListEncoders(location)) {
       ++encoders;
-      const std::string name = location + "/" + encoder;
-      const std::string prefix = name + ": ";
+      const std::string name = std::string(location).append("/").append(encoder);
+      const std::string prefix = std::string(name).append(": ");
       Target target;
       target.stored = EncoderRef{location, encoder};
       int status = ReadStoredConnection(db, *target.stored, target.settings, kExitFailure, prefix);
