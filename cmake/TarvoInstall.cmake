@@ -94,7 +94,8 @@ add_custom_target(tarvo_install_files ALL DEPENDS ${_tarvo_icon_pngs} ${_tarvo_m
 # The Debian package. Its dependencies come from dpkg-shlibdeps (the Qt 6
 # runtime libraries the programs link); what is loaded at run time and never
 # linked is named here: the platform plugins that let the windows open on X11
-# and Wayland.
+# and Wayland, and the SVG plugins that draw the programs' icons (an optimised
+# build links nothing of libQt6Svg, so dpkg-shlibdeps cannot see it).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvo-tools)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -111,7 +112,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

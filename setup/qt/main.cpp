@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("TarvoSetup"));
   QApplication::setOrganizationName(QStringLiteral("Velmar"));
   QApplication::setApplicationVersion(QStringLiteral(TARVO_VERSION_TEXT));
+  // Ties the windows to the installed menu entry and its icon (Wayland asks for it).
+  QGuiApplication::setDesktopFileName(QStringLiteral("de.velmar.TarvoSetup"));
   tarvo::controls::InstallTranslation(application);
 
   QCommandLineParser parser;

@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("TarvoConfig"));
   QApplication::setOrganizationName(QStringLiteral("Velmar"));
   QApplication::setApplicationVersion(QStringLiteral(TARVO_VERSION_TEXT));
+  // Ties the windows to the installed menu entry and its icon (Wayland asks for it).
+  QGuiApplication::setDesktopFileName(QStringLiteral("de.velmar.TarvoConfig"));
   tarvo::controls::InstallTranslation(application);
 
   QCommandLineParser parser;
