@@ -89,6 +89,7 @@ void Usage(std::FILE* out) {
       "  -v, --verbose     log every frame on stderr: \"<- \" received, \"-> \" sent,\n"
       "                    each byte as on the wire in \"%02X \".\n"
       "  -h, --help        show this text.\n"
+      "  --version         show the version.\n"
       "\n"
       "Exit status: 0 after a signal, 1 when a transport cannot start or the state\n"
       "cannot be read or saved, 2 on usage errors.\n",
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   app.allow_extras();  // reported below as "unknown option"
   bool help = false;
   app.add_flag("-h,--help", help);
+  bool version = false;
+  app.add_flag("--version", version);
   app.add_flag("-v,--verbose", verbose);
   // The last of --ack and --no-ack wins.
   app.add_flag_callback("--ack", [&options] { options.acknowledge = true; })->trigger_on_parse();
@@ -188,6 +191,10 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   }
   if (help) {
     Usage(stdout);
+    return 0;
+  }
+  if (version) {
+    std::puts("tarvo-encoder-sim " TARVO_VERSION_TEXT);
     return 0;
   }
   if (!app.remaining().empty()) {
