@@ -4,9 +4,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <grp.h>
 
 #include "comlink/port_names.h"
 
@@ -14,14 +15,17 @@ namespace tarvo::comlink {
 
 namespace {
 
+// Large groups list many members; the buffer grows up to this.
+constexpr std::size_t kLargestGroupEntry = std::size_t{1} << 20;
+
 std::string GroupName(gid_t gid) {
-  long suggested = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+  const long suggested = ::sysconf(_SC_GETGR_R_SIZE_MAX);
   std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024U);
   group entry{};
   group* found = nullptr;
   int error = 0;
   while ((error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-         buffer.size() < 1024U * 1024U) {
+         buffer.size() < kLargestGroupEntry) {
     buffer.resize(buffer.size() * 2);
   }
   return error == 0 && found != nullptr ? std::string(found->gr_name) : std::string();
@@ -35,7 +39,8 @@ std::optional<std::string> PortAccessDeniedGroup(int port_number) {
     return std::nullopt;
   }
   // The effective ids decide what open() may do, so they are the ones asked.
-  if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EPERM)) {
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ||
+      (errno != EACCES && errno != EPERM)) {
     return std::nullopt;
   }
   struct stat status {};

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include <grp.h>
 #include <sys/stat.h>
 
+#include <grp.h>
 #include <gtest/gtest.h>
 
 #include "comlink/port_names.h"
@@ -77,8 +77,7 @@ TEST_P(PortAccessTest, TellsARefusedDeviceFromAMissingOne) {
   if (!result.ran) {
     GTEST_SKIP() << result.text;
   }
-  const std::string expected_open =
-      row.port_number == kPtyPort && !row.denied ? "open 0" : "open -828";
+  const std::string expected_open = row.port_number == kPtyPort && !row.denied ? "open 0" : "open -828";
   EXPECT_EQ(result.text, expected_open + (row.denied ? " denied '" + group + "'" : " not denied"));
 }
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include <grp.h>
 #include <sys/stat.h>
 
+#include <grp.h>
 #include <gtest/gtest.h>
 
 #include "comlink/pty_fixture.h"
