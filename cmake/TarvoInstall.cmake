@@ -1,8 +1,7 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of it.
 #
-# Programs go to bin/, the desktop files, AppStream metainfo, icons and man
-# pages to the places the freedesktop specifications and the Debian policy
-# give. The translations are not installed as files: they are embedded in the
+# Programs go to bin/; desktop files, AppStream metainfo, icons and man pages
+# to the places freedesktop.org and the Debian policy give them. The translations are not installed as files: they are embedded in the
 # programs (see controls/qt). A program whose target does not exist (yet) is
 # left out, so this file never breaks a configure.
 
