@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvo::comlink {
 
@@ -18,5 +19,12 @@ namespace tarvo::comlink {
 // name); nothing when it may be opened, when there is no device, or for a
 // number that names no port.
 std::optional<std::string> PortAccessDeniedGroup(int port_number);
+
+// What each program's "kann nicht geöffnet werden" message puts before its
+// closing mark for the port named `port_name` ("COM3"): " ( Zugriff
+// verweigert: Mitglied der Gruppe 'dialout' werden )" with the device's group
+// when PortAccessDeniedGroup finds one refusing this user, else nothing. A
+// group without a name is called "dialout", Debian's group for serial devices.
+std::string PortAccessDeniedNote(std::string_view port_name);
 
 }  // namespace tarvo::comlink

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "comlink/port_access.h"
 #include "protocol/frame.h"
 #include "protocol/messages.h"
 
@@ -77,7 +78,9 @@ int RunSend(const SendJob& job, SendObserver& observer, FrameLog* log, const std
   observer.SetButtonsEnabled(false);
   SetupLink link(job.settings, job.timing, cancel);
   if (link.OpenPort() != 0) {
-    observer.AddLine("COM Port kann nicht geöffnet werden.", LineImage::kFailure);
+    observer.AddLine(
+        "COM Port kann nicht geöffnet werden" + comlink::PortAccessDeniedNote(job.settings.port_name) + ".",
+        LineImage::kFailure);
     observer.SetButtonsEnabled(true);
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "comlink/port_access.h"
 #include "protocol/command_text.h"
 #include "protocol/frame.h"
 #include "protocol/messages.h"
@@ -54,7 +55,7 @@ class Run {
       }
       link_.SetSpeed(static_cast<int32_t>(speed));
       if (link_.OpenPort() != 0) {
-        return Fail("COM Port kann nicht geöffnet werden!");
+        return Fail(CannotOpenText());
       }
       const auto request = NextRequest();
       observer_.ShowStatus("Teste " + std::to_string(speed) + " baud...");
@@ -82,7 +83,7 @@ class Run {
     link_.ClosePort();
     observer_.ShowStatus("Öffne COM Port...");
     if (link_.OpenPort() != 0) {
-      return Fail("COM Port kann nicht geöffnet werden!");
+      return Fail(CannotOpenText());
     }
     const auto request = NextRequest();
     observer_.ShowStatus("Sende Data...");
@@ -122,6 +123,12 @@ class Run {
   bool Read() { return link_.ReadFrame(buffer_, length_) == 0; }
   std::span<const uint8_t> Received() const { return {buffer_.data(), length_}; }
   bool Cancelled() const { return cancel_ != nullptr && cancel_->load(); }
+
+  // With the reason when the port's device refuses the user.
+  std::string CannotOpenText() const {
+    return "COM Port kann nicht geöffnet werden" + comlink::PortAccessDeniedNote(job_.settings.port_name) +
+           "!";
+  }
 
   void Fail(std::string_view text) {
     // A cancelled wait makes the link fail; that is no news for the user.

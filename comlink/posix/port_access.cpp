@@ -51,4 +51,13 @@ std::optional<std::string> PortAccessDeniedGroup(int port_number) {
   return GroupName(status.st_gid);
 }
 
+std::string PortAccessDeniedNote(std::string_view port_name) {
+  const auto group = PortAccessDeniedGroup(PortNumberFromName(port_name));
+  if (!group) {
+    return {};
+  }
+  return " ( Zugriff verweigert: Mitglied der Gruppe '" + (group->empty() ? std::string("dialout") : *group) +
+         "' werden )";
+}
+
 }  // namespace tarvo::comlink

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "comlink/port_access.h"
-#include "comlink/port_names.h"
 
 namespace tarvo::link {
 
@@ -37,13 +36,7 @@ std::string CannotOpenText(std::string_view port_name) {
   text.append(port_name).append("' kann nicht geöffnet werden");
   // Asked now, right after the open failed: a device that is there but
   // refuses this user gets the reason and the way out.
-  const int port_number = comlink::PortNumberFromName(port_name);
-  if (const auto group = comlink::PortAccessDeniedGroup(port_number)) {
-    text.append(" ( Zugriff verweigert: Mitglied der Gruppe '")
-        .append(group->empty() ? "dialout" : *group)  // Debian's group for serial devices
-        .append("' werden )");
-  }
-  text.append("!");
+  text.append(comlink::PortAccessDeniedNote(port_name)).append("!");
   return text;
 }
 
