@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <span>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -11,16 +13,20 @@ namespace {
 
 constexpr int kLongestWaitMs = 600'000;
 
-// CLI11 takes the words last first.
-std::vector<std::string> Reversed(std::vector<std::string> words) {
-  std::reverse(words.begin(), words.end());
-  return words;
-}
-
-// The option a CLI11 complaint is about: its message starts "NAME: ...".
-std::string OptionOfError(const CLI::Error& error) {
-  const std::string_view message = error.what();
-  return std::string(message.substr(0, message.find(':')));
+// Parses `words` with `app`: nothing, or what is wrong. A missing value is
+// said as before ("--tcp needs a value"); CLI11's message names the option
+// first ("--tcp: 1 required TEXT missing").
+std::optional<std::string> Parse(CLI::App& app, std::span<const std::string> words) {
+  std::vector<std::string> last_first(words.rbegin(), words.rend());  // as CLI11 takes them
+  try {
+    app.parse(last_first);
+  } catch (const CLI::ArgumentMismatch& error) {
+    const std::string_view message = error.what();
+    return std::string(message.substr(0, message.find(':'))) + " needs a value";
+  } catch (const CLI::ParseError& error) {
+    return std::string(error.what());
+  }
+  return std::nullopt;
 }
 
 // A word the old command lines would take for an option: a lone "-" and
@@ -74,14 +80,8 @@ ParsedGlobals ParseGlobals(const std::vector<std::string>& args) {
   app.add_option("--db", options.db);
   app.add_option("--speed", speed);
   app.add_option("--answer-timeout", answer_timeout);
-  std::vector<std::string> words = Reversed(args);
-  try {
-    app.parse(words);
-  } catch (const CLI::ArgumentMismatch& error) {
-    parsed.error = OptionOfError(error) + " needs a value";
-    return parsed;
-  } catch (const CLI::ParseError& error) {
-    parsed.error = error.what();
+  if (auto error = Parse(app, args)) {
+    parsed.error = std::move(*error);
     return parsed;
   }
   const std::vector<std::string> rest = app.remaining();
@@ -129,14 +129,8 @@ ParsedCommand ParseCommand(const std::vector<std::string>& args, size_t first,
   }
   std::vector<std::string>& positional = parsed.arguments.positional;
   app.add_option("arguments", positional);
-  std::vector<std::string> words = Reversed({args.begin() + static_cast<std::ptrdiff_t>(first), args.end()});
-  try {
-    app.parse(words);
-  } catch (const CLI::ArgumentMismatch& error) {
-    parsed.error = OptionOfError(error) + " needs a value";
-    return parsed;
-  } catch (const CLI::ParseError& error) {
-    parsed.error = error.what();
+  if (auto error = Parse(app, std::span<const std::string>(args).subspan(std::min(first, args.size())))) {
+    parsed.error = std::move(*error);
     return parsed;
   }
   for (const std::string& word : app.remaining()) {
