@@ -40,7 +40,6 @@ ENGLISH = {
     "Analoge Kanäle": "Analog channels",
     "Verwendeter Eingang": "Input in use",
     "AES/EBU Frame": "AES/EBU Frame",
-    "P&reset:": "P&reset:",
     "Einheit:": "Unit:",
     "Sprache:": "Language:",
     "Empfindlichkeit bei &40 kHz:": "Sensitivity at &40 kHz:",
@@ -68,13 +67,10 @@ ENGLISH = {
     "Test": "Test",
     "Schnittstellen": "Interfaces",
     "Echtzeit Uhr": "Realtime Clock",
-    "&PC Zeit": "&PC Time",
     "&Manuell": "&Manual",
     "&Offset ( h ):": "&Offset ( h ):",
     "E&inlesen": "Re&ad",
-    "Sen&den": "Sen&d",
     "Datum / Zeit": "Date / Time",
-    "D&atum:": "D&ate:",
     "&Zeit:": "&Time:",
     # Main window
     "Info über TarvoConfig": "About TarvoConfig",
@@ -279,6 +275,11 @@ ENGLISH = {
     "use COM Port": "use COM Port",
     "use TCP/IP": "use TCP/IP",
     "Die Einstellungen können nicht gespeichert werden!": "The settings cannot be saved!",
+    # Accessibility: mnemonics that stay apart from the main window's
+    "Pre&set:": "Pre&set:",
+    "P&C Zeit": "P&C Time",
+    "Da&tum:": "&Date:",
+    "Se&nden": "&Send",
 }
 
 def main(path):

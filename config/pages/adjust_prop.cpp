@@ -65,7 +65,7 @@ AdjustProp::AdjustProp(shell::ParameterRecords& records, PageHost& host, QWidget
   language_group->addButton(english_);
   language_group->addButton(german_);
 
-  auto* preset_label = new QLabel(tr("P&reset:"), this);
+  auto* preset_label = new QLabel(tr("Pre&set:"), this);
   preset_label->setBuddy(preset_);
   auto* unit_label = new QLabel(tr("Einheit:"), this);
   auto* language_label = new QLabel(tr("Sprache:"), this);

@@ -18,14 +18,14 @@ namespace tarvo::pages {
 
 RTCProp::RTCProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Echtzeit Uhr"), records, host, parent),
-      pc_time_(new QRadioButton(tr("&PC Zeit"), this)),
+      pc_time_(new QRadioButton(tr("P&C Zeit"), this)),
       manual_(new QRadioButton(tr("&Manuell"), this)),
       date_(new QDateEdit(this)),
       time_(new QTimeEdit(this)),
       offset_label_(new QLabel(tr("&Offset ( h ):"), this)),
       offset_(new QComboBox(this)),
       read_(new QPushButton(tr("E&inlesen"), this)),
-      send_(new QPushButton(tr("Sen&den"), this)) {
+      send_(new QPushButton(tr("Se&nden"), this)) {
   setObjectName(QStringLiteral("RTCProp"));
   Frame()->setTitle(tr("Datum / Zeit"));
   pc_time_->setObjectName(QStringLiteral("pcTime"));
@@ -56,7 +56,7 @@ RTCProp::RTCProp(shell::ParameterRecords& records, PageHost& host, QWidget* pare
   offset_label_->hide();
   offset_->hide();
 
-  auto* date_label = new QLabel(tr("D&atum:"), this);
+  auto* date_label = new QLabel(tr("Da&tum:"), this);
   date_label->setBuddy(date_);
   auto* time_label = new QLabel(tr("&Zeit:"), this);
   time_label->setBuddy(time_);

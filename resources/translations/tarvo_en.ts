@@ -394,10 +394,6 @@
         <translation>AES/EBU Frame</translation>
     </message>
     <message>
-        <source>P&amp;reset:</source>
-        <translation>P&amp;reset:</translation>
-    </message>
-    <message>
         <source>Einheit:</source>
         <translation>Unit:</translation>
     </message>
@@ -432,6 +428,10 @@
     <message>
         <source>Geben Sie bitte eine Zahl ein.</source>
         <translation>Please enter a number.</translation>
+    </message>
+    <message>
+        <source>Pre&amp;set:</source>
+        <translation>Pre&amp;set:</translation>
     </message>
 </context>
 <context>
@@ -721,10 +721,6 @@
         <translation>Realtime Clock</translation>
     </message>
     <message>
-        <source>&amp;PC Zeit</source>
-        <translation>&amp;PC Time</translation>
-    </message>
-    <message>
         <source>&amp;Manuell</source>
         <translation>&amp;Manual</translation>
     </message>
@@ -737,20 +733,24 @@
         <translation>Re&amp;ad</translation>
     </message>
     <message>
-        <source>Sen&amp;den</source>
-        <translation>Sen&amp;d</translation>
-    </message>
-    <message>
         <source>Datum / Zeit</source>
         <translation>Date / Time</translation>
     </message>
     <message>
-        <source>D&amp;atum:</source>
-        <translation>D&amp;ate:</translation>
-    </message>
-    <message>
         <source>&amp;Zeit:</source>
         <translation>&amp;Time:</translation>
+    </message>
+    <message>
+        <source>P&amp;C Zeit</source>
+        <translation>P&amp;C Time</translation>
+    </message>
+    <message>
+        <source>Se&amp;nden</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>Da&amp;tum:</source>
+        <translation>&amp;Date:</translation>
     </message>
 </context>
 <context>
