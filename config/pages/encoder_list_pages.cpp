@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,6 +93,12 @@ CorrectProp::CorrectProp(shell::ParameterRecords& records, PageHost& host, QWidg
   auto* layout = new QVBoxLayout(Frame());
   layout->addWidget(list_);
   connect(list_, &controls::MyListCtrl::DoubleClicked, this, &CorrectProp::EditSelectedValue);
+  // Without a mouse, F2 (the usual key for editing a list entry) opens the
+  // same dialog for the selected row; Enter stays the window's.
+  auto* edit_key = new QShortcut(QKeySequence(Qt::Key_F2), list_);
+  edit_key->setContext(Qt::WidgetShortcut);
+  connect(edit_key, &QShortcut::activated, this, &CorrectProp::EditSelectedValue);
+  list_->setAccessibleDescription(QStringLiteral("F2 bearbeitet den gewählten Wert"));
 }
 
 void CorrectProp::Load() {

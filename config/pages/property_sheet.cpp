@@ -1,5 +1,6 @@
 #include "config/pages/property_sheet.h"
 
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -17,6 +18,24 @@ MyPropertySheet::MyPropertySheet(shell::ParameterRecords& records, PageHost& hos
     : QTabWidget(parent) {
   setObjectName(QStringLiteral("propertySheet"));
   setAccessibleName(tr("Parameterseiten"));
+  tabBar()->setAccessibleName(tr("Parameterseiten"));
+  // The tab widget switches pages with these keys only while the focus is
+  // on its tab bar, and a page's list or field may take them first; the
+  // sheet's window takes them from any control, the tree and the buttons
+  // beside the sheet included.
+  const auto page_key = [this](const QKeySequence& key, int step) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, step] {
+      if (count() > 1) {
+        setCurrentIndex((currentIndex() + step + count()) % count());
+      }
+    });
+  };
+  page_key(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+  page_key(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+  page_key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+  page_key(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
   preset_set_ = {new InputProp(records, host, this), new OutputProp(records, host, this),
                  new LimitProp(records, host, this), new ModChk(records, host, this),
                  new PModeProp(records, host, this),  new TestProp(records, host, this)};
