@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -233,6 +234,33 @@ void ConfigMainDlg::closeEvent(QCloseEvent* event) {
     port_log_->close();
   }
   event->accept();
+}
+
+void ConfigMainDlg::keyPressEvent(QKeyEvent* event) {
+  // Controls pass on the keys they have no use for; an open drop-down list
+  // or an in-place editor keeps its Escape and Enter.
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    QMainWindow::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // A push button outside a dialog leaves Enter to its window.
+      if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+          button != nullptr && button->window() == this && button->isEnabled()) {
+        event->accept();
+        button->click();
+        return;
+      }
+      [[fallthrough]];
+    case Qt::Key_Escape:
+      event->accept();
+      close();
+      return;
+    default:
+      QMainWindow::keyPressEvent(event);
+  }
 }
 
 void ConfigMainDlg::EnableDataButtons(bool enabled) {

@@ -92,6 +92,9 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Escape and Enter end the program, as in the dialog this window always
+  // was; Enter on a focused button presses that button instead.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   class Operations;

@@ -1,5 +1,6 @@
 #include "config/shell/qt/status_notice.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QWidget>
 
 #include <thread>
 
@@ -118,6 +120,10 @@ int OperationRunner::Run(NoticeText text, const std::function<int(ProgressNotice
     return -1;
   }
   busy_ = true;
+  // The notice takes the focus while it is up; afterwards the control that
+  // started the operation has it again, so a keyboard user goes on from there.
+  const QPointer<QWidget> starter = QApplication::focusWidget();
+  const bool program_active = QApplication::activeWindow() != nullptr;
   notice_->ShowNotice(text);
   QEventLoop loop;
   QueuedNotice notice(notice_);
@@ -134,6 +140,15 @@ int OperationRunner::Run(NoticeText text, const std::function<int(ProgressNotice
   QCoreApplication::removePostedEvents(notice_, QEvent::MetaCall);
   notice_->hide();
   busy_ = false;
+  if (starter != nullptr && starter->isVisible() && starter->isEnabled()) {
+    // The window under the notice gets the activation back that the notice
+    // took, unless the user has gone to another program meanwhile.
+    QWidget* active = QApplication::activeWindow();
+    if (program_active && (active == nullptr || active == notice_) && !starter->isActiveWindow()) {
+      starter->activateWindow();
+    }
+    starter->setFocus(Qt::OtherFocusReason);
+  }
   return result;
 }
 
