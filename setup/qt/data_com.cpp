@@ -150,6 +150,11 @@ DataCom::DataCom(const AssignmentTable& table, SettingsStore& store, LinkTiming 
   layout->addLayout(left);
   layout->addWidget(list_, 1);
 
+  // The list stands right of the buttons, so the keyboard reaches it last.
+  setTabOrder(ack_box_, send_button_);
+  setTabOrder(send_button_, close_button_);
+  setTabOrder(close_button_, list_);
+
   connect(send_button_, &QPushButton::clicked, this, &DataCom::StartSending);
   connect(close_button_, &QPushButton::clicked, this, &DataCom::reject);
 }

@@ -193,6 +193,21 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
   layout->addWidget(frame, 1);
   layout->addLayout(buttons);
 
+  // Keyboard order as the window reads: the group tabs, the rows from "#1"
+  // down the left column and on down the right one, then the buttons.
+  QWidget* previous = tabs_;
+  for (const Row& row : rows_) {
+    for (QWidget* next : {static_cast<QWidget*>(row.function), static_cast<QWidget*>(row.parameter)}) {
+      setTabOrder(previous, next);
+      previous = next;
+    }
+  }
+  for (QPushButton* button : {send_button_, port_button_, test_button_, port_log_button_, load_button_, save_button_,
+                              save_default_button_, functions_button_}) {
+    setTabOrder(previous, button);
+    previous = button;
+  }
+
   connect(tabs_, &QTabBar::currentChanged, this, &COrvelSetupDlg::OnTabChanged);
   connect(send_button_, &QPushButton::clicked, this, &COrvelSetupDlg::Send);
   connect(port_button_, &QPushButton::clicked, this, &COrvelSetupDlg::ShowPortSettings);
