@@ -216,7 +216,10 @@ bool ConfigMainDlg::OpenFolder(const std::filesystem::path& folder) {
 }
 
 void ConfigMainDlg::closeEvent(QCloseEvent* event) {
-  if (runner_.Busy()) {
+  // The node shown is saved as if it were left, so Escape, Enter or the
+  // close box never drop its edits; a page that refuses its input, or a file
+  // that cannot be written, keeps the window open with its message.
+  if (runner_.Busy() || !LeaveSelectedNode()) {
     event->ignore();
     return;
   }
@@ -228,8 +231,6 @@ void ConfigMainDlg::closeEvent(QCloseEvent* event) {
     const auto folder = std::filesystem::absolute(options_.folder, error);
     settings.setValue(QStringLiteral("Database/folder"), QString::fromStdString((error ? options_.folder : folder).string()));
   }
-  // Nothing is saved here: edits on the selected node survive only once it
-  // was left, sent or its settings page left.
   if (port_log_ != nullptr) {
     port_log_->close();
   }

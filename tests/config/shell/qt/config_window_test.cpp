@@ -353,6 +353,28 @@ TEST_F(ConfigWindowTest, PresetThatCannotBeSavedKeepsItsSelectionAndSaysWhy) {
   EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Preset kann nicht gespeichert werden: "))) << boxes.texts[0].toStdString();
 }
 
+TEST_F(ConfigWindowTest, ClosingSavesTheNodeShownUnlessItsPageRefuses) {
+  Window();
+  Select(Node("Berg", "Enc2", 6));
+  Window().Records().preset.MaxDeviation = 72.5;
+  EXPECT_TRUE(Window().close());
+  const std::string saved = ReadFile(EncoderFile("Berg", "Enc2", "Preset-6.dat"));
+  ASSERT_EQ(saved.size(), device::kPresetRecordSize);
+  EXPECT_EQ(device::PresetRecord::FromBytes(std::span<const uint8_t, device::kPresetRecordSize>(
+                                                reinterpret_cast<const uint8_t*>(saved.data()), saved.size()))
+                .MaxDeviation,
+            72.5);
+
+  Window().show();
+  Select(Node("Berg", "Enc1"));
+  Find<QLineEdit>("sensitivity")->setText(QStringLiteral("-"));
+  ModalBoxes boxes;
+  EXPECT_FALSE(Window().close());
+  EXPECT_TRUE(Window().isVisible());
+  EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Geben Sie bitte eine Zahl ein.")});
+  Find<QLineEdit>("sensitivity")->setText(QStringLiteral("1.5"));
+}
+
 TEST_F(ConfigWindowTest, ServiceModeOpensTheMeasurementOfThePresetsEncoder) {
   Window();
   Select(Node("Berg", "Enc1", 2));
