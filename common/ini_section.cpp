@@ -1,10 +1,29 @@
 #include "common/ini_section.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/text.h"
 
 namespace tarvo::common {
+
+namespace {
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool IgnoringCase::operator()(std::string_view left, std::string_view right) const {
+  return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                      [](char a, char b) { return Lower(a) < Lower(b); });
+}
+
+bool EqualIgnoringCase(std::string_view left, std::string_view right) {
+  return left.size() == right.size() &&
+         std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) { return Lower(a) == Lower(b); });
+}
 
 std::optional<IniValues> ReadIniSection(const std::filesystem::path& file, std::string_view section) {
   std::ifstream in(file);
@@ -21,7 +40,7 @@ std::optional<IniValues> ReadIniSection(const std::filesystem::path& file, std::
     }
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
-      inside = close != std::string_view::npos && line.substr(1, close - 1) == section;
+      inside = close != std::string_view::npos && EqualIgnoringCase(line.substr(1, close - 1), section);
       continue;
     }
     const std::size_t equals = line.find('=');
@@ -34,7 +53,7 @@ std::optional<IniValues> ReadIniSection(const std::filesystem::path& file, std::
       value = value.substr(1, value.size() - 2);
     }
     if (!key.empty()) {
-      values.insert_or_assign(std::string(key), std::string(value));
+      values[std::string(key)] = std::string(value);
     }
   }
   return values;

@@ -48,7 +48,8 @@ int ProfileNumber(std::string_view text);
 char ParityLetter(std::string_view text);
 
 // The line settings the keys describe; a missing key takes its default.
-// Words are compared exactly, letter case included.
+// Key names are found whatever their letter case; the words of the values
+// are compared exactly, letter case included.
 LineProfile LineProfileFromKeys(const ProfileKeys& keys);
 
 // The INI reading the profile needs lives below both programs.

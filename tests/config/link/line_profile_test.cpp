@@ -61,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
                   p.SendDelay = 250;
                   p.Speed = 19200;
                 })},
-        KeysRow{"key names are case-sensitive", {{"parity", "even"}, {"databits", "7"}}, LineProfile{}}),
+        KeysRow{"key names are found whatever their case",
+                {{"parity", "even"}, {"databits", "7"}},
+                With([](LineProfile& p) {
+                  p.Parity = 'E';
+                  p.DataBits = 7;
+                })}),
     tarvo::testing::RowName{});
 
 TEST(ProfileNumberTest, ReadsLikeTheSystemsDecimalConversion) {
@@ -98,6 +103,18 @@ TEST_F(ProfileFilesTest, ReadsOnlyTheNamedSection) {
   ASSERT_TRUE(keys.has_value());
   EXPECT_EQ(*keys, (ProfileKeys{{"DataBits", "7"}, {"Parity", "even"}}));
   EXPECT_FALSE(ReadIniSection(root_ / "missing.ini", "Settings").has_value());
+}
+
+TEST_F(ProfileFilesTest, SectionAndKeyNamesAreFoundWhateverTheirCase) {
+  const auto file = Write("case.ini", "[SETTINGS]\ndatabits=7\nPARITY=even\nHandShake=RTS/CTS\nstopbits=1\nSTOPBITS=2\n");
+  const LineProfile profile = LoadLineProfile({file});
+  EXPECT_EQ(profile.DataBits, 7);
+  EXPECT_EQ(profile.Parity, 'E');
+  EXPECT_EQ(profile.Handshake, "RTS/CTS");
+  // The later spelling of the same key wins, as for a key given twice.
+  EXPECT_EQ(profile.StopBits, 2);
+  // Values keep their case rules: only the names are free.
+  EXPECT_EQ(LoadLineProfile({Write("value.ini", "[settings]\nParity=Even\n")}).Parity, 'N');
 }
 
 TEST_F(ProfileFilesTest, UserFileHidesSystemKeysAndMissingFilesGiveDefaults) {
