@@ -278,8 +278,9 @@ int ReadClock(DeviceLink& link, ClockValues& clock, ProgressNotice* notice) {
   if (link.SendCommand(protocol::RequestClock()) != 0) {
     return -1;
   }
-  if (link.ReceiveAnswer() != 0 || link.Answer().size() <= answer::kClockOffset) {
-    link.ReportMissingAnswer();
+  // Checked like every other answer: a wrong or damaged one would print a
+  // wrong clock.
+  if (!link.TakeAnswer(protocol::element::kRealTimeClock, answer::kClockOffset + 1)) {
     return -1;
   }
   const auto frame = link.Answer();
@@ -302,8 +303,7 @@ int ReadDynamicValues(DeviceLink& link, int set, DynamicReadings& readings) {
   }
   const size_t count = first ? answer::kDynamicFirstSetCount : answer::kDynamicSecondSetCount;
   const size_t end = answer::kDynamicFirstValue + 4 * count;
-  if (link.ReceiveAnswer() != 0 || link.Answer().size() < end) {
-    link.ReportMissingAnswer();
+  if (!link.TakeAnswer(protocol::element::kManufacturer, end)) {
     return -1;
   }
   const size_t first_reading = first ? 0 : answer::kDynamicFirstSetCount;

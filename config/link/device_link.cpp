@@ -1,5 +1,6 @@
 #include "config/link/device_link.h"
 
+#include <algorithm>
 #include <array>
 #include <thread>
 
@@ -67,9 +68,29 @@ void DeviceLink::Fail(const std::string& text) {
   CloseLink();
 }
 
+namespace {
+
+// What a received frame is worth before anything is read from it.
+enum class Verdict { kSound, kDamaged };
+
+// A frame that does not unstuff (no stop byte: a serial read cut at its
+// capacity) or whose CRC does not match is damaged: one byte changed on the
+// line would otherwise become a wrong value on disk.
+Verdict Inspect(std::span<const uint8_t> unstuffed, bool unstuffed_whole) {
+  if (!unstuffed_whole || protocol::CheckFrameCrc(unstuffed) != 0) {
+    return Verdict::kDamaged;
+  }
+  return Verdict::kSound;
+}
+
+}  // namespace
+
 int DeviceLink::SendCommand(std::string_view command_text) {
-  const bool connected = use_tcp_ ? tcp_.IsConnected() : serial_.IsOpen();
-  if (!open_ || !connected || frames_.BuildFrame(command_text) != 0) {
+  // A link closed by an earlier failure (or never opened) has nothing to
+  // send on. A TCP link whose connection was refused is still open: its
+  // frame is built, counted and logged, and the wait ends at once because no
+  // connection exists that could bring an answer.
+  if (!open_ || (!use_tcp_ && !serial_.IsOpen()) || frames_.BuildFrame(command_text) != 0) {
     Fail(TimeoutText());
     return -1;
   }
@@ -86,12 +107,26 @@ int DeviceLink::SendCommand(std::string_view command_text) {
       return 0;
     }
     received = serial_.ReadFrame(acknowledgement, length);
-    // The code is read but, as on every encoder so far, not acted upon: a
-    // refused command shows when its answer is missing.
-    protocol::CheckAcknowledgement(std::span<const uint8_t>(acknowledgement.data(), length));
   }
   if (received != 0) {
     Fail(TimeoutText());
+    return -1;
+  }
+  // Any sound frame counts as the acknowledgement (an encoder without
+  // acknowledgements sends its answer first); a damaged one, or one that
+  // says the command was refused, ends the operation.
+  std::array<uint8_t, SerialChannel::kReadCapacity> copy{};
+  std::copy_n(acknowledgement.begin(), length, copy.begin());
+  const auto unstuffed = protocol::UnstuffFrame(copy, length);
+  const auto frame = std::span<const uint8_t>(copy.data(), unstuffed.value_or(length));
+  if (Inspect(frame, unstuffed.has_value()) == Verdict::kDamaged) {
+    Fail(DamagedAnswerText());
+    return -1;
+  }
+  if (frame.size() > protocol::kAckCodePosition &&
+      frame[protocol::answer::kElement] == protocol::element::kAcknowledgement &&
+      frame[protocol::kAckCodePosition] != 0) {
+    Fail(RefusedText(frame[protocol::kAckCodePosition]));
     return -1;
   }
   return 0;
@@ -99,6 +134,7 @@ int DeviceLink::SendCommand(std::string_view command_text) {
 
 int DeviceLink::Receive() {
   answer_ = {};
+  answer_whole_ = false;
   const bool connected = use_tcp_ ? tcp_.IsConnected() : serial_.IsOpen();
   if (!open_ || !connected) {
     return -1;
@@ -113,6 +149,7 @@ int DeviceLink::Receive() {
   // it came, so its bytes can still be looked at.
   const auto unstuffed = frames_.Receive(std::span<const uint8_t>(received.data(), length));
   answer_ = frames_.Wire().first(unstuffed.value_or(frames_.Wire().size()));
+  answer_whole_ = unstuffed.has_value();
   return 0;
 }
 
@@ -129,6 +166,12 @@ bool DeviceLink::TakeAnswer(uint8_t element, size_t needed) {
   answer_error_ = 0;
   if (Receive() != 0 || answer_.size() <= protocol::answer::kElement) {
     ReportMissingAnswer();
+    return false;
+  }
+  // The CRC first: the element code of a damaged frame means nothing.
+  if (Inspect(answer_, answer_whole_) == Verdict::kDamaged) {
+    answer_error_ = -1;
+    Fail(DamagedAnswerText());
     return false;
   }
   const uint8_t received = answer_[protocol::answer::kElement];

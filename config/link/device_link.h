@@ -55,16 +55,24 @@ class DeviceLink {
 
   // Sends one command and consumes its acknowledgement: any frame that comes
   // in time (over TCP always; over a serial port when ReadAck is set, else
-  // the link pauses instead). 0, or -1 after the time-out message with the
-  // link closed.
+  // the link pauses instead). 0, or -1 with the link closed after one
+  // message: the time-out message when no frame came (over TCP without a
+  // connection at once, after logging the frame and an empty received line),
+  // the damaged-answer message when the frame's CRC does not match, the
+  // refused message when it is an acknowledgement with a non-zero code.
   int SendCommand(std::string_view command_text);
 
-  // The answer readers receive one frame and check its element code. On
-  // failure they set AnswerError to -1, show the time-out or the wrong-answer
-  // message, close the link and answer -1 (-1.0): no frame, a frame too short
-  // for the value, or another element code at position 5. Nothing else of
-  // the answer is checked (not the CRC, not the identifier).
+  // The answer readers receive one frame and check it. On failure they set
+  // AnswerError to -1, show one message, close the link and answer -1
+  // (-1.0): the time-out message when no frame came or the frame is too
+  // short for the value, the damaged-answer message when its CRC does not
+  // match or it has no stop byte, the wrong-answer message when another
+  // element code stands at position 5. The identifier byte is not compared.
   //
+  // The answer frame checked like that for `element` and for holding at
+  // least `needed` bytes; true with the frame in Answer(), false after the
+  // failure was reported.
+  bool TakeAnswer(uint8_t element, size_t needed);
   // The byte at 11 (10 in the short form).
   int ReadAnswerByte(uint8_t element);
   int ReadAnswerByteAt(uint8_t element, size_t position);
@@ -104,9 +112,6 @@ class DeviceLink {
  private:
   // One received frame into the frame buffer; -1 when none came.
   int Receive();
-  // The answer frame checked for `element` and for holding `needed` bytes;
-  // false after reporting the failure.
-  bool TakeAnswer(uint8_t element, size_t needed);
   void Fail(const std::string& text);
 
   MessageSink& messages_;
@@ -115,6 +120,7 @@ class DeviceLink {
   TcpChannel tcp_;
   protocol::FrameBuffer frames_;
   std::span<const uint8_t> answer_;
+  bool answer_whole_ = false;  // the answer unstuffed up to its stop byte
   LinkTimings timings_;
 
   std::string port_name_ = "COM2";

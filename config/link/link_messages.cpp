@@ -24,6 +24,14 @@ std::string WrongAnswerText(int received, int expected) {
   return "Falsche Antwort vom Gerät ( " + Hex2(received) + " anstatt " + Hex2(expected) + " ).";
 }
 
+std::string DamagedAnswerText() {
+  return "Fehlerhafte Antwort vom Gerät ( CRC )!";
+}
+
+std::string RefusedText(int code) {
+  return "Gerät meldet Fehler ( Code " + std::to_string(code) + " )!";
+}
+
 std::string NoConnectionText(std::string_view host_name, std::string_view dotted_address, int port) {
   std::string text = "Keine Verbindung zu '";
   text.append(host_name).append("/").append(dotted_address).append("' auf Port '");

@@ -12,6 +12,12 @@ std::string TimeoutText();
 // An answer carried `received` instead of the `expected` element code
 // (two lowercase hexadecimal digits each).
 std::string WrongAnswerText(int received, int expected);
+// A received frame was damaged on the way: its CRC does not match, or it
+// has no stop byte.
+std::string DamagedAnswerText();
+// The encoder acknowledged a command with the non-zero `code`: it did not
+// carry the command out ("Gerät meldet Fehler ( Code 9 )!", decimal).
+std::string RefusedText(int code);
 // The TCP connection could not be made.
 std::string NoConnectionText(std::string_view host_name, std::string_view dotted_address, int port);
 // The serial port named `port_name` could not be opened or configured.

@@ -35,9 +35,10 @@ bool LookUpHost(const std::string& host_name, Peer& peer) {
   if (::getaddrinfo(host_name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
     return false;
   }
-  std::memcpy(&peer.address, found->ai_addr, found->ai_addrlen);
-  peer.length = found->ai_addrlen;
-  peer.family = found->ai_family;
+  const addrinfo* chosen = PreferredAddress(found);
+  std::memcpy(&peer.address, chosen->ai_addr, chosen->ai_addrlen);
+  peer.length = chosen->ai_addrlen;
+  peer.family = chosen->ai_family;
   ::freeaddrinfo(found);
   return true;
 }
@@ -97,6 +98,17 @@ int Connect(const Peer& peer) {
 }
 
 }  // namespace
+
+const addrinfo* PreferredAddress(const addrinfo* found) {
+  // The system's order may put ::1 before 127.0.0.1; an encoder listens on
+  // IPv4, so an IPv4 address wins whatever its place in the list.
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_family == AF_INET) {
+      return entry;
+    }
+  }
+  return found;
+}
 
 void FrameSplitter::Feed(std::span<const uint8_t> bytes, const FrameHandler& on_frame) {
   for (const uint8_t byte : bytes) {

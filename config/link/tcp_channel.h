@@ -21,7 +21,13 @@
 #include "protocol/frame_reader.h"
 #include "protocol/reporting.h"
 
+struct addrinfo;
+
 namespace tarvo::link {
+
+// The address a host name lookup is connected to: the first IPv4 entry of
+// the list, or the first entry when there is none (null for an empty list).
+const addrinfo* PreferredAddress(const addrinfo* found);
 
 // Cuts a byte stream into frames. Outside a frame every byte but a start byte
 // is dropped; inside, every byte is stored (a start byte too) up to and
@@ -64,7 +70,9 @@ class TcpChannel {
 
   void SetFrameWait(std::chrono::milliseconds wait) { frame_wait_ = wait; }
 
-  // Connects to `host_name` (looked up first, when not empty) or else to
+  // Connects to `host_name` (looked up first, when not empty; its first IPv4
+  // address is taken before any IPv6 one, since encoders have IPv4
+  // addresses and "localhost" must not end on ::1) or else to
   // `dotted_address` (a numeric IPv4 or IPv6 address) on `port`, and starts
   // the receive thread. 0 when connected; when already connected the queued
   // frames are dropped and 0 is answered. -1 after showing the connection
@@ -89,7 +97,7 @@ class TcpChannel {
   // Takes the oldest queued frame into `buffer` (at least kTakeCapacity
   // bytes): 0 with `length` set and the frame logged as received. -1 when no
   // frame came within the frame wait, or at once when the connection has
-  // ended and nothing is queued (an empty received line is logged), or when
+  // ended (or none was ever made) and nothing is queued (an empty received line is logged), or when
   // the oldest frame has no stop byte within its first kTakeCapacity bytes
   // (that frame is taken, logged as received and discarded).
   int TakeFrame(std::span<uint8_t> buffer, size_t& length);
@@ -110,7 +118,8 @@ class TcpChannel {
   mutable std::mutex mutex_;
   std::condition_variable frame_arrived_;
   std::deque<std::vector<uint8_t>> queue_;  // guarded by mutex_
-  bool connection_ended_ = false;           // guarded by mutex_
+  // No connection to wait on: none made yet, or the last one ended.
+  bool connection_ended_ = true;  // guarded by mutex_
 };
 
 }  // namespace tarvo::link

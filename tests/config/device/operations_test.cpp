@@ -2,11 +2,14 @@
 // pseudo-terminal, the in-process encoder simulator on the other side.
 #include "config/device/operations.h"
 
+#include <array>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <netinet/in.h>
@@ -456,14 +459,38 @@ INSTANTIATE_TEST_SUITE_P(
                    sim::kWrongElementPlusOne,
                    -1,
                    {WrongAnswerText(0x2E, 0x2D)}},
-        FailureRow{"bad crc of answers accepted", Operation::kReadPreset, FaultKind::kBadCrc, 5, 0, 0, {}},
+        FailureRow{"damaged answer",
+                   Operation::kReadPreset,
+                   FaultKind::kBadCrc,
+                   5,
+                   0,
+                   -1,
+                   {link::DamagedAnswerText()}},
+        FailureRow{"damaged acknowledgement",
+                   Operation::kWriteDevice,
+                   FaultKind::kBadCrc,
+                   4,
+                   0,
+                   -1,
+                   {link::DamagedAnswerText()}},
         FailureRow{
             "garbage before replies dropped", Operation::kReadPreset, FaultKind::kGarbage, 7, 20, 0, {}},
         FailureRow{"replies split in pieces", Operation::kReadPreset, FaultKind::kSplit, 4, 2, 0, {}},
         FailureRow{"replies coalesced", Operation::kReadDevice, FaultKind::kCoalesce, 3, 0, 0, {}},
-        // The acknowledgement's code is not acted upon.
-        FailureRow{
-            "negative acknowledgement of a command", Operation::kWritePreset, FaultKind::kNak, 5, 9, 0, {}},
+        FailureRow{"negative acknowledgement of a command",
+                   Operation::kWritePreset,
+                   FaultKind::kNak,
+                   5,
+                   9,
+                   -1,
+                   {link::RefusedText(9)}},
+        FailureRow{"negative acknowledgement of a request",
+                   Operation::kReadDevice,
+                   FaultKind::kNak,
+                   2,
+                   5,
+                   -1,
+                   {link::RefusedText(5)}},
         FailureRow{"write preset last acknowledgement missing",
                    Operation::kWritePreset,
                    FaultKind::kNoAck,
@@ -506,13 +533,13 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    -1,
                    {TimeoutText()}},
-        FailureRow{"read clock answer with another element decoded",
+        FailureRow{"read clock answer with another element",
                    Operation::kReadClock,
                    FaultKind::kWrongElement,
                    1,
                    0x2D,
-                   0,
-                   {}},
+                   -1,
+                   {WrongAnswerText(0x2D, 0x0D)}},
         FailureRow{"encoder hangs up after five frames",
                    Operation::kReadPreset,
                    FaultKind::kCloseAfter,
@@ -521,6 +548,118 @@ INSTANTIATE_TEST_SUITE_P(
                    -1,
                    {TimeoutText()}}),
     tarvo::testing::RowName{});
+
+// ---------------------------------------------------------------------------
+// Every simulator fault against every operation, over both transports: each
+// either succeeds or ends with exactly one warning and a closed link.
+
+enum class Task { kReadPreset, kWritePreset, kReadDevice, kWriteDevice, kWriteClock, kReadClock, kDynamicValues };
+
+struct TaskInfo {
+  const char* name;
+  Task task;
+  bool asks;               // has requests whose answers are read
+  bool one_exchange;       // a single command or request
+  uint8_t answer_element;  // the element code of its first answer
+};
+
+constexpr std::array<TaskInfo, 7> kTasks{{
+    {"ReadPreset", Task::kReadPreset, true, false, 0x2D},
+    {"WritePreset", Task::kWritePreset, false, false, 0},
+    {"ReadDevice", Task::kReadDevice, true, false, 0x2D},
+    {"WriteDevice", Task::kWriteDevice, false, false, 0},
+    {"WriteClock", Task::kWriteClock, false, true, 0},
+    {"ReadClock", Task::kReadClock, true, true, 0x0D},
+    {"DynamicValues", Task::kDynamicValues, true, true, 0x2D},
+}};
+
+struct FaultInfo {
+  const char* name;
+  sim::FaultKind kind;
+  int value;
+};
+
+constexpr std::array<FaultInfo, 9> kFaults{{
+    {"NoAck", sim::FaultKind::kNoAck, 0},
+    {"NoAnswer", sim::FaultKind::kNoAnswer, 0},
+    {"WrongElement", sim::FaultKind::kWrongElement, sim::kWrongElementPlusOne},
+    {"BadCrc", sim::FaultKind::kBadCrc, 0},
+    {"Garbage", sim::FaultKind::kGarbage, 12},
+    {"Nak", sim::FaultKind::kNak, 9},
+    {"Split", sim::FaultKind::kSplit, 2},
+    {"Coalesce", sim::FaultKind::kCoalesce, 0},
+    {"CloseAfter", sim::FaultKind::kCloseAfter, 2},
+}};
+
+// The one warning a fault on every command must give (none: success).
+Strings ExpectedWarnings(const FaultInfo& fault, const TaskInfo& task) {
+  switch (fault.kind) {
+    case sim::FaultKind::kNoAck:
+      return {TimeoutText()};
+    case sim::FaultKind::kNoAnswer:
+      return task.asks ? Strings{TimeoutText()} : Strings{};
+    case sim::FaultKind::kWrongElement:
+      // An acknowledgement is any sound frame; only answers are checked.
+      return task.asks ? Strings{WrongAnswerText(task.answer_element + 1, task.answer_element)} : Strings{};
+    case sim::FaultKind::kBadCrc:
+      return {link::DamagedAnswerText()};
+    case sim::FaultKind::kNak:
+      return {link::RefusedText(fault.value)};
+    case sim::FaultKind::kCloseAfter:
+      // Two frames are answered: a single exchange is done by then.
+      return task.one_exchange ? Strings{} : Strings{TimeoutText()};
+    case sim::FaultKind::kGarbage:
+    case sim::FaultKind::kSplit:
+    case sim::FaultKind::kCoalesce:
+      return {};
+  }
+  return {};
+}
+
+using FaultMatrixParam = std::tuple<Transport, size_t, size_t>;
+
+class FaultMatrixTest : public SimulatorTest, public ::testing::WithParamInterface<FaultMatrixParam> {};
+
+TEST_P(FaultMatrixTest, SucceedsOrShowsOneWarningAndCloses) {
+  const auto [transport, fault_index, task_index] = GetParam();
+  const FaultInfo& fault = kFaults[fault_index];
+  const TaskInfo& task = kTasks[task_index];
+  link::LinkTimings timings;
+  timings.tcp_frame_wait = std::chrono::milliseconds(100);
+  timings.serial_silence = std::chrono::milliseconds(100);
+  timings.pause_without_ack = std::chrono::milliseconds(5);
+  link_.SetTimings(timings);
+  Connect(transport, 1);
+  encoder_.SetFaults(sim::FaultPlan({sim::FaultRule{fault.kind, fault.value, 1, INT_MAX}}));
+
+  int result = 0;
+  if (task.task == Task::kDynamicValues) {
+    ASSERT_EQ(link_.OpenLink(), 0);
+    DynamicReadings readings{};
+    result = ReadDynamicValues(link_, kDynamicFirstSet, readings);
+  } else {
+    const auto operation = static_cast<Operation>(static_cast<int>(task.task));
+    result = RunOperation(operation, link_, &notice_);
+  }
+  const Strings expected = ExpectedWarnings(fault, task);
+  EXPECT_EQ(sink_.Warnings(), expected);
+  EXPECT_EQ(result, expected.empty() ? 0 : -1);
+  if (!expected.empty()) {
+    EXPECT_FALSE(link_.IsOpen());
+  }
+}
+
+std::string FaultMatrixName(const ::testing::TestParamInfo<FaultMatrixParam>& info) {
+  const auto [transport, fault_index, task_index] = info.param;
+  return std::string(transport == Transport::kTcp ? "Tcp" : "Serial") + kFaults[fault_index].name +
+         kTasks[task_index].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Everything, FaultMatrixTest,
+                         ::testing::Combine(::testing::Values(Transport::kTcp, Transport::kSerial),
+                                            ::testing::Range<size_t>(0, kFaults.size()),
+                                            ::testing::Range<size_t>(0, kTasks.size())),
+                         FaultMatrixName);
 
 // ---------------------------------------------------------------------------
 // The partial-read rule.
@@ -651,9 +790,15 @@ TEST_F(SimulatorTest, RefusedConnectionGivesTheConnectionThenTheTimeoutMessage) 
   const int port = ntohs(address.sin_port);
 
   link_.Configure("TCP/IP", "127.0.0.1", std::to_string(port), 3, 0);
+  protocol::ResetSequenceCounter(41);
   EXPECT_EQ(ReadPreset(link_, *std::make_unique<PresetRecord>(), &notice_), -1);
   EXPECT_EQ(sink_.Warnings(), (Strings{NoConnectionText("127.0.0.1", "127.0.0.1", port), TimeoutText()}));
   EXPECT_EQ(notice_.Events(), (Strings{"show 115", "hide"}));
+  // The first exchange still built its frame and logged it; the wait for
+  // the acknowledgement logged its empty line.
+  EXPECT_EQ(log_.Marks(), (Strings{"-> ", "<- "}));
+  EXPECT_EQ(log_.Lines().back(), "<- ");
+  EXPECT_EQ(protocol::TakeSequenceNumber(), 42);
 }
 
 // ---------------------------------------------------------------------------
@@ -665,6 +810,7 @@ TEST_P(ExchangeTest, ExchangeOnALinkClosedByAFailureFailsAsATimeout) {
   Connect(GetParam(), 1);
   Fault(FaultKind::kNoAnswer, 2);
   PresetRecord preset{};
+  preset.PresetNumber = 1;  // preset 0 is refused by the encoder
   ASSERT_EQ(ReadPreset(link_, preset, nullptr), -1);
   const size_t lines = log_.Lines().size();
   const auto start = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -271,6 +272,28 @@ TEST_F(TcpChannelTest, DestroyingAConnectedChannelEndsItsThreadAndClosesTheConne
 TEST_F(TcpChannelTest, HostNameLocalhostIsLookedUp) {
   ASSERT_EQ(channel_.OpenConnection("localhost", "", peer_.Port()), 0);
   EXPECT_TRUE(channel_.IsConnected());
+}
+
+TEST(PreferredAddressTest, TakesTheFirstIpv4AddressWhereverItStands) {
+  // The order a resolver may give for "localhost": ::1 first.
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  v6.sin6_addr = in6addr_loopback;
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addrinfo second{};
+  second.ai_family = AF_INET;
+  second.ai_addr = reinterpret_cast<sockaddr*>(&v4);
+  addrinfo first{};
+  first.ai_family = AF_INET6;
+  first.ai_addr = reinterpret_cast<sockaddr*>(&v6);
+  first.ai_next = &second;
+  EXPECT_EQ(PreferredAddress(&first), &second);
+  // Without an IPv4 address the first entry is taken.
+  first.ai_next = nullptr;
+  EXPECT_EQ(PreferredAddress(&first), &first);
+  EXPECT_EQ(PreferredAddress(nullptr), nullptr);
 }
 
 struct RefusedRow {
