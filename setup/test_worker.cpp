@@ -113,11 +113,14 @@ class Run {
     observer_.ShowStatus(
         std::string(acknowledges ? "Coder sendet ACK Frame. " : "Coder sendet keinen ACK Frame. ") +
         "Port Geschwindogkeit ist '" + std::to_string(speed) + "' Baud. ");
+    // The buttons come back first, then the speed is stored, then the port
+    // goes: the user may start the next run while the port is still closing.
+    observer_.SetButtonsEnabled(true);
     if (store_ != nullptr) {
       StoreSpeed(*store_, speed);
     }
     observer_.SpeedFound(speed);
-    Finish();
+    link_.ClosePort();
   }
 
   bool Read() { return link_.ReadFrame(buffer_, length_) == 0; }

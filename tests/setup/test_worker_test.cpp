@@ -51,6 +51,13 @@ class StatusRecorder : public TestObserver {
 
 class MemoryStore : public SettingsStore {
  public:
+  // `observer` (may be null): the buttons it saw are noted at every write.
+  explicit MemoryStore(const StatusRecorder* observer = nullptr) : observer_(observer) {}
+  // The button changes seen before each write, in order of the writes.
+  std::vector<std::vector<bool>> ButtonsAtWrites() const {
+    const std::lock_guard lock(mutex_);
+    return buttons_at_writes_;
+  }
   std::optional<std::string> ReadText(std::string_view name) override {
     const std::lock_guard lock(mutex_);
     const auto found = texts_.find(std::string(name));
@@ -59,14 +66,19 @@ class MemoryStore : public SettingsStore {
   std::optional<int32_t> ReadNumber(std::string_view) override { return std::nullopt; }
   int WriteText(std::string_view name, std::string_view value) override {
     const std::lock_guard lock(mutex_);
+    if (observer_ != nullptr) {
+      buttons_at_writes_.push_back(observer_->Buttons());
+    }
     texts_[std::string(name)] = value;
     return 0;
   }
   int WriteNumber(std::string_view, int32_t) override { return 0; }
 
  private:
-  std::mutex mutex_;
+  const StatusRecorder* observer_;
+  mutable std::mutex mutex_;
   std::map<std::string, std::string> texts_;
+  std::vector<std::vector<bool>> buttons_at_writes_;
 };
 
 // The statuses of the speeds that stay unanswered, in the order tried.
@@ -101,7 +113,7 @@ class TestWorkerTest : public testing::SimulatorFixture {
   }
 
   StatusRecorder status_;
-  MemoryStore store_;
+  MemoryStore store_{&status_};
 };
 
 TEST_F(TestWorkerTest, FindsAnEncoderAt19200ThatAcknowledges) {
@@ -116,6 +128,9 @@ TEST_F(TestWorkerTest, FindsAnEncoderAt19200ThatAcknowledges) {
   EXPECT_EQ(store_.ReadText("Speed"), "19200");
   EXPECT_EQ(status_.Speeds(), std::vector<long>{19200});
   EXPECT_EQ(status_.Buttons(), (std::vector<bool>{false, true}));
+  // The buttons come back before the speed is stored (the test's own write
+  // of 9600 above saw none).
+  EXPECT_EQ(store_.ButtonsAtWrites(), (std::vector<std::vector<bool>>{{}, {false, true}}));
   // Requests at the four wrong speeds never reached the encoder.
   EXPECT_EQ(encoder_->CommandCount(), 2);
 }
