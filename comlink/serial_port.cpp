@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "comlink/port_names.h"
@@ -14,7 +15,10 @@ namespace tarvo::comlink {
 namespace {
 
 // One counter per port number, shared by every port object of the process.
+// Threads open ports of their own (the measurement worker beside the
+// window), so the table is read and changed under its lock only.
 std::array<std::uint16_t, kPortCount> g_open_table{};
+std::mutex g_open_table_mutex;
 
 constexpr std::array<char, 5> kParityLetters{'N', 'O', 'E', 'M', 'S'};
 
@@ -49,6 +53,7 @@ SerialPort::~SerialPort() {
     if (device_->IsOpen()) {
       Close();
     }
+    const std::lock_guard lock(g_open_table_mutex);
     --g_open_table[static_cast<std::size_t>(PortNumber())];
   }
 }
@@ -62,15 +67,20 @@ int SerialPort::Open(int port_number) {
   if (port_number < 0 || port_number >= kPortCount) {
     return Record(COMLINK_PORT_UNAVAILABLE);
   }
-  if (g_open_table[static_cast<std::size_t>(port_number)] != 0) {
-    return Record(COMLINK_PORT_IN_USE);
+  {
+    // Checked, opened and counted under one lock: two threads opening the
+    // same number must not both get past the check.
+    const std::lock_guard lock(g_open_table_mutex);
+    if (g_open_table[static_cast<std::size_t>(port_number)] != 0) {
+      return Record(COMLINK_PORT_IN_USE);
+    }
+    SetPortNumber(port_number);
+    const int opened = OpenDevice();
+    if (opened != COMLINK_OK) {
+      return opened;
+    }
+    ++g_open_table[static_cast<std::size_t>(port_number)];
   }
-  SetPortNumber(port_number);
-  const int opened = OpenDevice();
-  if (opened != COMLINK_OK) {
-    return opened;
-  }
-  ++g_open_table[static_cast<std::size_t>(port_number)];
   opened_ = true;
   device_->SetQueueSizes(receive_size_, transmit_size_);
   saved_event_mask_ = event_mask_;

@@ -1,6 +1,8 @@
 #include "comlink/serial_port.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -72,6 +74,34 @@ TEST_F(SerialPortTest, PortIsFreeAgainAfterItsOwnerIsDestroyed) {
   }
   SerialPort again(kPort);
   EXPECT_EQ(again.LastError(), COMLINK_OK);
+}
+
+TEST_F(SerialPortTest, ThreadsOpeningTheSamePortGetItOneAtATime) {
+  // The measurement worker and the window each open their own port; the
+  // table of open ports is shared by both threads.
+  std::atomic<int> holders{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> unexpected{0};
+  const auto contend = [&] {
+    for (int i = 0; i < 100; ++i) {
+      SerialPort port(kPort);
+      if (port.LastError() == COMLINK_OK) {
+        if (holders.fetch_add(1) != 0) {
+          overlaps.fetch_add(1);
+        }
+        holders.fetch_sub(1);
+      } else if (port.LastError() != COMLINK_PORT_IN_USE) {
+        unexpected.fetch_add(1);
+      }
+    }
+  };
+  std::thread other(contend);
+  contend();
+  other.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(unexpected.load(), 0);
+  SerialPort after(kPort);
+  EXPECT_EQ(after.LastError(), COMLINK_OK) << "the table kept a count for a port nobody holds";
 }
 
 TEST_F(SerialPortTest, AnotherProcessIsRefusedWhileThePortIsOpen) {
