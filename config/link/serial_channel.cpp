@@ -100,6 +100,8 @@ int SerialChannel::OpenPort() {
 }
 
 int SerialChannel::ClosePort() {
+  pending_begin_ = 0;
+  pending_end_ = 0;
   line_control_.reset();
   line_settings_.reset();
   comm_link_.reset();
@@ -131,12 +133,17 @@ int SerialChannel::WriteFrame(std::span<const uint8_t> frame) {
   return 0;
 }
 
-int SerialChannel::NextByte(Clock::time_point& quiet_since) {
+int SerialChannel::FillPending(Clock::time_point& quiet_since) {
   for (;;) {
-    const int c = comm_link_->ReadChar(0);
-    if (c >= 0) {
+    // One call takes whatever the port has queued: at 38400 baud a frame is
+    // there in a few milliseconds, and reading it byte by byte cost more than
+    // the line itself.
+    const int got = port_->Read(pending_.data(), static_cast<int>(pending_.size()));
+    if (got > 0) {
+      pending_begin_ = 0;
+      pending_end_ = static_cast<size_t>(got);
       quiet_since = Clock::now();
-      return c;
+      return 0;
     }
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(quiet_since + silence_limit_ - Clock::now()).count();
@@ -157,11 +164,12 @@ int SerialChannel::ReadFrame(std::span<uint8_t> buffer, size_t& length) {
   auto quiet_since = Clock::now();
   protocol::FrameReader reader(kFrameReading);
   for (;;) {
-    const int c = NextByte(quiet_since);
-    if (c < 0) {
+    if (pending_begin_ == pending_end_ && FillPending(quiet_since) != 0) {
       return -1;
     }
-    const auto step = reader.Push(static_cast<uint8_t>(c));
+    // Bytes after the frame's end stay pending for the next read: the
+    // answer often arrives in the same chunk as the acknowledgement.
+    const auto step = reader.Push(pending_[pending_begin_++]);
     if (step == protocol::FrameReader::Step::kHuntFailed) {
       return -1;
     }

@@ -1,6 +1,7 @@
 // Moves whole UECP frames over a serial port through the comlink library.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,8 @@ class SerialChannel {
  public:
   // Longest frame ReadFrame stores.
   static constexpr size_t kReadCapacity = protocol::kFrameCapacity;
+  // Bytes taken from the port in one read.
+  static constexpr size_t kPendingCapacity = 1024;
   // Transmit refusals tolerated for one frame before WriteFrame gives up.
   static constexpr int kMaxWriteRefusals = 300;
 
@@ -72,13 +75,17 @@ class SerialChannel {
   // kReadCapacity bytes. Answers 0 with `length` set, or -1 when the line
   // stayed silent for the silence limit, more than 764 bytes came without a
   // start byte, the port failed or the channel is not open; a failed read
-  // logs nothing and `length` then counts the bytes stored so far.
+  // logs nothing. Bytes are taken from the port as many as are queued at a
+  // time; those after the frame are kept for the next read (until the port
+  // closes), so frames that arrive together are read one by one.
   int ReadFrame(std::span<uint8_t> buffer, size_t& length);
 
  private:
-  // The next byte, waiting while the line has been silent for less than the
-  // silence limit since `quiet_since`; -1 when the wait ends without one.
-  int NextByte(std::chrono::steady_clock::time_point& quiet_since);
+  // Reads what the port has queued into the pending bytes (which must be
+  // used up), waiting while the line has been silent for less than the
+  // silence limit since `quiet_since`; 0, or -1 when the wait ends without a
+  // byte or the port fails.
+  int FillPending(std::chrono::steady_clock::time_point& quiet_since);
 
   FrameLog* log_;
   LineProfile profile_;
@@ -90,6 +97,10 @@ class SerialChannel {
   std::unique_ptr<comlink::CommLink> comm_link_;
   std::unique_ptr<comlink::LineSettings> line_settings_;
   std::unique_ptr<comlink::LineControl> line_control_;
+  // Bytes read from the port and not yet cut into frames; dropped at close.
+  std::array<uint8_t, kPendingCapacity> pending_{};
+  size_t pending_begin_ = 0;
+  size_t pending_end_ = 0;
 };
 
 }  // namespace tarvo::link

@@ -165,6 +165,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadRow{"silent line fails", "", {}}),
     tarvo::testing::RowName{});
 
+TEST_F(SerialChannelTest, FramesArrivingTogetherAreReadOneByOneAndDroppedByAReopen) {
+  ASSERT_EQ(channel_.OpenPort(), 0);
+  SendFromDevice(std::string("\xFE\x18\x00\xFF\x55\xFE\x2D\x07\xFF\xFE\x01\xFF", 12));
+  EXPECT_EQ(Read(), test_support::Bytes({0xFE, 0x18, 0x00, 0xFF}));
+  EXPECT_EQ(Read(), test_support::Bytes({0xFE, 0x2D, 0x07, 0xFF}));
+  // Opening again empties the receive queue, and with it what was read ahead.
+  ASSERT_EQ(channel_.OpenPort(), 0);
+  EXPECT_TRUE(Read().empty());
+}
+
 TEST_F(SerialChannelTest, FrameWithoutStopByteEndsAtTheCapacity) {
   ASSERT_EQ(channel_.OpenPort(), 0);
   SendFromDevice("\xFE" + std::string(800, '\x11'));
