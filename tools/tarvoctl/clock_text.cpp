@@ -1,8 +1,12 @@
 #include "tools/tarvoctl/clock_text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <ctime>
+
+#include <nlohmann/json.hpp>
 
 #include "protocol/messages.h"
 
@@ -33,6 +37,35 @@ bool IsCalendarDate(int year, int month, int day) {
   return year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                         std::chrono::day{static_cast<unsigned>(day)}}
       .ok();
+}
+
+int FullYear(int two_digit_year) {
+  return two_digit_year < 70 ? 2000 + two_digit_year : 1900 + two_digit_year;
+}
+
+// The clock's date and time as if it were UTC, so that two local times can
+// be subtracted without a time zone.
+std::optional<std::chrono::sys_seconds> AsPlainSeconds(const device::ClockValues& clock) {
+  using namespace std::chrono;
+  const year_month_day date{year{FullYear(clock.Year)}, month{static_cast<unsigned>(clock.Month)},
+                            day{static_cast<unsigned>(clock.Day)}};
+  if (!date.ok()) {
+    return std::nullopt;
+  }
+  return sys_days{date} + hours{clock.Hour} + minutes{clock.Minute} + seconds{clock.Second};
+}
+
+std::string SignedNumber(long long value) {
+  return (value > 0 ? "+" : "") + std::to_string(value);
+}
+
+nlohmann::ordered_json ClockObject(const device::ClockValues& clock, std::optional<long long> drift) {
+  const std::string text = FormatClock(clock);
+  nlohmann::ordered_json object;
+  object["clock"] = text.substr(0, text.rfind(' '));
+  object["offset"] = FormatOffset(clock.OffsetCode);
+  object["drift_seconds"] = drift ? nlohmann::ordered_json(*drift) : nlohmann::ordered_json(nullptr);
+  return object;
 }
 
 }  // namespace
@@ -99,11 +132,73 @@ std::string FormatOffset(int offset_code) {
 }
 
 std::string FormatClock(const device::ClockValues& clock) {
-  const int year = clock.Year < 70 ? 2000 + clock.Year : 1900 + clock.Year;
+  const int year = FullYear(clock.Year);
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d ", year, clock.Month, clock.Day, clock.Hour,
                 clock.Minute, clock.Second);
   return text + FormatOffset(clock.OffsetCode);
+}
+
+std::optional<long long> ClockDriftSeconds(const device::ClockValues& clock,
+                                           std::chrono::system_clock::time_point pc_time) {
+  using namespace std::chrono;
+  const auto encoder = AsPlainSeconds(clock);
+  const std::time_t pc_seconds = system_clock::to_time_t(pc_time);
+  std::tm local{};
+  if (!encoder || ::localtime_r(&pc_seconds, &local) == nullptr) {
+    return std::nullopt;
+  }
+  const device::ClockValues pc_clock{local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                     local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, 0};
+  const auto pc = AsPlainSeconds(pc_clock);
+  if (!pc) {
+    return std::nullopt;
+  }
+  const duration<double> pc_fraction = pc_time - system_clock::from_time_t(pc_seconds);
+  const double drift = static_cast<double>((*encoder - *pc).count()) + 0.5 - pc_fraction.count();
+  return std::llround(drift);
+}
+
+std::string ClockJson(const device::ClockValues& clock, std::optional<long long> drift) {
+  return ClockObject(clock, drift).dump(2) + "\n";
+}
+
+std::string ClockTableText(const std::vector<ClockTableRow>& rows) {
+  size_t name_width = std::string_view("Encoder").size();
+  for (const auto& row : rows) {
+    name_width = std::max(name_width, row.encoder.size());
+  }
+  auto line = [&](const std::string& name, const std::string& clock, const std::string& offset,
+                  const std::string& drift) {
+    char text[64];
+    std::snprintf(text, sizeof text, "  %-19s  %-6s  %7s\n", clock.c_str(), offset.c_str(), drift.c_str());
+    return name + std::string(name_width - name.size(), ' ') + text;
+  };
+  std::string table = line("Encoder", "Clock", "Offset", "Drift s");
+  for (const auto& row : rows) {
+    if (!row.clock) {
+      continue;
+    }
+    const std::string text = FormatClock(*row.clock);
+    table += line(row.encoder, text.substr(0, text.rfind(' ')), FormatOffset(row.clock->OffsetCode),
+                  row.drift ? SignedNumber(*row.drift) : "?");
+  }
+  return table;
+}
+
+std::string ClockTableJson(const std::vector<ClockTableRow>& rows) {
+  auto array = nlohmann::ordered_json::array();
+  for (const auto& row : rows) {
+    nlohmann::ordered_json object;
+    object["encoder"] = row.encoder;
+    if (row.clock) {
+      object.update(ClockObject(*row.clock, row.drift));
+    } else {
+      object["error"] = row.failure;
+    }
+    array.push_back(std::move(object));
+  }
+  return array.dump(2) + "\n";
 }
 
 }  // namespace tarvo::ctl

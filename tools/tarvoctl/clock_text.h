@@ -3,9 +3,11 @@
 // and from the clock element's two-digit year and offset code.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/device/operations.h"
 
@@ -31,5 +33,33 @@ std::string FormatOffset(int offset_code);
 // "YYYY-MM-DD HH:MM:SS ±H:MM"; a two-digit year below 70 is 20yy, otherwise
 // 19yy, as the clock page reads it.
 std::string FormatClock(const device::ClockValues& clock);
+
+// How far the encoder's clock is ahead of the PC's local time at `pc_time`
+// (negative: behind), in whole seconds, rounded. The encoder counts whole
+// seconds, so its reading stands for the middle of that second. Nullopt
+// when the encoder's date is no calendar date.
+std::optional<long long> ClockDriftSeconds(const device::ClockValues& clock,
+                                           std::chrono::system_clock::time_point pc_time);
+
+// {"clock": "YYYY-MM-DD HH:MM:SS", "offset": "±H:MM", "drift_seconds": N}
+// and a line end; drift null when unknown.
+std::string ClockJson(const device::ClockValues& clock, std::optional<long long> drift);
+
+// One encoder of get-clock --all: its clock, or the message of its failure.
+struct ClockTableRow {
+  std::string encoder;
+  std::optional<device::ClockValues> clock;
+  std::optional<long long> drift;
+  std::string failure;
+};
+
+// The rows that have a clock, as a table with a heading:
+//   Encoder        Clock                Offset  Drift s
+//   Hochberg/Enc1  2031-03-24 13:05:09  -1:00       +30
+std::string ClockTableText(const std::vector<ClockTableRow>& rows);
+
+// Every row as a JSON array: {"encoder", "clock", "offset", "drift_seconds"}
+// or {"encoder", "error"}.
+std::string ClockTableJson(const std::vector<ClockTableRow>& rows);
 
 }  // namespace tarvo::ctl

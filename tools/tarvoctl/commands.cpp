@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -29,6 +30,7 @@
 #include "setup/test_worker.h"
 #include "tools/tarvoctl/clock_text.h"
 #include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/fleet.h"
 #include "tools/tarvoctl/record_text.h"
 
 namespace tarvo::ctl {
@@ -156,8 +158,10 @@ int ResolveTarget(const GlobalOptions& global, Target& target) {
 // main window does.
 class LinkMaker {
  public:
-  LinkMaker(const GlobalOptions& global, ConnectionSettings settings)
-      : settings_(std::move(settings)), log_(global.log) {
+  // `log_prefix` goes before every port log line (the encoder's name in a
+  // fleet run).
+  LinkMaker(const GlobalOptions& global, ConnectionSettings settings, std::string log_prefix = {})
+      : settings_(std::move(settings)), log_(global.log), frame_log_(std::move(log_prefix)) {
     if (global.answer_timeout_ms) {
       timings_.tcp_frame_wait = std::chrono::milliseconds(*global.answer_timeout_ms);
       timings_.serial_silence = std::chrono::milliseconds(*global.answer_timeout_ms);
@@ -182,7 +186,7 @@ class LinkMaker {
 // Every failed operation says why: the ones the configuration program lets
 // fail silently (a port that does not open for a write or a clock
 // operation) get the message the read operations show.
-int OperationStatus(int result, StderrMessages& messages, const link::DeviceLink& used) {
+int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& used) {
   if (result == 0) {
     return kExitOk;
   }
@@ -232,9 +236,9 @@ int LoadRecord(const fs::path& path, Record& record) {
   return kExitOk;
 }
 
-int StoreImage(const fs::path& path, std::span<const uint8_t> bytes, const std::string& prefix = {}) {
+int StoreImage(const fs::path& path, std::span<const uint8_t> bytes, MessageSink& messages) {
   if (!common::SaveFile(path, bytes)) {
-    PrintError(prefix + setup::SaveFailureText(path.string()));
+    messages.ShowWarning(setup::SaveFailureText(path.string()));
     return kExitFailure;
   }
   return kExitOk;
@@ -295,7 +299,7 @@ void LoadStartingValues(const GlobalOptions& global, const std::optional<Encoder
 }
 
 // All eight presets, then the device record; stops at the first failure.
-int ReadEncoder(LinkMaker& links, StderrMessages& messages, EncoderRecords& records) {
+int ReadEncoder(LinkMaker& links, CountingSink& messages, EncoderRecords& records) {
   for (auto& preset : records.presets) {
     const auto link = links.Make(messages);
     if (const int status = OperationStatus(device::ReadPreset(*link, preset, nullptr), messages, *link)) {
@@ -309,70 +313,221 @@ int ReadEncoder(LinkMaker& links, StderrMessages& messages, EncoderRecords& reco
 }
 
 // The files are written only once every record has been read.
-int WriteBackupFiles(const fs::path& folder, const EncoderRecords& records, const std::string& prefix) {
+int WriteBackupFiles(const fs::path& folder, const EncoderRecords& records, MessageSink& messages) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) {
-    PrintError(prefix + setup::SaveFailureText(folder.string()));
+    messages.ShowWarning(setup::SaveFailureText(folder.string()));
     return kExitFailure;
   }
   for (int number = 1; number <= shell::kPresetCount; ++number) {
     const auto image = records.presets[static_cast<size_t>(number - 1)].ToBytes();
-    if (const int status = StoreImage(folder / shell::PresetFileName(number), image, prefix)) {
+    if (const int status = StoreImage(folder / shell::PresetFileName(number), image, messages)) {
       return status;
     }
   }
-  return StoreImage(folder / shell::kDeviceFileName, records.device.ToBytes(), prefix);
+  return StoreImage(folder / shell::kDeviceFileName, records.device.ToBytes(), messages);
 }
 
-int BackupOne(const GlobalOptions& global, const Target& target, const fs::path& folder,
-              const std::string& prefix = {}) {
+int BackupOne(const GlobalOptions& global, const Target& target, const fs::path& folder, CountingSink& messages,
+              const std::string& log_prefix = {}) {
   EncoderRecords records;
   LoadStartingValues(global, target.stored, records);
-  StderrMessages messages(prefix);
-  LinkMaker links(global, target.settings);
+  LinkMaker links(global, target.settings, log_prefix);
   if (const int status = ReadEncoder(links, messages, records)) {
     return status;
   }
-  return WriteBackupFiles(folder, records, prefix);
+  return WriteBackupFiles(folder, records, messages);
 }
 
-int BackupAll(const GlobalOptions& global, const fs::path& folder) {
+// --- every encoder of the database -----------------------------------------
+
+constexpr int kMostJobs = 256;
+constexpr int kExitInterrupted = 130;  // as a shell reports a command ended by Ctrl+C
+
+// One encoder of the database, its connection read and the command line's
+// overrides applied, or why its connection file could not be read.
+struct FleetEncoder {
+  std::string name;  // LOCATION/ENCODER
+  Target target;
+  std::optional<std::string> unreadable;
+};
+
+// Every encoder of the database in its order, or the usage status after its
+// message (a connection on the command line, no encoders, a wrong --jobs or
+// --speed).
+int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, std::string_view command,
+              std::vector<FleetEncoder>& fleet, int& jobs) {
   if (global.tcp || global.serial || global.encoder) {
-    return UsageError(
-        "backup --all takes every encoder's own connection; leave out --tcp, --serial, --encoder");
+    return UsageError(std::string(command) +
+                      " --all takes every encoder's own connection; leave out --tcp, --serial, --encoder");
+  }
+  const auto jobs_text = arguments.Value("--jobs").value_or("1");
+  const auto parsed_jobs = ParseInteger(jobs_text, 1, kMostJobs);
+  if (!parsed_jobs) {
+    return UsageError("--jobs wants 1 to " + std::to_string(kMostJobs) + " encoders at a time, not '" +
+                      jobs_text + "'");
+  }
+  jobs = *parsed_jobs;
+  ConnectionSettings probe;
+  if (const int status = ApplyOverrides(global, probe)) {
+    return status;
   }
   const shell::LocationDatabase db(global.db);
-  int encoders = 0;
-  int failures = 0;
   for (const auto& location : db.ListLocations()) {
     for (const auto& encoder : db.ListEncoders(location)) {
-      ++encoders;
-      const std::string name = std::string(location).append("/").append(encoder);
-      const std::string prefix = std::string(name).append(": ");
-      Target target;
-      target.stored = EncoderRef{location, encoder};
-      int status = ReadStoredConnection(db, *target.stored, target.settings, kExitFailure, prefix);
-      if (status == kExitOk) {
-        status = ApplyOverrides(global, target.settings);
-      }
-      if (status == kExitUsage) {
-        return status;
-      }
-      if (status == kExitOk) {
-        status = BackupOne(global, target, folder / location / encoder, prefix);
-      }
-      if (status == kExitOk) {
-        PrintOut(name + ": OK\n");
+      FleetEncoder& entry = fleet.emplace_back();
+      entry.name = std::string(location).append("/").append(encoder);
+      entry.target.stored = EncoderRef{location, encoder};
+      if (db.ReadConnectionSettings(*entry.target.stored, entry.target.settings) != 0) {
+        entry.unreadable = setup::OpenFailureText(ConnectionFilePath(db, *entry.target.stored).string());
       } else {
-        ++failures;
+        ApplyOverrides(global, entry.target.settings);
       }
     }
   }
-  if (encoders == 0) {
+  if (fleet.empty()) {
     return UsageError("no encoders below '" + db.Root().string() + "'");
   }
-  return failures == 0 ? kExitOk : kExitFailure;
+  return kExitOk;
+}
+
+// The operation on one encoder, with its own message sink: the answer is
+// ok, or the first message of its failure.
+using EncoderOperation = std::function<int(const FleetEncoder&, CountingSink&)>;
+
+std::vector<FleetTask> FleetTasks(const std::vector<FleetEncoder>& fleet, const EncoderOperation& operation) {
+  std::vector<FleetTask> tasks;
+  tasks.reserve(fleet.size());
+  for (const FleetEncoder& encoder : fleet) {
+    FleetTask& task = tasks.emplace_back();
+    task.name = encoder.name;
+    const ConnectionSettings& settings = encoder.target.settings;
+    if (!encoder.unreadable && !settings.UsesTcp()) {
+      task.exclusive_port = settings.PortName;
+    }
+    task.run = [&encoder, &operation] {
+      if (encoder.unreadable) {
+        return FleetResult{false, *encoder.unreadable};
+      }
+      KeptMessage messages;
+      if (operation(encoder, messages) == kExitOk) {
+        return FleetResult{true, {}};
+      }
+      return FleetResult{false, messages.Count() != 0 ? messages.Text() : "failed"};
+    };
+  }
+  return tasks;
+}
+
+struct FleetOutcome {
+  std::vector<std::optional<FleetResult>> results;
+  int status = kExitOk;
+  size_t ok = 0;
+  size_t failed = 0;
+};
+
+// Runs the operation over the fleet with the progress line and the result
+// lines; `print_ok` false leaves the successes to the caller's table.
+FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet, int jobs,
+                          bool print_ok, const EncoderOperation& operation) {
+  const std::vector<FleetTask> tasks = FleetTasks(fleet, operation);
+  // The progress line and the port log would fight over the same lines.
+  FleetConsole console(tasks, print_ok, StderrIsTerminal() && !global.log);
+  const std::atomic<bool>& interrupted = CatchInterrupt();
+  FleetOutcome outcome;
+  outcome.results = RunFleet(tasks, jobs, interrupted, console);
+  console.Close(outcome.results);
+  for (const auto& result : outcome.results) {
+    if (result) {
+      ++(result->ok ? outcome.ok : outcome.failed);
+    }
+  }
+  if (outcome.ok + outcome.failed < fleet.size()) {
+    PrintError("tarvoctl: interrupted; " + std::to_string(fleet.size() - outcome.ok - outcome.failed) +
+               " encoders not started");
+    outcome.status = kExitInterrupted;
+  } else {
+    outcome.status = outcome.failed == 0 ? kExitOk : kExitFailure;
+  }
+  return outcome;
+}
+
+int BackupAll(const Invocation& call, const fs::path& folder) {
+  std::vector<FleetEncoder> fleet;
+  int jobs = 1;
+  if (const int status = ListFleet(call.global, call.arguments, "backup", fleet, jobs)) {
+    return status;
+  }
+  const FleetOutcome outcome = RunOverFleet(
+      call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
+        const EncoderRef& ref = *encoder.target.stored;
+        return BackupOne(call.global, encoder.target, folder / ref.location / ref.encoder, messages,
+                         encoder.name + ": ");
+      });
+  PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+  return outcome.status;
+}
+
+// One row of get-clock --all.
+struct ClockRow {
+  device::ClockValues clock{};
+  std::optional<long long> drift;
+};
+
+int GetClockAll(const Invocation& call) {
+  std::vector<FleetEncoder> fleet;
+  int jobs = 1;
+  if (const int status = ListFleet(call.global, call.arguments, "get-clock", fleet, jobs)) {
+    return status;
+  }
+  std::vector<ClockRow> rows(fleet.size());
+  const FleetOutcome outcome = RunOverFleet(
+      call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
+        ClockRow& row = rows[static_cast<size_t>(&encoder - fleet.data())];
+        LinkMaker links(call.global, encoder.target.settings, encoder.name + ": ");
+        const auto link = links.Make(messages);
+        const auto before = std::chrono::system_clock::now();
+        const int result = device::ReadClock(*link, row.clock, nullptr);
+        const auto after = std::chrono::system_clock::now();
+        row.drift = ClockDriftSeconds(row.clock, before + (after - before) / 2);
+        return OperationStatus(result, messages, *link);
+      });
+  std::vector<ClockTableRow> table;
+  for (size_t index = 0; index < fleet.size(); ++index) {
+    const auto& result = outcome.results[index];
+    if (result) {
+      table.push_back({fleet[index].name, result->ok ? std::optional(rows[index].clock) : std::nullopt,
+                       rows[index].drift, result->message});
+    }
+  }
+  if (call.arguments.Has("--json")) {
+    PrintOut(ClockTableJson(table));
+  } else {
+    PrintOut(ClockTableText(table));
+    PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+  }
+  return outcome.status;
+}
+
+int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>& fixed, int offset_code) {
+  std::vector<FleetEncoder> fleet;
+  int jobs = 1;
+  if (const int status = ListFleet(call.global, call.arguments, "set-clock", fleet, jobs)) {
+    return status;
+  }
+  const FleetOutcome outcome = RunOverFleet(
+      call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
+        // "now" is each encoder's own moment: a long run must not leave the
+        // last encoders minutes behind.
+        device::ClockValues clock = fixed.value_or(LocalClockNow());
+        clock.OffsetCode = offset_code;
+        LinkMaker links(call.global, encoder.target.settings, encoder.name + ": ");
+        const auto link = links.Make(messages);
+        return OperationStatus(device::WriteClock(*link, clock, nullptr), messages, *link);
+      });
+  PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+  return outcome.status;
 }
 
 }  // namespace
@@ -400,7 +555,7 @@ int ReadDeviceCommand(const Invocation& call) {
     return status;
   }
   if (const auto file = call.arguments.Value("-o")) {
-    if (const int status = StoreImage(*file, record.ToBytes())) {
+    if (const int status = StoreImage(*file, record.ToBytes(), messages)) {
       return status;
     }
   }
@@ -447,7 +602,7 @@ int ReadPresetCommand(const Invocation& call) {
     return status;
   }
   if (const auto file = call.arguments.Value("-o")) {
-    if (const int status = StoreImage(*file, record.ToBytes())) {
+    if (const int status = StoreImage(*file, record.ToBytes(), messages)) {
       return status;
     }
   }
@@ -479,7 +634,21 @@ int WritePresetCommand(const Invocation& call) {
   return OperationStatus(device::WritePreset(*link, record, nullptr), messages, *link);
 }
 
+// --jobs only means something for a fleet.
+int RefuseJobsWithoutAll(const CommandArguments& arguments) {
+  if (arguments.Value("--jobs") && !arguments.Has("--all")) {
+    return UsageError("--jobs goes with --all");
+  }
+  return kExitOk;
+}
+
 int GetClockCommand(const Invocation& call) {
+  if (const int status = RefuseJobsWithoutAll(call.arguments)) {
+    return status;
+  }
+  if (call.arguments.Has("--all")) {
+    return GetClockAll(call);
+  }
   Target target;
   if (const int status = ResolveTarget(call.global, target)) {
     return status;
@@ -488,14 +657,24 @@ int GetClockCommand(const Invocation& call) {
   StderrMessages messages;
   LinkMaker links(call.global, target.settings);
   const auto link = links.Make(messages);
-  if (const int status = OperationStatus(device::ReadClock(*link, clock, nullptr), messages, *link)) {
+  const auto before = std::chrono::system_clock::now();
+  const int result = device::ReadClock(*link, clock, nullptr);
+  const auto after = std::chrono::system_clock::now();
+  if (const int status = OperationStatus(result, messages, *link)) {
     return status;
   }
-  PrintOut(FormatClock(clock) + "\n");
+  if (call.arguments.Has("--json")) {
+    PrintOut(ClockJson(clock, ClockDriftSeconds(clock, before + (after - before) / 2)));
+  } else {
+    PrintOut(FormatClock(clock) + "\n");
+  }
   return kExitOk;
 }
 
 int SetClockCommand(const Invocation& call) {
+  if (const int status = RefuseJobsWithoutAll(call.arguments)) {
+    return status;
+  }
   const std::string when = call.arguments.positional.empty() ? "now" : call.arguments.positional[0];
   std::optional<device::ClockValues> clock = when == "now" ? LocalClockNow() : ParseClockTime(when);
   if (!clock) {
@@ -507,6 +686,9 @@ int SetClockCommand(const Invocation& call) {
       return UsageError("offset '" + *offset_text + "' is not ±H:MM in half hours from -12:00 to +12:00");
     }
     clock->OffsetCode = *offset;
+  }
+  if (call.arguments.Has("--all")) {
+    return SetClockAll(call, when == "now" ? std::nullopt : clock, clock->OffsetCode);
   }
   Target target;
   if (const int status = ResolveTarget(call.global, target)) {
@@ -557,15 +739,19 @@ int DynCommand(const Invocation& call) {
 }
 
 int BackupCommand(const Invocation& call) {
+  if (const int status = RefuseJobsWithoutAll(call.arguments)) {
+    return status;
+  }
   const fs::path folder = call.arguments.positional.at(0);
   if (call.arguments.Has("--all")) {
-    return BackupAll(call.global, folder);
+    return BackupAll(call, folder);
   }
   Target target;
   if (const int status = ResolveTarget(call.global, target)) {
     return status;
   }
-  return BackupOne(call.global, target, folder);
+  StderrMessages messages;
+  return BackupOne(call.global, target, folder, messages);
 }
 
 int RestoreCommand(const Invocation& call) {

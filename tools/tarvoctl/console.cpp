@@ -14,14 +14,12 @@ void WriteLine(std::FILE* stream, std::string_view text) {
 
 }  // namespace
 
-void StderrMessages::ShowWarning(std::string_view text) {
-  if (count_++ == 0) {
-    WriteLine(stderr, prefix_ + std::string(text));
-  }
+void StderrMessages::First(std::string_view text) {
+  WriteLine(stderr, prefix_ + std::string(text));
 }
 
 void StderrFrameLog::LogFrame(FrameDirection direction, std::span<const uint8_t> bytes) {
-  WriteLine(stderr, FormatPortLogLine(static_cast<int>(direction), bytes));
+  WriteLine(stderr, prefix_ + FormatPortLogLine(static_cast<int>(direction), bytes));
 }
 
 SendLines::~SendLines() {

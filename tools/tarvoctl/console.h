@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "protocol/reporting.h"
 #include "setup/send_worker.h"
@@ -12,25 +13,60 @@
 
 namespace tarvo::ctl {
 
-// One failure, one message: the first warning of an operation goes to stderr
-// (after `prefix`, which names the encoder when several are handled); later
-// ones are consequences of it (a refused TCP connection is followed by the
-// time-out of the first exchange) and are only counted.
-class StderrMessages : public MessageSink {
+// One failure, one message: only the first warning of an operation counts;
+// later ones are consequences of it (a refused TCP connection is followed by
+// the time-out of the first exchange) and are only counted.
+class CountingSink : public MessageSink {
  public:
-  explicit StderrMessages(std::string prefix = {}) : prefix_(std::move(prefix)) {}
-  void ShowWarning(std::string_view text) override;
+  void ShowWarning(std::string_view text) final {
+    if (count_++ == 0) {
+      First(text);
+    }
+  }
   int Count() const { return count_; }
 
+ protected:
+  virtual void First(std::string_view text) = 0;
+
  private:
-  std::string prefix_;
   int count_ = 0;
 };
 
+// The first warning goes to stderr at once, after `prefix`.
+class StderrMessages : public CountingSink {
+ public:
+  explicit StderrMessages(std::string prefix = {}) : prefix_(std::move(prefix)) {}
+
+ protected:
+  void First(std::string_view text) override;
+
+ private:
+  std::string prefix_;
+};
+
+// The first warning is kept for the summary of a fleet run, where several
+// encoders fail at once and each message must stay whole and named.
+class KeptMessage : public CountingSink {
+ public:
+  const std::string& Text() const { return text_; }
+
+ protected:
+  void First(std::string_view text) override { text_ = std::string(text); }
+
+ private:
+  std::string text_;
+};
+
 // Every frame as one port log line on stderr.
+// With a prefix (the encoder's name in a fleet run) before every line; one
+// write per line, so lines of encoders handled at once do not mix.
 class StderrFrameLog : public FrameLog {
  public:
+  explicit StderrFrameLog(std::string prefix = {}) : prefix_(std::move(prefix)) {}
   void LogFrame(FrameDirection direction, std::span<const uint8_t> bytes) override;
+
+ private:
+  std::string prefix_;
 };
 
 // The sending dialog's list, a line at a time on stdout once it is complete.

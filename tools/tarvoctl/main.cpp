@@ -54,19 +54,25 @@ const std::vector<Command>& Commands() {
        {{"--set"}, {}, 2, 2},
        WritePresetCommand},
       {"get-clock",
-       "get-clock",
+       "get-clock [--json] | get-clock --all [--jobs N] [--json]",
        "Reads the encoder's real-time clock and prints it as\n"
        "YYYY-MM-DD HH:MM:SS ±H:MM (date, time, local time offset). Two-digit years\n"
-       "below 70 are 20yy, the others 19yy.\n",
-       {{}, {}, 0, 0},
+       "below 70 are 20yy, the others 19yy. --json prints the clock, the offset and\n"
+       "the drift: seconds the encoder's clock is ahead of the PC's local time.\n"
+       "--all reads every encoder of the location database, N at a time (see\n"
+       "backup), and prints a table of clock, offset and drift per encoder (a JSON\n"
+       "array with --json, failures as {\"encoder\", \"error\"}).\n",
+       {{"--jobs"}, {"--all", "--json"}, 0, 0},
        GetClockCommand},
       {"set-clock",
-       "set-clock [now | YYYY-MM-DDTHH:MM:SS] [--offset ±H:MM]",
+       "set-clock [now | YYYY-MM-DDTHH:MM:SS] [--offset ±H:MM] [--all [--jobs N]]",
        "Sets the encoder's clock to the PC's local time (now, the default) or to\n"
        "the given date and time (years 2000 to 2099), with local time offset\n"
        "+0:00 unless --offset gives one in half hours from -12:00 to +12:00.\n"
-       "Prints the clock sent.\n",
-       {{"--offset"}, {}, 0, 1},
+       "Prints the clock sent. --all sets every encoder of the location database,\n"
+       "N at a time (see backup), \"now\" being each encoder's own moment, and\n"
+       "prints \"LOCATION/ENCODER: OK\" or the failure per encoder and a summary.\n",
+       {{"--offset", "--jobs"}, {"--all"}, 0, 1},
        SetClockCommand},
       {"dyn",
        "dyn [--count N] [--interval MS]",
@@ -75,15 +81,21 @@ const std::vector<Command>& Commands() {
        {{"--count", "--interval"}, {}, 0, 0},
        DynCommand},
       {"backup",
-       "backup DIR | backup --all DIR",
+       "backup DIR | backup --all [--jobs N] DIR",
        "Reads all eight presets and the device settings and writes them as\n"
        "DIR/Preset-1.dat ... DIR/Preset-8.dat and DIR/device.dat once every record\n"
        "has been read. With --encoder, fields the encoder does not report (such as\n"
        "the correction values) keep the values of the database's files.\n"
        "--all walks every encoder of the location database, each with its own\n"
        "tcp.txt, writes DIR/LOCATION/ENCODER/..., prints \"LOCATION/ENCODER: OK\" or\n"
-       "the failure on stderr, goes on past failures and exits 1 if any failed.\n",
-       {{}, {"--all"}, 1, 1},
+       "\"LOCATION/ENCODER: message\" on stderr in the database's order, then a summary\n"
+       "line; goes on past failures and exits 1 if any failed.\n"
+       "--jobs N (default 1) handles up to N TCP encoders at a time; encoders on\n"
+       "the same serial port always take turns. On a terminal a progress line on\n"
+       "stderr shows done, failed and the encoders under way. Ctrl+C starts no\n"
+       "further encoder, lets the running ones end, and exits 130; a second\n"
+       "Ctrl+C ends at once.\n",
+       {{"--jobs"}, {"--all"}, 1, 1},
        BackupCommand},
       {"restore",
        "restore DIR",
@@ -148,8 +160,9 @@ constexpr std::string_view kToolHelp =
 constexpr std::string_view kExitStatusHelp =
     "\n"
     "Exit status: 0 success, 1 the encoder failed (no answer, wrong answer, port\n"
-    "not openable) or a result could not be stored, 2 usage error. Every failure\n"
-    "prints one message on stderr, in the programs' own words.\n";
+    "not openable) or a result could not be stored, 2 usage error, 130 a run over\n"
+    "every encoder stopped by Ctrl+C. Every failure prints one message on stderr,\n"
+    "in the programs' own words.\n";
 
 void PrintToolHelp() {
   std::string text(kToolHelp);

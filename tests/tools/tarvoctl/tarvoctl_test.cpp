@@ -397,7 +397,7 @@ TEST_F(DatabaseTest, BackupAllGoesOnPastFailingEncoders) {
 
   const Outcome outcome = Run({"--answer-timeout", kShortWait, "backup", "--all", "nightly"});
   EXPECT_EQ(outcome.exit, 1);
-  EXPECT_EQ(outcome.out, "Hochberg/Enc1: OK\nZeller Horn/Enc1: OK\n");
+  EXPECT_EQ(outcome.out, "Hochberg/Enc1: OK\nZeller Horn/Enc1: OK\n5 encoders: 2 OK, 3 failed\n");
   // Paths as the database names them, below the working folder.
   const std::string root = shell::LocationDatabase(".").Root().string();
   EXPECT_EQ(outcome.err, "Hochberg/Enc2: Keine Verbindung zu '127.0.0.1/127.0.0.1' auf Port '" +
