@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -30,6 +31,8 @@ constexpr int kIdlePollMs = 1000;
 constexpr size_t kMaxUnsent = size_t{64} * 1024;
 constexpr auto kHangupDrainLimit = std::chrono::milliseconds(1000);
 constexpr int kHangupPollMs = 10;
+// How soon a port left locked by a killed client is free again.
+constexpr int kAbandonCheckMs = 250;
 constexpr auto kFlipSettle = std::chrono::milliseconds(20);
 
 // Whether the client has read everything written to the line. Bytes written
@@ -252,6 +255,26 @@ void SerialServer::Stop() {
   }
 }
 
+namespace {
+
+// A serial program holds its port with flock and TIOCEXCL and clears the
+// exclusive flag when it closes. A program killed before that loses its lock
+// with its descriptors, but the flag lives on the terminal, which the keeper
+// descriptor holds open: every later open would be refused until a restart.
+// When the flag is set and nobody holds the lock, its holder is gone.
+void ReleaseAbandonedExclusion(int slave_fd) {
+  int exclusive = 0;
+  if (slave_fd < 0 || ::ioctl(slave_fd, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) {
+    return;
+  }
+  if (::flock(slave_fd, LOCK_EX | LOCK_NB) == 0) {
+    ::ioctl(slave_fd, TIOCNXCL);
+    ::flock(slave_fd, LOCK_UN);
+  }
+}
+
+}  // namespace
+
 void SerialServer::Run() {
   auto session = std::make_unique<Session>(encoder_, log_);
   Bytes unsent;
@@ -266,12 +289,13 @@ void SerialServer::Run() {
     std::array<pollfd, 2> fds = {
         {{wake_read_, POLLIN, 0},
          {master_fd_, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0}}};
-    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+    if (::poll(fds.data(), fds.size(), std::min(timeout, kAbandonCheckMs)) < 0 && errno != EINTR) {
       break;
     }
     if ((fds[0].revents & POLLIN) != 0) {
       break;
     }
+    ReleaseAbandonedExclusion(slave_keeper_fd_);
     if ((fds[1].revents & POLLIN) != 0) {
       std::array<uint8_t, kReadChunk> buffer{};
       const ssize_t got = ::read(master_fd_, buffer.data(), buffer.size());

@@ -1,5 +1,6 @@
 // The simulator on real sockets and a real pseudo-terminal, in-process.
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -8,14 +9,19 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "comlink/result_codes.h"
+#include "comlink/serial_port.h"
 #include "protocol/messages.h"
 #include "sim_test_support.h"
+#include "support/environment_guard.h"
 #include "tools/sim/serial_server.h"
 #include "tools/sim/tcp_server.h"
 
@@ -312,6 +318,43 @@ TEST(SerialServerTest, CloseAfterHangsUpAndRelinks) {
   Fd again(OpenLine(link, B9600));
   SendAll(again.get(), WireFrame(protocol::RequestClock()));
   EXPECT_EQ(SplitFrames(ReadFrames(again.get(), 2).bytes).size(), 2u);
+}
+
+TEST(SerialServerTest, PortOfAKilledClientIsFreeAgain) {
+  PortsDir dir;
+  Encoder encoder;
+  SerialServer server(encoder, {"COM6", dir.path(), 0});
+  ASSERT_EQ(server.Start(), 0) << server.LastError();
+  ::tarvo::test_support::EnvironmentGuard environment;
+  environment.Set("TARVO_PORTS_DIR", dir.path());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Opens the port the way the serial library does, then dies without
+    // closing it.
+    comlink::SerialPort port(5);
+    ::raise(port.LastError() == comlink::COMLINK_OK ? SIGKILL : SIGTERM);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the client could not open the port";
+  // The exclusive flag is looked at from a descriptor of our own (root may
+  // open an exclusive terminal, so opening alone proves nothing).
+  bool exclusive = true;
+  const auto deadline = Clock::now() + milliseconds(3000);
+  while (exclusive && Clock::now() < deadline) {
+    Fd fd(::open(server.LinkPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    int flag = 1;
+    if (fd.get() >= 0 && ::ioctl(fd.get(), TIOCGEXCL, &flag) == 0 && flag == 0) {
+      exclusive = false;
+    } else {
+      ::poll(nullptr, 0, 20);
+    }
+  }
+  EXPECT_FALSE(exclusive) << "the port stays locked after its client was killed";
+  comlink::SerialPort again(5);
+  EXPECT_EQ(again.LastError(), comlink::COMLINK_OK);
 }
 
 }  // namespace
