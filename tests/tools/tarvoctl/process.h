@@ -142,6 +142,13 @@ class ChildProcess {
     return outcome;
   }
 
+  // Sends `signal_number` to the child while it runs.
+  void Signal(int signal_number) {
+    if (pid_ > 0) {
+      ::kill(pid_, signal_number);
+    }
+  }
+
   // SIGTERM, then Finish with a short deadline.
   Outcome Stop() {
     if (pid_ > 0) {

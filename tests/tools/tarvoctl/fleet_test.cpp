@@ -1,0 +1,338 @@
+// tarvoctl over a whole location database at once, run as a process against
+// tarvo-encoder-sim processes: a delayed, a silent and a refusing TCP
+// encoder, and serial encoders on pseudo-terminals, two of them on one port.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "config/shell/location_database.h"
+#include "process.h"
+#include "support/simulator.h"
+#include "tools/sim/encoder.h"
+
+namespace tarvo::ctl {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChildProcess;
+using testing::Outcome;
+
+// Short enough for the silent encoder, long enough for a busy machine
+// running several simulators with sanitizers.
+const std::string kShortWait = "1000";
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every file below `root` by its relative path, with its content.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(root)) {
+    return files;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), root).string()] = ReadText(entry.path());
+    }
+  }
+  return files;
+}
+
+int ClosedLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The messages of the frames the encoder received, as its frame log sees
+// them (unstuffed, by the simulator's own view): the sequence number and the
+// check sum differ from run to run, the messages only with the order of the
+// requests.
+class ReceivedMessages : public FrameLog {
+ public:
+  void LogFrame(FrameDirection direction, std::span<const uint8_t> bytes) override {
+    if (direction != FrameDirection::kReceived) {
+      return;
+    }
+    // Start, address (2), sequence number, length, message, check sum (2),
+    // stop; an escape byte and the byte after it are one unit.
+    std::vector<std::string> units;
+    char text[4];
+    for (const uint8_t byte : bytes) {
+      std::snprintf(text, sizeof text, "%02X", byte);
+      if (!units.empty() && units.back() == "FD") {
+        units.back() += text;
+      } else {
+        units.emplace_back(text);
+      }
+    }
+    std::string message;
+    for (size_t i = 5; i + 3 < units.size(); ++i) {
+      message += units[i] + " ";
+    }
+    std::lock_guard lock(mutex_);
+    messages_.push_back(units.size() < 9 ? "fragment" : message);
+  }
+  std::vector<std::string> Messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+class FleetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tarvoctl-fleet-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ / "config");
+    fs::create_directories(dir_ / "ports");
+  }
+
+  void TearDown() override {
+    sims_.clear();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::map<std::string, std::string> Environment() const {
+    return {{"XDG_CONFIG_HOME", (dir_ / "config").string()}, {"TARVO_PORTS_DIR", (dir_ / "ports").string()}};
+  }
+
+  // A simulator on a free loopback port; answers its index and its port.
+  std::pair<size_t, std::string> StartTcp(std::vector<std::string> options = {}) {
+    options.insert(options.begin(), {"--tcp", "0"});
+    const size_t index = Start(options);
+    std::istringstream words(first_lines_[index]);
+    std::string kind, address, port;
+    words >> kind >> address >> port;
+    EXPECT_EQ(kind, "tcp") << first_lines_[index];
+    return {index, port};
+  }
+
+  size_t StartSerial(const std::string& port_name, std::vector<std::string> options = {}) {
+    options.insert(options.begin(), {"--serial", port_name});
+    const size_t index = Start(options);
+    EXPECT_EQ(first_lines_[index].rfind("serial " + port_name + " ", 0), 0u) << first_lines_[index];
+    return index;
+  }
+
+  // LOCATION/ENCODER with tcp.txt naming the TCP port or the COM port.
+  void AddEncoder(const std::string& name, const std::string& tcp_port, const std::string& port_name = "TCP/IP") {
+    const fs::path folder = dir_ / "LocationData" / name;
+    fs::create_directories(folder);
+    std::ofstream(folder / "tcp.txt", std::ios::binary)
+        << "127.0.0.1\r\n" << tcp_port << "\r\n" << port_name << "\r\n3\r\n1\r\n";
+  }
+
+  Outcome Run(const std::vector<std::string>& args) {
+    ChildProcess tool(TARVOCTL, args, Environment(), dir_);
+    return tool.Finish();
+  }
+
+  fs::path dir_;
+
+ private:
+  size_t Start(const std::vector<std::string>& options) {
+    sims_.push_back(std::make_unique<ChildProcess>(TARVO_ENCODER_SIM, options, Environment(), dir_));
+    const std::string first = sims_.back()->ReadLines(1);
+    first_lines_.push_back(first.substr(0, first.find('\n')));
+    return sims_.size() - 1;
+  }
+
+  std::vector<std::unique_ptr<ChildProcess>> sims_;
+  std::vector<std::string> first_lines_;
+};
+
+TEST_F(FleetTest, ParallelBackupWritesWhatASequentialOneWritesAndSerialEncodersTakeTurns) {
+  AddEncoder("Hochberg/Enc1", StartTcp().second);
+  AddEncoder("Hochberg/Langsam", StartTcp({"--delay", "2"}).second);
+  AddEncoder("Hochberg/Stumm", StartTcp({"--fault", "no-ack,no-answer"}).second);
+  const std::string refused = std::to_string(ClosedLoopbackPort());
+  AddEncoder("Hochberg/Zu", refused);
+  // The shared port's encoder in this process, so its frame log can be read.
+  sim::Encoder shared_encoder;
+  test_support::SimulatorServers shared_port(shared_encoder);
+  ReceivedMessages received;
+  ASSERT_TRUE(shared_port.ServeSerial("COM5", (dir_ / "ports").string(), 0, &received));
+  StartSerial("COM6");
+  AddEncoder("Talstation/Seriell1", "0", "COM5");
+  AddEncoder("Talstation/Seriell2", "0", "COM5");
+  AddEncoder("Zeller Horn/Seriell3", "0", "COM6");
+
+  const std::string expected_err =
+      "Hochberg/Stumm: Keine Antwort vom Gerät ( Timeout )!\n"
+      "Hochberg/Zu: Keine Verbindung zu '127.0.0.1/127.0.0.1' auf Port '" + refused + "'!\n";
+  const std::string expected_out =
+      "Hochberg/Enc1: OK\nHochberg/Langsam: OK\nTalstation/Seriell1: OK\nTalstation/Seriell2: OK\n"
+      "Zeller Horn/Seriell3: OK\n7 encoders: 5 OK, 2 failed\n";
+  for (const std::string jobs : {"1", "4"}) {
+    SCOPED_TRACE("--jobs " + jobs);
+    const Outcome outcome = Run({"--answer-timeout", kShortWait, "backup", "--all", "--jobs", jobs, "jobs" + jobs});
+    EXPECT_EQ(outcome.exit, 1);
+    EXPECT_EQ(outcome.out, expected_out);
+    EXPECT_EQ(outcome.err, expected_err) << "no progress line when stderr is no terminal";
+  }
+  const auto sequential = Tree(dir_ / "jobs1");
+  EXPECT_EQ(sequential.size(), 5u * 9u);
+  EXPECT_TRUE(Tree(dir_ / "jobs4") == sequential) << "the parallel backup differs from the sequential one";
+  EXPECT_FALSE(fs::exists(dir_ / "jobs4" / "Hochberg" / "Stumm"));
+  EXPECT_FALSE(fs::exists(dir_ / "jobs4" / "Hochberg" / "Zu"));
+
+  // COM5 saw four whole backups one after the other: with --jobs 1 surely,
+  // so with --jobs 4 the second half must repeat the first exactly.
+  shared_port.Stop();
+  const auto messages = received.Messages();
+  ASSERT_EQ(messages.size() % 4, 0u);
+  ASSERT_GT(messages.size(), 0u);
+  const auto quarter = static_cast<std::ptrdiff_t>(messages.size() / 4);
+  const std::vector<std::string> one_backup(messages.begin(), messages.begin() + quarter);
+  for (int part = 1; part < 4; ++part) {
+    EXPECT_TRUE(std::equal(one_backup.begin(), one_backup.end(), messages.begin() + part * quarter))
+        << "backup " << part + 1 << " on COM5 interleaved with another";
+  }
+}
+
+TEST_F(FleetTest, PortLogLinesCarryTheEncoderName) {
+  AddEncoder("Hochberg/Enc1", StartTcp().second);
+  AddEncoder("Hochberg/Enc2", StartTcp().second);
+  const Outcome outcome = Run({"--log", "get-clock", "--all", "--jobs", "2"});
+  ASSERT_EQ(outcome.exit, 0) << outcome.err;
+  std::istringstream lines(outcome.err);
+  std::string line;
+  std::map<std::string, int> per_encoder;
+  while (std::getline(lines, line)) {
+    const size_t colon = line.find(": ");
+    ASSERT_NE(colon, std::string::npos) << line;
+    EXPECT_TRUE(line.compare(colon + 2, 3, "-> ") == 0 || line.compare(colon + 2, 3, "<- ") == 0) << line;
+    ++per_encoder[line.substr(0, colon)];
+  }
+  EXPECT_EQ(per_encoder.size(), 2u);
+  EXPECT_GE(per_encoder["Hochberg/Enc1"], 2);
+  EXPECT_GE(per_encoder["Hochberg/Enc2"], 2);
+}
+
+TEST_F(FleetTest, InterruptFinishesTheRunningEncodersAndStartsNoMore) {
+  const std::string port = StartTcp({"--delay", "3"}).second;
+  for (int i = 1; i <= 6; ++i) {
+    AddEncoder("Hochberg/Enc" + std::to_string(i), port);
+  }
+  ChildProcess tool(TARVOCTL, {"backup", "--all", "--jobs", "2", "out"}, Environment(), dir_);
+  // A moment into the first two backups, which take more than a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  tool.Signal(SIGINT);
+  const Outcome outcome = tool.Finish(std::chrono::milliseconds(20'000));
+  EXPECT_EQ(outcome.exit, 130) << outcome.err;
+  EXPECT_EQ(outcome.out, "Hochberg/Enc1: OK\nHochberg/Enc2: OK\n6 encoders: 2 OK, 0 failed, 4 not started\n");
+  EXPECT_EQ(outcome.err, "tarvoctl: interrupted; 4 encoders not started\n");
+  const auto files = Tree(dir_ / "out");
+  EXPECT_EQ(files.size(), 2u * 9u) << "only the two finished encoders, each whole";
+  for (const auto& [path, content] : files) {
+    EXPECT_TRUE(path.starts_with("Hochberg/Enc1/") || path.starts_with("Hochberg/Enc2/")) << path;
+  }
+}
+
+std::string LocalTimeText(std::time_t when) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
+TEST_F(FleetTest, ClocksOfTheWholeDatabaseWithTheirDrift) {
+  const auto [wandering, wandering_port] = StartTcp();
+  AddEncoder("Hochberg/Enc1", StartTcp().second);
+  AddEncoder("Hochberg/Vorlaut", wandering_port);
+  AddEncoder("Hochberg/Zu", std::to_string(ClosedLoopbackPort()));
+  ASSERT_EQ(Run({"--tcp", "127.0.0.1:" + wandering_port, "set-clock", LocalTimeText(std::time(nullptr) + 30)}).exit,
+            0);
+
+  Outcome outcome = Run({"--answer-timeout", kShortWait, "get-clock", "--all", "--jobs", "3", "--json"});
+  EXPECT_EQ(outcome.exit, 1);
+  const auto rows = nlohmann::json::parse(outcome.out);
+  ASSERT_EQ(rows.size(), 3u) << outcome.out;
+  EXPECT_EQ(rows[0]["encoder"], "Hochberg/Enc1");
+  EXPECT_NEAR(rows[0]["drift_seconds"].get<double>(), 0, 2);
+  EXPECT_EQ(rows[1]["encoder"], "Hochberg/Vorlaut");
+  EXPECT_NEAR(rows[1]["drift_seconds"].get<double>(), 30, 2);
+  EXPECT_EQ(rows[1]["offset"], "+0:00");
+  EXPECT_TRUE(rows[2]["error"].get<std::string>().starts_with("Keine Verbindung")) << rows[2];
+
+  // The table: a heading, one row per clock read; the failure on stderr.
+  outcome = Run({"--answer-timeout", kShortWait, "get-clock", "--all"});
+  EXPECT_EQ(outcome.exit, 1);
+  const std::regex table(
+      "Encoder +Clock +Offset +Drift s\n"
+      "Hochberg/Enc1 +\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d +[+-]\\d+:\\d\\d +[+-]?[0-2]\n"
+      "Hochberg/Vorlaut +\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d +\\+0:00 +\\+(29|30|31|32)\n"
+      "3 encoders: 2 OK, 1 failed\n");
+  EXPECT_TRUE(std::regex_match(outcome.out, table)) << outcome.out;
+  EXPECT_TRUE(outcome.err.starts_with("Hochberg/Zu: Keine Verbindung")) << outcome.err;
+
+  // set-clock --all brings the wandering clock back.
+  outcome = Run({"--answer-timeout", kShortWait, "set-clock", "--all", "now", "--jobs", "3"});
+  EXPECT_EQ(outcome.exit, 1);
+  EXPECT_EQ(outcome.out, "Hochberg/Enc1: OK\nHochberg/Vorlaut: OK\n3 encoders: 2 OK, 1 failed\n");
+  outcome = Run({"--answer-timeout", kShortWait, "get-clock", "--all", "--json"});
+  const auto after = nlohmann::json::parse(outcome.out);
+  ASSERT_EQ(after.size(), 3u) << outcome.out;
+  EXPECT_NEAR(after[1]["drift_seconds"].get<double>(), 0, 2);
+}
+
+TEST_F(FleetTest, JobsIsRefusedOutsideAFleetAndOutOfRange) {
+  AddEncoder("Hochberg/Enc1", "1");
+  struct Row {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Row> rows = {
+      {{"--tcp", "127.0.0.1:1", "backup", "--jobs", "2", "x"}, "--jobs goes with --all"},
+      {{"--tcp", "127.0.0.1:1", "get-clock", "--jobs", "2"}, "--jobs goes with --all"},
+      {{"backup", "--all", "--jobs", "0", "x"}, "--jobs wants 1 to 256"},
+      {{"get-clock", "--all", "--jobs", "many"}, "--jobs wants 1 to 256"},
+      {{"--tcp", "127.0.0.1:1", "set-clock", "--all"}, "set-clock --all takes every encoder's own connection"},
+  };
+  for (const Row& row : rows) {
+    const Outcome outcome = Run(row.args);
+    EXPECT_EQ(outcome.exit, 2) << row.says;
+    EXPECT_NE(outcome.err.find(row.says), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(dir_ / "x"));
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::ctl
