@@ -3,8 +3,10 @@
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+# Seconds each fuzzer runs in `make test`.
+FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: all bootstrap demo test tidy tsan tsan-build build release package bench fuzz format clean
+.PHONY: all bootstrap demo test tidy tsan tsan-build build release package bench fuzz fuzz-build fuzz-smoke format clean
 
 all: build
 
@@ -33,6 +35,7 @@ demo: release
 test: build tidy tsan-build
 	@ctest --preset dev -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-smoke
 
 # Every finding of .clang-tidy fails; a line-level NOLINT says why.
 tidy: build
@@ -48,10 +51,22 @@ tsan: tsan-build
 bench: release
 	@scripts/run-benchmarks build/release
 
-fuzz: bootstrap
+fuzz-build: bootstrap
 	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz -j $(JOBS)
-	@scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
+	@cmake --build --preset fuzz -j $(JOBS) --target fuzzers
+
+fuzz: fuzz-build
+	@scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS) $(JOBS)
+
+# Every fuzzer for a few seconds on its seed corpus, so that a crash in a
+# parser fails the tests; skipped where clang is not installed.
+fuzz-smoke:
+	@if command -v clang++ >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory fuzz-build && \
+	  scripts/run-fuzzers build/fuzz $(FUZZ_SMOKE_SECONDS) $(JOBS); \
+	else \
+	  echo "fuzz: clang++ not installed, fuzzers not run"; \
+	fi
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

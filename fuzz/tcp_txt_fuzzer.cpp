@@ -1,0 +1,16 @@
+// tcp.txt of an encoder folder, as anyone may have edited it.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "config/device/connection_settings.h"
+#include "config/shell/location_database.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tarvo::device::ConnectionSettings settings;
+  settings.PortName.clear();
+  settings.IpAddress.clear();
+  settings.TcpPort.clear();
+  tarvo::shell::ParseConnectionFile(std::string_view(reinterpret_cast<const char*>(data), size), settings);
+  return 0;
+}
