@@ -8,6 +8,7 @@
 // link's receive thread and the simulator included), the others the CPU of
 // the calling thread only.
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -225,5 +226,137 @@ BENCHMARK(BM_FloorPseudoTerminal)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Both transports against their floors in the same run: each iteration times
+// one preset read and write over the link and the same round trips on the
+// bare transport, interleaved so that a busy machine slows both alike.
+// Counters: serial_ratio (target at most 1.5) and tcp_ratio (at most 1.2).
+
+using Seconds = std::chrono::duration<double>;
+
+// Seconds of one ReadPreset + WritePreset, or a negative value on failure.
+double TimePresetPair(const device::ConnectionSettings& settings) {
+  SilentSink sink;
+  device::PresetRecord preset = sim::EncoderState::Defaults().presets[0];
+  const auto start = std::chrono::steady_clock::now();
+  link::DeviceLink link(sink);
+  device::ConfigureLink(link, settings);
+  if (device::ReadPreset(link, preset, nullptr) != 0 || device::WritePreset(link, preset, nullptr) != 0) {
+    return -1.0;
+  }
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds of the same round trips on `fd` against the echoing peer.
+double TimeFloor(int fd, std::atomic<int>& replies) {
+  const auto start = std::chrono::steady_clock::now();
+  replies = 2;
+  for (int i = 0; i < kRequests; ++i) {
+    if (!RoundTrip(fd, 2))
+      return -1.0;
+  }
+  replies = 1;
+  for (int i = 0; i < kCommands; ++i) {
+    if (!RoundTrip(fd, 1))
+      return -1.0;
+  }
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_RatioToFloor(benchmark::State& state) {
+  char dir_template[] = "/tmp/link-bench-XXXXXX";
+  if (::mkdtemp(dir_template) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  ::setenv("TARVO_PORTS_DIR", dir_template, 1);
+  {
+    sim::Encoder encoder;
+    sim::TcpServer tcp_server(encoder);
+    sim::SerialServerOptions options;
+    options.port_name = "COM9";
+    options.ports_dir = dir_template;
+    sim::SerialServer serial_server(encoder, options);
+
+    // The floors' peers: a connected socket pair and a raw pseudo-terminal.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), size);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), size) == 0;
+    const int server = connected ? ::accept(listener, nullptr, nullptr) : -1;
+    const int on = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    int master = -1;
+    int slave = -1;
+    const bool pty = ::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0;
+    if (pty) {
+      termios raw{};
+      ::tcgetattr(slave, &raw);
+      ::cfmakeraw(&raw);
+      ::tcsetattr(slave, TCSANOW, &raw);
+    }
+
+    if (tcp_server.Start() != 0 || serial_server.Start() != 0 || !connected || !pty) {
+      state.SkipWithError("no simulator or no floor");
+    } else {
+      std::atomic<int> socket_replies{2};
+      std::atomic<int> pty_replies{2};
+      std::thread socket_peer(Echo, server, &socket_replies);
+      std::thread pty_peer(Echo, master, &pty_replies);
+      device::ConnectionSettings tcp;
+      tcp.PortName = "TCP/IP";
+      tcp.IpAddress = "127.0.0.1";
+      tcp.TcpPort = std::to_string(tcp_server.Port());
+      device::ConnectionSettings serial;
+      serial.PortName = "COM9";
+      serial.SpeedIndex = 5;
+      serial.ReadAck = 1;
+      double tcp_link = 0;
+      double tcp_floor = 0;
+      double serial_link = 0;
+      double serial_floor = 0;
+      for (auto _ : state) {
+        const double times[4] = {TimePresetPair(tcp), TimeFloor(client, socket_replies),
+                                 TimePresetPair(serial), TimeFloor(slave, pty_replies)};
+        if (times[0] < 0 || times[1] < 0 || times[2] < 0 || times[3] < 0) {
+          state.SkipWithError("an exchange failed");
+          break;
+        }
+        tcp_link += times[0];
+        tcp_floor += times[1];
+        serial_link += times[2];
+        serial_floor += times[3];
+      }
+      if (tcp_floor > 0 && serial_floor > 0) {
+        state.counters["tcp_ratio"] = tcp_link / tcp_floor;
+        state.counters["serial_ratio"] = serial_link / serial_floor;
+        const double rounds = static_cast<double>(state.iterations());
+        state.counters["tcp_ms"] = 1000 * tcp_link / rounds;
+        state.counters["tcp_floor_ms"] = 1000 * tcp_floor / rounds;
+        state.counters["serial_ms"] = 1000 * serial_link / rounds;
+        state.counters["serial_floor_ms"] = 1000 * serial_floor / rounds;
+      }
+      ::shutdown(client, SHUT_RDWR);
+      ::close(slave);
+      slave = -1;
+      socket_peer.join();
+      pty_peer.join();
+    }
+    for (const int fd : {client, server, listener, master, slave}) {
+      if (fd >= 0)
+        ::close(fd);
+    }
+  }
+  std::filesystem::remove_all(dir_template);
+}
+BENCHMARK(BM_RatioToFloor)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
