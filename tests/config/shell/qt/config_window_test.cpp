@@ -267,8 +267,12 @@ TEST_F(ConfigWindowTest, WindowKeepsTurningWhileAPresetIsReadAndLogsInOrder) {
   ticker.start();
   Click("read");
   ticker.stop();
-  EXPECT_GT(clock.elapsed(), 500) << "the simulator's delay makes the read take a while";
-  EXPECT_LT(longest_gap, 250) << "the event loop stalled";
+  // A window that waited on the encoder would see one gap as long as the
+  // whole read; relative to the read's length the bound holds also on a slow,
+  // loaded or instrumented build.
+  const qint64 elapsed = clock.elapsed();
+  EXPECT_GT(elapsed, 500) << "the simulator's delay makes the read take a while";
+  EXPECT_LT(longest_gap * 4, elapsed) << "the event loop stalled for " << longest_gap << " of " << elapsed << " ms";
   EXPECT_TRUE(notice_seen.startsWith(QStringLiteral("Preset wird gelesen..."))) << notice_seen.toStdString();
   EXPECT_TRUE(notice_seen.contains(QStringLiteral(" / 28"))) << notice_seen.toStdString();
   EXPECT_FALSE(Window().Runner().Notice().isVisible());
