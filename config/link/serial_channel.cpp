@@ -135,22 +135,28 @@ int SerialChannel::WriteFrame(std::span<const uint8_t> frame) {
 
 int SerialChannel::FillPending(Clock::time_point& quiet_since) {
   for (;;) {
-    // One call takes whatever the port has queued: at 38400 baud a frame is
-    // there in a few milliseconds, and reading it byte by byte cost more than
-    // the line itself.
-    const int got = port_->Read(pending_.data(), static_cast<int>(pending_.size()));
-    if (got > 0) {
-      pending_begin_ = 0;
-      pending_end_ = static_cast<size_t>(got);
-      quiet_since = Clock::now();
-      return 0;
-    }
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(quiet_since + silence_limit_ - Clock::now()).count();
-    if (left <= 0) {
+    // Sleeping until input arrives comes first: a frame is read right after
+    // its command went out, when nothing is there yet, and asking the port
+    // for its queue would only cost calls.
+    const int ready = left > 0 ? comm_link_->WaitReadable(static_cast<int>(left)) : 1;
+    if (ready < 0) {
       return -1;
     }
-    if (comm_link_->WaitReadable(static_cast<int>(left)) < 0) {
+    if (ready > 0) {
+      // One call takes whatever the port has queued: at 38400 baud a frame
+      // is there in a few milliseconds, and reading it byte by byte cost
+      // more than the line itself.
+      const int got = port_->Read(pending_.data(), static_cast<int>(pending_.size()));
+      if (got > 0) {
+        pending_begin_ = 0;
+        pending_end_ = static_cast<size_t>(got);
+        quiet_since = Clock::now();
+        return 0;
+      }
+    }
+    if (left <= 0) {
       return -1;
     }
   }
