@@ -732,7 +732,9 @@ INSTANTIATE_TEST_SUITE_P(
         PartialRow{"active preset", true, 4, FaultKind::kNoAnswer, 0, -2.0, TimeoutText()},
         PartialRow{"port speed", true, 9, FaultKind::kWrongElement, 0x3B, -6.0, WrongAnswerText(0x3B, 0x3C)},
         PartialRow{"sensitivity", true, 1, FaultKind::kNoAnswer, 0, -1.0, TimeoutText()},
-        PartialRow{"status value", true, 14, FaultKind::kNoAnswer, 0, -1.0, TimeoutText()}),
+        PartialRow{"status value", true, 14, FaultKind::kNoAnswer, 0, -1.0, TimeoutText()},
+        PartialRow{"damaged float answer", false, 12, FaultKind::kBadCrc, 0, -1.0, link::DamagedAnswerText()},
+        PartialRow{"damaged status answer", true, 15, FaultKind::kBadCrc, 0, -1.0, link::DamagedAnswerText()}),
     tarvo::testing::RowName{});
 
 // ---------------------------------------------------------------------------
