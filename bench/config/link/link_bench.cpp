@@ -7,6 +7,7 @@
 // "process" variants count the CPU of every thread in the process (the
 // link's receive thread and the simulator included), the others the CPU of
 // the calling thread only.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -231,9 +232,16 @@ BENCHMARK(BM_FloorPseudoTerminal)
 // Both transports against their floors in the same run: each iteration times
 // one preset read and write over the link and the same round trips on the
 // bare transport, interleaved so that a busy machine slows both alike.
-// Counters: serial_ratio (target at most 1.5) and tcp_ratio (at most 1.2).
+// Counters: serial_ratio (target at most 1.5) and tcp_ratio (at most 1.2),
+// each the median link time over the median floor time.
 
 using Seconds = std::chrono::duration<double>;
+
+double Median(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
 
 // Seconds of one ReadPreset + WritePreset, or a negative value on failure.
 double TimePresetPair(const device::ConnectionSettings& settings) {
@@ -319,10 +327,10 @@ void BM_RatioToFloor(benchmark::State& state) {
       serial.PortName = "COM9";
       serial.SpeedIndex = 5;
       serial.ReadAck = 1;
-      double tcp_link = 0;
-      double tcp_floor = 0;
-      double serial_link = 0;
-      double serial_floor = 0;
+      std::vector<double> tcp_link;
+      std::vector<double> tcp_floor;
+      std::vector<double> serial_link;
+      std::vector<double> serial_floor;
       for (auto _ : state) {
         const double times[4] = {TimePresetPair(tcp), TimeFloor(client, socket_replies),
                                  TimePresetPair(serial), TimeFloor(slave, pty_replies)};
@@ -330,19 +338,24 @@ void BM_RatioToFloor(benchmark::State& state) {
           state.SkipWithError("an exchange failed");
           break;
         }
-        tcp_link += times[0];
-        tcp_floor += times[1];
-        serial_link += times[2];
-        serial_floor += times[3];
+        tcp_link.push_back(times[0]);
+        tcp_floor.push_back(times[1]);
+        serial_link.push_back(times[2]);
+        serial_floor.push_back(times[3]);
       }
-      if (tcp_floor > 0 && serial_floor > 0) {
-        state.counters["tcp_ratio"] = tcp_link / tcp_floor;
-        state.counters["serial_ratio"] = serial_link / serial_floor;
-        const double rounds = static_cast<double>(state.iterations());
-        state.counters["tcp_ms"] = 1000 * tcp_link / rounds;
-        state.counters["tcp_floor_ms"] = 1000 * tcp_floor / rounds;
-        state.counters["serial_ms"] = 1000 * serial_link / rounds;
-        state.counters["serial_floor_ms"] = 1000 * serial_floor / rounds;
+      if (!tcp_link.empty()) {
+        // Medians: a shared machine's bursts of other work hit single
+        // iterations, and the median of each series passes over them.
+        const double tcp = Median(tcp_link);
+        const double serial = Median(serial_link);
+        const double tcp_bare = Median(tcp_floor);
+        const double serial_bare = Median(serial_floor);
+        state.counters["tcp_ratio"] = tcp / tcp_bare;
+        state.counters["serial_ratio"] = serial / serial_bare;
+        state.counters["tcp_ms"] = 1000 * tcp;
+        state.counters["tcp_floor_ms"] = 1000 * tcp_bare;
+        state.counters["serial_ms"] = 1000 * serial;
+        state.counters["serial_floor_ms"] = 1000 * serial_bare;
       }
       ::shutdown(client, SHUT_RDWR);
       ::close(slave);
