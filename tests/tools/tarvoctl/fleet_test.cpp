@@ -26,6 +26,7 @@
 
 #include "config/shell/location_database.h"
 #include "process.h"
+#include "support/temporary_folder.h"
 #include "support/simulator.h"
 #include "tools/sim/encoder.h"
 
@@ -35,17 +36,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildProcess;
 using testing::Outcome;
+using tarvo::test_support::ReadFile;
 
 // Short enough for the silent encoder, long enough for a busy machine
 // running several simulators with sanitizers.
 const std::string kShortWait = "1000";
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Every file below `root` by its relative path, with its content.
 std::map<std::string, std::string> Tree(const fs::path& root) {
@@ -55,7 +50,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   }
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).string()] = ReadText(entry.path());
+      files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
     }
   }
   return files;

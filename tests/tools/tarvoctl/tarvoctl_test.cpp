@@ -21,6 +21,7 @@
 #include "config/shell/location_database.h"
 #include "controls/ping.h"
 #include "process.h"
+#include "support/temporary_folder.h"
 #include "row_name.h"
 #include "setup/assignment_table.h"
 
@@ -30,16 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildProcess;
 using testing::Outcome;
+using tarvo::test_support::ReadFile;
 
 // Short waits for the failure cases; a healthy exchange ends long before.
 const std::string kShortWait = "200";
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteBytes(const fs::path& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -121,9 +116,9 @@ class TarvoctlTest : public ::testing::Test {
   std::map<std::string, std::string> BackupFiles(const fs::path& folder) const {
     std::map<std::string, std::string> files;
     for (int number = 1; number <= shell::kPresetCount; ++number) {
-      files[shell::PresetFileName(number)] = ReadText(folder / shell::PresetFileName(number));
+      files[shell::PresetFileName(number)] = ReadFile(folder / shell::PresetFileName(number));
     }
-    files[std::string(shell::kDeviceFileName)] = ReadText(folder / shell::kDeviceFileName);
+    files[std::string(shell::kDeviceFileName)] = ReadFile(folder / shell::kDeviceFileName);
     return files;
   }
 
@@ -251,7 +246,7 @@ TEST_F(TarvoctlTest, WrittenPresetDeviceAndClockReadBack) {
   outcome = Run({"--tcp", tcp, "read-preset", "3", "-o", "out.dat"});
   ASSERT_EQ(outcome.exit, 0) << outcome.err;
   EXPECT_NE(outcome.out.find("MaxDeviation = 62.5 kHz\n"), std::string::npos) << outcome.out;
-  const std::string image = ReadText(dir_ / "out.dat");
+  const std::string image = ReadFile(dir_ / "out.dat");
   ASSERT_EQ(image.size(), device::kPresetRecordSize);
   const auto read = device::PresetRecord::FromBytes(std::span<const uint8_t, device::kPresetRecordSize>(
       reinterpret_cast<const uint8_t*>(image.data()), 200));
@@ -378,7 +373,7 @@ TEST_F(DatabaseTest, BackupKeepsStoredFieldsTheEncoderDoesNotReport) {
 
   const Outcome outcome = Run({"--encoder", "Hochberg/Enc1", "backup", "b"});
   ASSERT_EQ(outcome.exit, 0) << outcome.err;
-  const std::string image = ReadText(dir_ / "b" / "device.dat");
+  const std::string image = ReadFile(dir_ / "b" / "device.dat");
   ASSERT_EQ(image.size(), device::kDeviceRecordSize);
   const auto backed_up = device::DeviceRecord::FromBytes(std::span<const uint8_t, device::kDeviceRecordSize>(
       reinterpret_cast<const uint8_t*>(image.data()), device::kDeviceRecordSize));
@@ -407,7 +402,7 @@ TEST_F(DatabaseTest, BackupAllGoesOnPastFailingEncoders) {
                              "Zeller Horn/Kein tcp.txt: Datei '" +
                              root + "/Zeller Horn/Kein tcp.txt/tcp.txt' kann nicht geöffnet werden!\n");
   EXPECT_EQ(BackupFiles(dir_ / "nightly" / "Hochberg" / "Enc1").size(), 9u);
-  EXPECT_EQ(ReadText(dir_ / "nightly" / "Zeller Horn" / "Enc1" / "device.dat").size(),
+  EXPECT_EQ(ReadFile(dir_ / "nightly" / "Zeller Horn" / "Enc1" / "device.dat").size(),
             device::kDeviceRecordSize);
   EXPECT_FALSE(fs::exists(dir_ / "nightly" / "Hochberg" / "Enc2"));
   EXPECT_FALSE(fs::exists(dir_ / "nightly" / "Talstation")) << "a part-read encoder leaves no files";
@@ -456,7 +451,7 @@ TEST_P(FailureTest, OneMessageAndExitOneAndNoPartialFile) {
   EXPECT_EQ(outcome.exit, 1);
   EXPECT_EQ(outcome.err, message);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(ReadText(dir_ / "out.dat"), "older file");
+  EXPECT_EQ(ReadFile(dir_ / "out.dat"), "older file");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -785,7 +780,7 @@ TEST_F(TarvoctlTest, DetectSpeedFindsAndStoresTheSpeed) {
   }
   EXPECT_TRUE(outcome.out.ends_with("Coder sendet ACK Frame. Port Geschwindogkeit ist '19200' Baud. \n"))
       << outcome.out;
-  const std::string settings = ReadText(dir_ / "config" / "Velmar" / "TarvoSetup.conf");
+  const std::string settings = ReadFile(dir_ / "config" / "Velmar" / "TarvoSetup.conf");
   EXPECT_NE(settings.find("Speed=19200"), std::string::npos) << settings;
 }
 
