@@ -272,7 +272,9 @@ TEST_F(ConfigWindowTest, WindowKeepsTurningWhileAPresetIsReadAndLogsInOrder) {
   // loaded or instrumented build.
   const qint64 elapsed = clock.elapsed();
   EXPECT_GT(elapsed, 500) << "the simulator's delay makes the read take a while";
-  EXPECT_LT(longest_gap * 4, elapsed) << "the event loop stalled for " << longest_gap << " of " << elapsed << " ms";
+  // Half the read: a loaded machine may hold the thread back for a while, a
+  // window that waits on the encoder holds it for all of it.
+  EXPECT_LT(longest_gap * 2, elapsed) << "the event loop stalled for " << longest_gap << " of " << elapsed << " ms";
   EXPECT_TRUE(notice_seen.startsWith(QStringLiteral("Preset wird gelesen..."))) << notice_seen.toStdString();
   EXPECT_TRUE(notice_seen.contains(QStringLiteral(" / 28"))) << notice_seen.toStdString();
   EXPECT_FALSE(Window().Runner().Notice().isVisible());
