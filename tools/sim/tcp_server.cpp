@@ -114,7 +114,10 @@ int TcpServer::Start() {
   if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), address_length) != 0) {
     return fail("bind " + options_.bind_address + ":" + std::to_string(options_.port));
   }
-  if (::listen(listen_fd_, 8) != 0) {
+  // Clients that connect faster than the loop accepts (a script reading a
+  // fleet, tests opening a link per operation) must wait in the queue: a
+  // connection request the kernel drops is repeated only after a second.
+  if (::listen(listen_fd_, SOMAXCONN) != 0) {
     return fail("listen");
   }
   sockaddr_storage bound{};
