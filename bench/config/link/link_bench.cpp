@@ -8,8 +8,11 @@
 // link's receive thread and the simulator included), the others the CPU of
 // the calling thread only.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,6 +24,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -114,12 +118,47 @@ BENCHMARK(BM_PresetReadWriteSerial)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// Opening and closing a link as fast as the caller can: every operation of
+// the programs connects anew, and a fleet of scripts reconnects back to back.
+// The mean includes any connection attempt the kernel had to repeat after a
+// full accept queue (a whole second each), the median does not.
+void BM_OpenCloseTcp(benchmark::State& state) {
+  sim::Encoder encoder;
+  sim::TcpServer server(encoder);
+  if (server.Start() != 0) {
+    state.SkipWithError("no simulator");
+    return;
+  }
+  SilentSink sink;
+  std::vector<double> opens;
+  for (auto _ : state) {
+    link::DeviceLink link(sink);
+    link.Configure(link::kTcpPortName, "127.0.0.1", std::to_string(server.Port()), 5, 1);
+    const auto start = std::chrono::steady_clock::now();
+    link.OpenLink();
+    opens.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    link.CloseLink();
+  }
+  if (!sink.failures.empty()) {
+    state.SkipWithError(sink.failures.back().c_str());
+    return;
+  }
+  std::sort(opens.begin(), opens.end());
+  state.counters["open_median_us"] = opens[opens.size() / 2];
+  state.counters["open_max_us"] = opens.back();
+  state.counters["slow_opens"] = static_cast<double>(
+      std::count_if(opens.begin(), opens.end(), [](double us) { return us > 100'000; }));
+}
+BENCHMARK(BM_OpenCloseTcp)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
 // ---------------------------------------------------------------------------
 // The floors.
 
 // Answers every kFrameBytes received with `replies` × kFrameBytes, until the
-// descriptor reports end of file or an error.
-void Echo(int fd, std::atomic<int>* replies) {
+// descriptor reports end of file or an error. `separate` sends each reply
+// with a write of its own, as the simulator sends acknowledgement and answer
+// over TCP.
+void Echo(int fd, std::atomic<int>* replies, bool separate) {
   std::vector<uint8_t> in(kFrameBytes);
   std::vector<uint8_t> out(2 * kFrameBytes, 0x42);
   for (;;) {
@@ -130,16 +169,24 @@ void Echo(int fd, std::atomic<int>* replies) {
         return;
       got += static_cast<size_t>(n);
     }
-    const size_t length = static_cast<size_t>(replies->load()) * kFrameBytes;
-    if (::write(fd, out.data(), length) != static_cast<ssize_t>(length))
-      return;
+    const int count = replies->load();
+    const size_t length = static_cast<size_t>(separate ? 1 : count) * kFrameBytes;
+    for (int write = 0; write < (separate ? count : 1); ++write) {
+      if (::write(fd, out.data(), length) != static_cast<ssize_t>(length))
+        return;
+    }
   }
+}
+
+// Sends the request of one round trip.
+bool SendRequest(int fd) {
+  const uint8_t request[kFrameBytes] = {0xFE};
+  return ::write(fd, request, sizeof request) == static_cast<ssize_t>(sizeof request);
 }
 
 // One request of kFrameBytes, then `replies` frames back.
 bool RoundTrip(int fd, int replies) {
-  uint8_t request[kFrameBytes] = {0xFE};
-  if (::write(fd, request, sizeof request) != static_cast<ssize_t>(sizeof request))
+  if (!SendRequest(fd))
     return false;
   uint8_t answer[2 * kFrameBytes];
   size_t got = 0;
@@ -153,48 +200,130 @@ bool RoundTrip(int fd, int replies) {
   return true;
 }
 
+// The least a TCP link with a receive thread can cost: a thread of its own
+// receives, hands the bytes over under a mutex and wakes the caller, which
+// waits on a condition variable. Nothing is split, checked or logged.
+class ReceiveThreadFloor {
+ public:
+  explicit ReceiveThreadFloor(int fd) : fd_(fd), receiver_([this] { Receive(); }) {}
+  ~ReceiveThreadFloor() {
+    ::shutdown(fd_, SHUT_RD);
+    receiver_.join();
+  }
+  ReceiveThreadFloor(const ReceiveThreadFloor&) = delete;
+  ReceiveThreadFloor& operator=(const ReceiveThreadFloor&) = delete;
+
+  // False when the replies did not come within a second, as the link's wait.
+  bool RoundTrip(int replies) {
+    if (!SendRequest(fd_))
+      return false;
+    for (int reply = 0; reply < replies; ++reply) {
+      std::unique_lock lock(mutex_);
+      if (!arrived_.wait_for(lock, std::chrono::seconds(1), [this] { return received_ >= kFrameBytes; }))
+        return false;
+      received_ -= kFrameBytes;
+    }
+    return true;
+  }
+
+ private:
+  void Receive() {
+    std::array<uint8_t, 1024> chunk{};
+    for (;;) {
+      const ssize_t n = ::recv(fd_, chunk.data(), chunk.size(), 0);
+      if (n <= 0)
+        return;
+      {
+        std::lock_guard lock(mutex_);
+        received_ += static_cast<size_t>(n);
+      }
+      arrived_.notify_one();
+    }
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  size_t received_ = 0;  // guarded by mutex_
+  std::thread receiver_;
+};
+
+// A connected TCP pair on the loopback interface, both ends without delay.
+struct LoopbackPair {
+  LoopbackPair() {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    client = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+      return;
+    }
+    server = ::accept(listener, nullptr, nullptr);
+    const int on = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  ~LoopbackPair() {
+    for (const int fd : {client, server, listener}) {
+      if (fd >= 0)
+        ::close(fd);
+    }
+  }
+  LoopbackPair(const LoopbackPair&) = delete;
+  LoopbackPair& operator=(const LoopbackPair&) = delete;
+  bool Connected() const { return server >= 0; }
+
+  int listener = -1;
+  int client = -1;
+  int server = -1;
+};
+
+// Seconds of the round trips of one preset read and write, each done by
+// `round_trip(replies)` while the peer is told how many replies to send; a
+// negative value when one failed.
+template <typename RoundTripFunction>
+double TimeFloor(std::atomic<int>& replies, RoundTripFunction round_trip) {
+  const auto start = std::chrono::steady_clock::now();
+  replies = 2;
+  for (int i = 0; i < kRequests; ++i) {
+    if (!round_trip(2))
+      return -1.0;
+  }
+  replies = 1;
+  for (int i = 0; i < kCommands; ++i) {
+    if (!round_trip(1))
+      return -1.0;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void RunFloor(benchmark::State& state, int client, std::atomic<int>& replies) {
   for (auto _ : state) {
-    replies = 2;
-    for (int i = 0; i < kRequests; ++i) {
-      if (!RoundTrip(client, 2))
-        state.SkipWithError("round trip failed");
-    }
-    replies = 1;
-    for (int i = 0; i < kCommands; ++i) {
-      if (!RoundTrip(client, 1))
-        state.SkipWithError("round trip failed");
+    if (TimeFloor(replies, [client](int count) { return RoundTrip(client, count); }) < 0) {
+      state.SkipWithError("round trip failed");
+      break;
     }
   }
   state.counters["exchanges"] = kRequests + kCommands;
 }
 
 void BM_FloorBlockingSocket(benchmark::State& state) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&address), size);
-  ::listen(listener, 1);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (::connect(client, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+  LoopbackPair pair;
+  if (!pair.Connected()) {
     state.SkipWithError("no connection");
     return;
   }
-  const int server = ::accept(listener, nullptr, nullptr);
-  const int on = 1;
-  ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   std::atomic<int> replies{2};
-  std::thread peer(Echo, server, &replies);
-  RunFloor(state, client, replies);
-  ::shutdown(client, SHUT_RDWR);
+  std::thread peer(Echo, pair.server, &replies, false);
+  RunFloor(state, pair.client, replies);
+  ::shutdown(pair.client, SHUT_RDWR);
   peer.join();
-  ::close(client);
-  ::close(server);
-  ::close(listener);
 }
 BENCHMARK(BM_FloorBlockingSocket)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorBlockingSocket)
@@ -202,6 +331,29 @@ BENCHMARK(BM_FloorBlockingSocket)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_FloorReceiveThread(benchmark::State& state) {
+  LoopbackPair pair;
+  if (!pair.Connected()) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  std::atomic<int> replies{2};
+  std::thread peer(Echo, pair.server, &replies, true);
+  {
+    ReceiveThreadFloor floor(pair.client);
+    for (auto _ : state) {
+      if (TimeFloor(replies, [&floor](int count) { return floor.RoundTrip(count); }) < 0) {
+        state.SkipWithError("round trip failed");
+        break;
+      }
+    }
+    state.counters["exchanges"] = kRequests + kCommands;
+    ::shutdown(pair.client, SHUT_WR);  // the peer's read ends
+    peer.join();
+  }
+}
+BENCHMARK(BM_FloorReceiveThread)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_FloorPseudoTerminal(benchmark::State& state) {
   int master = -1;
@@ -215,7 +367,7 @@ void BM_FloorPseudoTerminal(benchmark::State& state) {
   ::cfmakeraw(&raw);
   ::tcsetattr(slave, TCSANOW, &raw);
   std::atomic<int> replies{2};
-  std::thread peer(Echo, master, &replies);
+  std::thread peer(Echo, master, &replies, false);
   RunFloor(state, slave, replies);
   ::close(slave);  // the peer's read ends with an error
   peer.join();
@@ -231,11 +383,15 @@ BENCHMARK(BM_FloorPseudoTerminal)
 // ---------------------------------------------------------------------------
 // Both transports against their floors in the same run: each iteration times
 // one preset read and write over the link and the same round trips on the
-// bare transport, interleaved so that a busy machine slows both alike.
+// bare transports, interleaved so that a busy machine slows all alike.
 // Counters: serial_ratio (target at most 1.5) and tcp_ratio (at most 1.2),
-// each the median link time over the median floor time.
-
-using Seconds = std::chrono::duration<double>;
+// each the median link time over the median floor time; tcp_thread_ratio
+// compares the TCP link with the floor of a receive-thread design.
+//
+// The argument 1 runs every thread of the process on one processor. On a
+// virtual machine with few processors the time of a round trip depends
+// mostly on whether the woken thread shares a processor with the waker;
+// pinned, each design pays for its thread switches and its work alone.
 
 double Median(std::vector<double> values) {
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -253,26 +409,51 @@ double TimePresetPair(const device::ConnectionSettings& settings) {
   if (device::ReadPreset(link, preset, nullptr) != 0 || device::WritePreset(link, preset, nullptr) != 0) {
     return -1.0;
   }
-  return Seconds(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Seconds of the same round trips on `fd` against the echoing peer.
-double TimeFloor(int fd, std::atomic<int>& replies) {
-  const auto start = std::chrono::steady_clock::now();
-  replies = 2;
-  for (int i = 0; i < kRequests; ++i) {
-    if (!RoundTrip(fd, 2))
-      return -1.0;
+// Restricts the calling thread, and every thread it starts later, to the
+// first processor it may run on; false when that cannot be done.
+bool PinToOneProcessor() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+    return false;
   }
-  replies = 1;
-  for (int i = 0; i < kCommands; ++i) {
-    if (!RoundTrip(fd, 1))
-      return -1.0;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      return ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
   }
-  return Seconds(std::chrono::steady_clock::now() - start).count();
+  return false;
 }
+
+// Puts the calling thread's processor set back when it goes.
+class AffinityGuard {
+ public:
+  AffinityGuard() { saved_ok_ = ::sched_getaffinity(0, sizeof saved_, &saved_) == 0; }
+  ~AffinityGuard() {
+    if (saved_ok_) {
+      ::sched_setaffinity(0, sizeof saved_, &saved_);
+    }
+  }
+  AffinityGuard(const AffinityGuard&) = delete;
+  AffinityGuard& operator=(const AffinityGuard&) = delete;
+
+ private:
+  cpu_set_t saved_{};
+  bool saved_ok_ = false;
+};
 
 void BM_RatioToFloor(benchmark::State& state) {
+  AffinityGuard affinity;
+  if (state.range(0) != 0 && !PinToOneProcessor()) {
+    state.SkipWithError("cannot pin to one processor");
+    return;
+  }
   char dir_template[] = "/tmp/link-bench-XXXXXX";
   if (::mkdtemp(dir_template) == nullptr) {
     state.SkipWithError("no temporary folder");
@@ -287,21 +468,9 @@ void BM_RatioToFloor(benchmark::State& state) {
     options.ports_dir = dir_template;
     sim::SerialServer serial_server(encoder, options);
 
-    // The floors' peers: a connected socket pair and a raw pseudo-terminal.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), size);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), size) == 0;
-    const int server = connected ? ::accept(listener, nullptr, nullptr) : -1;
-    const int on = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // The floors' peers: two connected socket pairs and a raw pseudo-terminal.
+    LoopbackPair bare;
+    LoopbackPair threaded;
     int master = -1;
     int slave = -1;
     const bool pty = ::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0;
@@ -312,13 +481,16 @@ void BM_RatioToFloor(benchmark::State& state) {
       ::tcsetattr(slave, TCSANOW, &raw);
     }
 
-    if (tcp_server.Start() != 0 || serial_server.Start() != 0 || !connected || !pty) {
+    if (tcp_server.Start() != 0 || serial_server.Start() != 0 || !bare.Connected() || !threaded.Connected() ||
+        !pty) {
       state.SkipWithError("no simulator or no floor");
     } else {
       std::atomic<int> socket_replies{2};
+      std::atomic<int> threaded_replies{2};
       std::atomic<int> pty_replies{2};
-      std::thread socket_peer(Echo, server, &socket_replies);
-      std::thread pty_peer(Echo, master, &pty_replies);
+      std::thread socket_peer(Echo, bare.server, &socket_replies, false);
+      std::thread threaded_peer(Echo, threaded.server, &threaded_replies, true);
+      std::thread pty_peer(Echo, master, &pty_replies, false);
       device::ConnectionSettings tcp;
       tcp.PortName = "TCP/IP";
       tcp.IpAddress = "127.0.0.1";
@@ -327,49 +499,58 @@ void BM_RatioToFloor(benchmark::State& state) {
       serial.PortName = "COM9";
       serial.SpeedIndex = 5;
       serial.ReadAck = 1;
-      std::vector<double> tcp_link;
-      std::vector<double> tcp_floor;
-      std::vector<double> serial_link;
-      std::vector<double> serial_floor;
-      for (auto _ : state) {
-        const double times[4] = {TimePresetPair(tcp), TimeFloor(client, socket_replies),
-                                 TimePresetPair(serial), TimeFloor(slave, pty_replies)};
-        if (times[0] < 0 || times[1] < 0 || times[2] < 0 || times[3] < 0) {
-          state.SkipWithError("an exchange failed");
-          break;
+      enum Series { kTcpLink, kTcpFloor, kTcpThreadFloor, kSerialLink, kSerialFloor, kSeriesCount };
+      std::array<std::vector<double>, kSeriesCount> series;
+      {
+        ReceiveThreadFloor thread_floor(threaded.client);
+        const int socket_fd = bare.client;
+        for (auto _ : state) {
+          const std::array<double, kSeriesCount> times = {
+              TimePresetPair(tcp),
+              TimeFloor(socket_replies, [socket_fd](int count) { return RoundTrip(socket_fd, count); }),
+              TimeFloor(threaded_replies, [&thread_floor](int count) { return thread_floor.RoundTrip(count); }),
+              TimePresetPair(serial),
+              TimeFloor(pty_replies, [slave](int count) { return RoundTrip(slave, count); })};
+          if (std::any_of(times.begin(), times.end(), [](double time) { return time < 0; })) {
+            state.SkipWithError("an exchange failed");
+            break;
+          }
+          for (size_t i = 0; i < times.size(); ++i) {
+            series[i].push_back(times[i]);
+          }
         }
-        tcp_link.push_back(times[0]);
-        tcp_floor.push_back(times[1]);
-        serial_link.push_back(times[2]);
-        serial_floor.push_back(times[3]);
+        ::shutdown(threaded.client, SHUT_WR);
+        threaded_peer.join();
       }
-      if (!tcp_link.empty()) {
+      if (!series[kTcpLink].empty()) {
         // Medians: a shared machine's bursts of other work hit single
         // iterations, and the median of each series passes over them.
-        const double tcp = Median(tcp_link);
-        const double serial = Median(serial_link);
-        const double tcp_bare = Median(tcp_floor);
-        const double serial_bare = Median(serial_floor);
-        state.counters["tcp_ratio"] = tcp / tcp_bare;
-        state.counters["serial_ratio"] = serial / serial_bare;
-        state.counters["tcp_ms"] = 1000 * tcp;
-        state.counters["tcp_floor_ms"] = 1000 * tcp_bare;
-        state.counters["serial_ms"] = 1000 * serial;
-        state.counters["serial_floor_ms"] = 1000 * serial_bare;
+        std::array<double, kSeriesCount> median{};
+        for (size_t i = 0; i < series.size(); ++i) {
+          median[i] = Median(series[i]);
+        }
+        state.counters["tcp_ratio"] = median[kTcpLink] / median[kTcpFloor];
+        state.counters["tcp_thread_ratio"] = median[kTcpLink] / median[kTcpThreadFloor];
+        state.counters["serial_ratio"] = median[kSerialLink] / median[kSerialFloor];
+        state.counters["tcp_ms"] = 1000 * median[kTcpLink];
+        state.counters["tcp_floor_ms"] = 1000 * median[kTcpFloor];
+        state.counters["tcp_thread_floor_ms"] = 1000 * median[kTcpThreadFloor];
+        state.counters["serial_ms"] = 1000 * median[kSerialLink];
+        state.counters["serial_floor_ms"] = 1000 * median[kSerialFloor];
       }
-      ::shutdown(client, SHUT_RDWR);
+      ::shutdown(bare.client, SHUT_RDWR);
       ::close(slave);
       slave = -1;
       socket_peer.join();
       pty_peer.join();
     }
-    for (const int fd : {client, server, listener, master, slave}) {
+    for (const int fd : {master, slave}) {
       if (fd >= 0)
         ::close(fd);
     }
   }
   std::filesystem::remove_all(dir_template);
 }
-BENCHMARK(BM_RatioToFloor)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RatioToFloor)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
