@@ -155,21 +155,11 @@ int SerialPort::WaitReadable(int timeout_ms) {
   if (!device_ || !device_->IsOpen()) {
     return COMLINK_PORT_UNAVAILABLE;
   }
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
-  for (;;) {
-    if (device_->InputWaiting() > 0) {
-      return 1;
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      return 0;
-    }
-    const int result = device_->WaitReadable(static_cast<int>(left));
-    if (result < 0) {
-      return result;
-    }
-  }
+  // poll answers at once when input is already queued, and the device tells
+  // a hang-up from input itself: asking for the queue around it would only
+  // add two calls to every frame read.
+  const int result = device_->WaitReadable(std::max(0, timeout_ms));
+  return result > 0 ? 1 : result;
 }
 
 int SerialPort::RefreshStatus() {
