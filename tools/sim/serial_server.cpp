@@ -278,10 +278,12 @@ void ReleaseAbandonedExclusion(int slave_fd) {
 void SerialServer::Run() {
   auto session = std::make_unique<Session>(encoder_, log_);
   Bytes unsent;
-  std::optional<Session::Clock::time_point> hangup_due;  // when the last reply went out
+  bool hanging_up = false;
+  Session::Clock::time_point last_reply_out{};  // while hanging up
+  auto abandon_checked = Session::Clock::now();
   while (master_fd_ >= 0) {
     const auto now = Session::Clock::now();
-    int timeout = hangup_due ? kHangupPollMs : kIdlePollMs;
+    int timeout = hanging_up ? kHangupPollMs : kIdlePollMs;
     if (const auto due = session->NextDue()) {
       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
       timeout = std::clamp(static_cast<int>(wait), 0, timeout);
@@ -295,7 +297,15 @@ void SerialServer::Run() {
     if ((fds[0].revents & POLLIN) != 0) {
       break;
     }
-    ReleaseAbandonedExclusion(slave_keeper_fd_);
+    // A client exchanging frames holds its port; one that was killed has
+    // gone quiet, so the lock is looked at when the line is idle and at
+    // least every check interval, not on every frame.
+    const auto checked_now = Session::Clock::now();
+    if ((fds[1].revents & POLLIN) == 0 ||
+        checked_now - abandon_checked >= std::chrono::milliseconds(kAbandonCheckMs)) {
+      ReleaseAbandonedExclusion(slave_keeper_fd_);
+      abandon_checked = checked_now;
+    }
     if ((fds[1].revents & POLLIN) != 0) {
       std::array<uint8_t, kReadChunk> buffer{};
       const ssize_t got = ::read(master_fd_, buffer.data(), buffer.size());
@@ -328,19 +338,20 @@ void SerialServer::Run() {
     if (unsent.size() > kMaxUnsent) {
       unsent.clear();  // nobody reads the line: a real encoder's buffer overflows too
     }
-    if (session->Finished() && unsent.empty() && !hangup_due) {
+    if (session->Finished() && unsent.empty() && !hanging_up) {
       // Closing the master at once would throw away the last replies still
       // queued for the client; give it a moment to read them.
-      hangup_due = Session::Clock::now();
+      hanging_up = true;
+      last_reply_out = Session::Clock::now();
     }
-    if (hangup_due) {
-      const auto waited = Session::Clock::now() - *hangup_due;
+    if (hanging_up) {
+      const auto waited = Session::Clock::now() - last_reply_out;
       if (waited < kFlipSettle || (waited < kHangupDrainLimit && !SlaveInputDrained(slave_keeper_fd_))) {
         continue;
       }
     }
-    if (hangup_due) {
-      hangup_due.reset();
+    if (hanging_up) {
+      hanging_up = false;
       CloseLine();
       if (OpenLine() != 0) {
         break;
