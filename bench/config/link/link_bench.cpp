@@ -200,6 +200,78 @@ bool RoundTrip(int fd, int replies) {
   return true;
 }
 
+// The same round trips as a reader with a silence time-out must make them:
+// it cannot block in read, so it sleeps in poll and reads what is there;
+// the peer, like the simulator, also waits in poll beside a stop pipe.
+void PolledEcho(int fd, int stop, std::atomic<int>* replies) {
+  std::vector<uint8_t> in(1024);
+  std::vector<uint8_t> out(2 * kFrameBytes, 0x42);
+  size_t pending = 0;
+  for (;;) {
+    std::array<pollfd, 2> fds = {{{stop, POLLIN, 0}, {fd, POLLIN, 0}}};
+    if (::poll(fds.data(), fds.size(), 1000) < 0 || fds[0].revents != 0)
+      return;
+    if ((fds[1].revents & POLLIN) == 0) {
+      if (fds[1].revents != 0)
+        return;
+      continue;
+    }
+    const ssize_t n = ::read(fd, in.data(), in.size());
+    if (n <= 0)
+      return;
+    for (pending += static_cast<size_t>(n); pending >= kFrameBytes; pending -= kFrameBytes) {
+      const size_t length = static_cast<size_t>(replies->load()) * kFrameBytes;
+      if (::write(fd, out.data(), length) != static_cast<ssize_t>(length))
+        return;
+    }
+  }
+}
+
+bool PolledRoundTrip(int fd, int replies) {
+  if (!SendRequest(fd))
+    return false;
+  uint8_t answer[1024];
+  size_t got = 0;
+  const size_t want = static_cast<size_t>(replies) * kFrameBytes;
+  while (got < want) {
+    pollfd entry{fd, POLLIN, 0};
+    if (::poll(&entry, 1, 2500) <= 0)
+      return false;
+    const ssize_t n = ::read(fd, answer + got, sizeof answer - got);
+    if (n <= 0)
+      return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A pseudo-terminal in raw mode: the caller's side is the slave.
+struct RawPseudoTerminal {
+  RawPseudoTerminal() {
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      return;
+    }
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+  }
+  ~RawPseudoTerminal() { CloseSlave(); if (master >= 0) ::close(master); }
+  RawPseudoTerminal(const RawPseudoTerminal&) = delete;
+  RawPseudoTerminal& operator=(const RawPseudoTerminal&) = delete;
+  bool Open() const { return slave >= 0; }
+  // The peer's read on the master ends with an error.
+  void CloseSlave() {
+    if (slave >= 0) {
+      ::close(slave);
+      slave = -1;
+    }
+  }
+
+  int master = -1;
+  int slave = -1;
+};
+
 // The least a TCP link with a receive thread can cost: a thread of its own
 // receives, hands the bytes over under a mutex and wakes the caller, which
 // waits on a condition variable. Nothing is split, checked or logged.
@@ -356,22 +428,16 @@ void BM_FloorReceiveThread(benchmark::State& state) {
 BENCHMARK(BM_FloorReceiveThread)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_FloorPseudoTerminal(benchmark::State& state) {
-  int master = -1;
-  int slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+  RawPseudoTerminal pty;
+  if (!pty.Open()) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  termios raw{};
-  ::tcgetattr(slave, &raw);
-  ::cfmakeraw(&raw);
-  ::tcsetattr(slave, TCSANOW, &raw);
   std::atomic<int> replies{2};
-  std::thread peer(Echo, master, &replies, false);
-  RunFloor(state, slave, replies);
-  ::close(slave);  // the peer's read ends with an error
+  std::thread peer(Echo, pty.master, &replies, false);
+  RunFloor(state, pty.slave, replies);
+  pty.CloseSlave();
   peer.join();
-  ::close(master);
 }
 BENCHMARK(BM_FloorPseudoTerminal)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorPseudoTerminal)
@@ -380,13 +446,38 @@ BENCHMARK(BM_FloorPseudoTerminal)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+void BM_FloorPseudoTerminalPolled(benchmark::State& state) {
+  RawPseudoTerminal pty;
+  std::array<int, 2> stop{-1, -1};
+  if (!pty.Open() || ::pipe(stop.data()) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  std::atomic<int> replies{2};
+  std::thread peer(PolledEcho, pty.master, stop[0], &replies);
+  const int slave = pty.slave;
+  for (auto _ : state) {
+    if (TimeFloor(replies, [slave](int count) { return PolledRoundTrip(slave, count); }) < 0) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+  }
+  state.counters["exchanges"] = kRequests + kCommands;
+  pty.CloseSlave();
+  peer.join();
+  ::close(stop[0]);
+  ::close(stop[1]);
+}
+BENCHMARK(BM_FloorPseudoTerminalPolled)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------------------
 // Both transports against their floors in the same run: each iteration times
 // one preset read and write over the link and the same round trips on the
 // bare transports, interleaved so that a busy machine slows all alike.
 // Counters: serial_ratio (target at most 1.5) and tcp_ratio (at most 1.2),
 // each the median link time over the median floor time; tcp_thread_ratio
-// compares the TCP link with the floor of a receive-thread design.
+// compares the TCP link with the floor of a receive-thread design and
+// serial_polled_ratio the serial link with round trips that wait in poll.
 //
 // The argument 1 runs every thread of the process on one processor. On a
 // virtual machine with few processors the time of a round trip depends
@@ -468,29 +559,27 @@ void BM_RatioToFloor(benchmark::State& state) {
     options.ports_dir = dir_template;
     sim::SerialServer serial_server(encoder, options);
 
-    // The floors' peers: two connected socket pairs and a raw pseudo-terminal.
+    // The floors' peers: two connected socket pairs and two raw
+    // pseudo-terminals, one answered by blocking reads and one by polling.
     LoopbackPair bare;
     LoopbackPair threaded;
-    int master = -1;
-    int slave = -1;
-    const bool pty = ::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0;
-    if (pty) {
-      termios raw{};
-      ::tcgetattr(slave, &raw);
-      ::cfmakeraw(&raw);
-      ::tcsetattr(slave, TCSANOW, &raw);
-    }
+    RawPseudoTerminal pty;
+    RawPseudoTerminal polled_pty;
+    std::array<int, 2> stop{-1, -1};
+    const bool piped = ::pipe(stop.data()) == 0;
 
     if (tcp_server.Start() != 0 || serial_server.Start() != 0 || !bare.Connected() || !threaded.Connected() ||
-        !pty) {
+        !pty.Open() || !polled_pty.Open() || !piped) {
       state.SkipWithError("no simulator or no floor");
     } else {
       std::atomic<int> socket_replies{2};
       std::atomic<int> threaded_replies{2};
       std::atomic<int> pty_replies{2};
+      std::atomic<int> polled_replies{2};
       std::thread socket_peer(Echo, bare.server, &socket_replies, false);
       std::thread threaded_peer(Echo, threaded.server, &threaded_replies, true);
-      std::thread pty_peer(Echo, master, &pty_replies, false);
+      std::thread pty_peer(Echo, pty.master, &pty_replies, false);
+      std::thread polled_peer(PolledEcho, polled_pty.master, stop[0], &polled_replies);
       device::ConnectionSettings tcp;
       tcp.PortName = "TCP/IP";
       tcp.IpAddress = "127.0.0.1";
@@ -499,18 +588,30 @@ void BM_RatioToFloor(benchmark::State& state) {
       serial.PortName = "COM9";
       serial.SpeedIndex = 5;
       serial.ReadAck = 1;
-      enum Series { kTcpLink, kTcpFloor, kTcpThreadFloor, kSerialLink, kSerialFloor, kSeriesCount };
+      enum Series {
+        kTcpLink,
+        kTcpFloor,
+        kTcpThreadFloor,
+        kSerialLink,
+        kSerialFloor,
+        kSerialPolledFloor,
+        kSeriesCount
+      };
       std::array<std::vector<double>, kSeriesCount> series;
       {
         ReceiveThreadFloor thread_floor(threaded.client);
         const int socket_fd = bare.client;
+        const int slave = pty.slave;
+        const int polled_slave = polled_pty.slave;
         for (auto _ : state) {
           const std::array<double, kSeriesCount> times = {
               TimePresetPair(tcp),
               TimeFloor(socket_replies, [socket_fd](int count) { return RoundTrip(socket_fd, count); }),
               TimeFloor(threaded_replies, [&thread_floor](int count) { return thread_floor.RoundTrip(count); }),
               TimePresetPair(serial),
-              TimeFloor(pty_replies, [slave](int count) { return RoundTrip(slave, count); })};
+              TimeFloor(pty_replies, [slave](int count) { return RoundTrip(slave, count); }),
+              TimeFloor(polled_replies,
+                        [polled_slave](int count) { return PolledRoundTrip(polled_slave, count); })};
           if (std::any_of(times.begin(), times.end(), [](double time) { return time < 0; })) {
             state.SkipWithError("an exchange failed");
             break;
@@ -532,19 +633,22 @@ void BM_RatioToFloor(benchmark::State& state) {
         state.counters["tcp_ratio"] = median[kTcpLink] / median[kTcpFloor];
         state.counters["tcp_thread_ratio"] = median[kTcpLink] / median[kTcpThreadFloor];
         state.counters["serial_ratio"] = median[kSerialLink] / median[kSerialFloor];
+        state.counters["serial_polled_ratio"] = median[kSerialLink] / median[kSerialPolledFloor];
         state.counters["tcp_ms"] = 1000 * median[kTcpLink];
         state.counters["tcp_floor_ms"] = 1000 * median[kTcpFloor];
         state.counters["tcp_thread_floor_ms"] = 1000 * median[kTcpThreadFloor];
         state.counters["serial_ms"] = 1000 * median[kSerialLink];
         state.counters["serial_floor_ms"] = 1000 * median[kSerialFloor];
+        state.counters["serial_polled_floor_ms"] = 1000 * median[kSerialPolledFloor];
       }
       ::shutdown(bare.client, SHUT_RDWR);
-      ::close(slave);
-      slave = -1;
+      pty.CloseSlave();
+      polled_pty.CloseSlave();
       socket_peer.join();
       pty_peer.join();
+      polled_peer.join();
     }
-    for (const int fd : {master, slave}) {
+    for (const int fd : stop) {
       if (fd >= 0)
         ::close(fd);
     }
