@@ -203,6 +203,11 @@ void TcpServer::Run() {
           if (got > 0) {
             conn.session->Receive(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(got)),
                                   Session::Clock::now());
+            // A short read took all there was; asking again would only
+            // hear "nothing more" (poll brings what comes later).
+            if (static_cast<size_t>(got) < buffer.size()) {
+              break;
+            }
             continue;
           }
           if (got < 0 && errno == EINTR) {
