@@ -375,9 +375,11 @@ double TimeFloor(std::atomic<int>& replies, RoundTripFunction round_trip) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void RunFloor(benchmark::State& state, int client, std::atomic<int>& replies) {
+// Times the floor's round trips once per iteration.
+template <typename RoundTripFunction>
+void RunFloor(benchmark::State& state, std::atomic<int>& replies, RoundTripFunction round_trip) {
   for (auto _ : state) {
-    if (TimeFloor(replies, [client](int count) { return RoundTrip(client, count); }) < 0) {
+    if (TimeFloor(replies, round_trip) < 0) {
       state.SkipWithError("round trip failed");
       break;
     }
@@ -393,7 +395,8 @@ void BM_FloorBlockingSocket(benchmark::State& state) {
   }
   std::atomic<int> replies{2};
   std::thread peer(Echo, pair.server, &replies, false);
-  RunFloor(state, pair.client, replies);
+  const int client = pair.client;
+  RunFloor(state, replies, [client](int count) { return RoundTrip(client, count); });
   ::shutdown(pair.client, SHUT_RDWR);
   peer.join();
 }
@@ -414,13 +417,7 @@ void BM_FloorReceiveThread(benchmark::State& state) {
   std::thread peer(Echo, pair.server, &replies, true);
   {
     ReceiveThreadFloor floor(pair.client);
-    for (auto _ : state) {
-      if (TimeFloor(replies, [&floor](int count) { return floor.RoundTrip(count); }) < 0) {
-        state.SkipWithError("round trip failed");
-        break;
-      }
-    }
-    state.counters["exchanges"] = kRequests + kCommands;
+    RunFloor(state, replies, [&floor](int count) { return floor.RoundTrip(count); });
     ::shutdown(pair.client, SHUT_WR);  // the peer's read ends
     peer.join();
   }
@@ -435,7 +432,8 @@ void BM_FloorPseudoTerminal(benchmark::State& state) {
   }
   std::atomic<int> replies{2};
   std::thread peer(Echo, pty.master, &replies, false);
-  RunFloor(state, pty.slave, replies);
+  const int slave = pty.slave;
+  RunFloor(state, replies, [slave](int count) { return RoundTrip(slave, count); });
   pty.CloseSlave();
   peer.join();
 }
@@ -456,13 +454,7 @@ void BM_FloorPseudoTerminalPolled(benchmark::State& state) {
   std::atomic<int> replies{2};
   std::thread peer(PolledEcho, pty.master, stop[0], &replies);
   const int slave = pty.slave;
-  for (auto _ : state) {
-    if (TimeFloor(replies, [slave](int count) { return PolledRoundTrip(slave, count); }) < 0) {
-      state.SkipWithError("round trip failed");
-      break;
-    }
-  }
-  state.counters["exchanges"] = kRequests + kCommands;
+  RunFloor(state, replies, [slave](int count) { return PolledRoundTrip(slave, count); });
   pty.CloseSlave();
   peer.join();
   ::close(stop[0]);
