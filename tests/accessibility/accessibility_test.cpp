@@ -33,7 +33,7 @@
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
-#include "config/shell/qt/window_test_support.h"
+#include "support/window_test_support.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/edit_value_dlg.h"
 #include "controls/qt/port_log.h"

@@ -19,7 +19,7 @@
 #include "config/pages/property_sheet.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
-#include "config/shell/qt/window_test_support.h"
+#include "support/window_test_support.h"
 #include "controls/qt/port_log.h"
 #include "support/temporary_folder.h"
 #include "tools/sim/encoder.h"

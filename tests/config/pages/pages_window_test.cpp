@@ -17,7 +17,7 @@
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
 #include "config/shell/qt/config_window_fixture.h"
-#include "config/shell/qt/window_test_support.h"
+#include "support/window_test_support.h"
 #include "support/temporary_folder.h"
 #include "tools/sim/encoder.h"
 #include "tools/sim/tcp_server.h"

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modal_answerer.h"
+#include "support/modal_answerer.h"
 #include "row_name.h"
 
 namespace tarvo::controls {

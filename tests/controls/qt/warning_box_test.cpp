@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modal_answerer.h"
+#include "support/modal_answerer.h"
 
 namespace tarvo::controls {
 namespace {

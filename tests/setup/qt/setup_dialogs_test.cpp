@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "common/qt/settings_store.h"
-#include "config/shell/qt/window_test_support.h"
+#include "support/window_test_support.h"
 #include "controls/qt/port_log.h"
 #include "protocol/command_text.h"
 #include "setup/qt/check_conn.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/qt/settings_store.h"
-#include "config/shell/qt/window_test_support.h"
+#include "support/window_test_support.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/port_log.h"
 #include "setup/qt/check_conn.h"

@@ -31,7 +31,7 @@
 #include "controls/qt/port_log.h"
 #include "config_window_fixture.h"
 #include "support/temporary_folder.h"
-#include "window_test_support.h"
+#include "support/window_test_support.h"
 
 namespace tarvo::shell {
 namespace {
