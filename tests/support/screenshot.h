@@ -3,7 +3,9 @@
 // --preset dev --target screenshots` runs just them.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +15,10 @@ namespace tarvo::test_support {
 
 inline void SaveScreenshot(QWidget& window, const QString& name) {
   window.ensurePolished();
+  // Texts set just before (unit labels filled on load) ask for a new layout
+  // by a posted event; the size is taken only once that has run, as it
+  // would have on screen before anybody saw the window.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   window.adjustSize();
   window.show();
   QDir().mkpath(QStringLiteral(TARVO_SCREENSHOT_DIR));
