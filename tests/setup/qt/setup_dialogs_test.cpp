@@ -237,13 +237,16 @@ TEST_F(SetupDialogsTest, SendFromTheMainWindowSendsTheEditedPageAndLogsWhileTheL
   window.findChild<QPushButton*>(QStringLiteral("send"))->click();
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[5].text, "Sende Input #6...OK");
+  // Without "ACK Frame lesen" the last line is shown once the frame is
+  // written, which can be before the encoder has taken it in.
+  EXPECT_TRUE(WaitFor([&] { return encoder_side_.Received().size() >= 12; }, kWaitMs));
   const auto received = encoder_side_.Received();
   ASSERT_EQ(received.size(), 12u);
   EXPECT_EQ(testing::Bytes(received[5].begin() + 5, received[5].end() - 3),
             protocol::ParseCommandText("2d,06,4d,49,82,6,b,3").value());
   EXPECT_EQ(window.Table().GetSlot(GROUP_INPUT, 5), (Slot{6, 3}));
   ASSERT_NE(window.PortLogWindow(), nullptr);
-  EXPECT_TRUE(WaitFor([&] { return window.PortLogWindow()->Lines().size() == 12; }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return window.PortLogWindow()->Lines().size() == 12; }, kWaitMs));
 
   // Hidden with its close box, the log takes no more lines.
   window.PortLogWindow()->close();
