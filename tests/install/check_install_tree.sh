@@ -54,8 +54,11 @@ for program in "${programs[@]}"; do
     # -ww: every warning groff knows; a page it complains about renders badly in man.
     complaints=$(gzip -dc "$man_page" | groff -man -ww -z 2>&1)
     [[ -z $complaints ]] || fail "$program.1: groff says: $complaints"
-    # roff escapes the title's hyphens: compare without the backslashes.
-    gzip -dc "$man_page" | tr -d '\\' | grep -q "^\.TH ${program^^} 1" ||
+    # roff escapes the title's hyphens: compare without the backslashes. The
+    # page is read whole first: grep -q would stop at the match and, under
+    # pipefail, fail the check whenever tr was still writing.
+    page_text=$(gzip -dc "$man_page" | tr -d '\\')
+    grep -q "^\.TH ${program^^} 1" <<<"$page_text" ||
       fail "$program.1 has no .TH ${program^^} 1 title line"
   fi
 done
