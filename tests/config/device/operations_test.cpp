@@ -12,8 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +22,7 @@
 #include "protocol/frame.h"
 #include "row_name.h"
 #include "support/environment_guard.h"
+#include "support/loopback.h"
 #include "support/simulator.h"
 #include "support/temporary_folder.h"
 
@@ -780,16 +779,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, OpenFailureTest,
                          tarvo::testing::RowName{});
 
 TEST_F(SimulatorTest, RefusedConnectionGivesTheConnectionThenTheTimeoutMessage) {
-  // A port nobody listens on: bound, then let go.
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  ::close(probe);
-  const int port = ntohs(address.sin_port);
+  const int port = test_support::ClosedLoopbackPort();
 
   link_.Configure("TCP/IP", "127.0.0.1", std::to_string(port), 3, 0);
   protocol::ResetSequenceCounter(41);

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +24,7 @@
 
 #include "config/shell/location_database.h"
 #include "process.h"
+#include "support/loopback.h"
 #include "support/temporary_folder.h"
 #include "support/simulator.h"
 #include "tools/sim/encoder.h"
@@ -36,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildProcess;
 using testing::Outcome;
+using tarvo::test_support::ClosedLoopbackPort;
 using tarvo::test_support::ReadFile;
 
 // Short enough for the silent encoder, long enough for a busy machine
@@ -54,18 +54,6 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
     }
   }
   return files;
-}
-
-int ClosedLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 // The messages of the frames the encoder received, as its frame log sees

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +19,7 @@
 #include "config/shell/location_database.h"
 #include "controls/ping.h"
 #include "process.h"
+#include "support/loopback.h"
 #include "support/temporary_folder.h"
 #include "row_name.h"
 #include "setup/assignment_table.h"
@@ -31,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildProcess;
 using testing::Outcome;
+using tarvo::test_support::ClosedLoopbackPort;
 using tarvo::test_support::ReadFile;
 
 // Short waits for the failure cases; a healthy exchange ends long before.
@@ -43,19 +43,6 @@ void WriteBytes(const fs::path& path, std::span<const uint8_t> bytes) {
 
 int CountLines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-// A loopback port nothing listens on: bound, never listened to, closed.
-int ClosedLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 class TarvoctlTest : public ::testing::Test {
