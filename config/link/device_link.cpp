@@ -70,17 +70,11 @@ void DeviceLink::Fail(const std::string& text) {
 
 namespace {
 
-// What a received frame is worth before anything is read from it.
-enum class Verdict { kSound, kDamaged };
-
 // A frame that does not unstuff (no stop byte: a serial read cut at its
 // capacity) or whose CRC does not match is damaged: one byte changed on the
 // line would otherwise become a wrong value on disk.
-Verdict Inspect(std::span<const uint8_t> unstuffed, bool unstuffed_whole) {
-  if (!unstuffed_whole || protocol::CheckFrameCrc(unstuffed) != 0) {
-    return Verdict::kDamaged;
-  }
-  return Verdict::kSound;
+bool IsDamaged(std::span<const uint8_t> unstuffed, bool unstuffed_whole) {
+  return !unstuffed_whole || protocol::CheckFrameCrc(unstuffed) != 0;
 }
 
 }  // namespace
@@ -119,7 +113,7 @@ int DeviceLink::SendCommand(std::string_view command_text) {
   std::copy_n(acknowledgement.begin(), length, copy.begin());
   const auto unstuffed = protocol::UnstuffFrame(copy, length);
   const auto frame = std::span<const uint8_t>(copy.data(), unstuffed.value_or(length));
-  if (Inspect(frame, unstuffed.has_value()) == Verdict::kDamaged) {
+  if (IsDamaged(frame, unstuffed.has_value())) {
     Fail(DamagedAnswerText());
     return -1;
   }
@@ -169,7 +163,7 @@ bool DeviceLink::TakeAnswer(uint8_t element, size_t needed) {
     return false;
   }
   // The CRC first: the element code of a damaged frame means nothing.
-  if (Inspect(answer_, answer_whole_) == Verdict::kDamaged) {
+  if (IsDamaged(answer_, answer_whole_)) {
     answer_error_ = -1;
     Fail(DamagedAnswerText());
     return false;
