@@ -30,4 +30,9 @@ int PortNumberFromName(std::string_view name);
 // for a number outside 0..65.
 std::string PortDevicePath(int port_number);
 
+// Where the port named `name` ("COM1" ... "COM66") leads on this machine: "/dev/ttyS0",
+// or the target of its ports-folder link (a dangling link as it stands). Empty for any
+// other name, so the windows can show it beside their port lists.
+std::string PortDestination(std::string_view name);
+
 }  // namespace tarvo::comlink

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -64,6 +66,17 @@ std::string PortDevicePath(int port_number) {
     }
   }
   return "/dev/ttyS" + std::to_string(port_number);
+}
+
+std::string PortDestination(std::string_view name) {
+  const int port = PortNumberFromName(name);
+  if (port == kNoSuchPort) {
+    return {};
+  }
+  std::string device = PortDevicePath(port);
+  std::error_code error;
+  const auto target = std::filesystem::canonical(device, error);
+  return error ? device : target.string();
 }
 
 }  // namespace tarvo::comlink

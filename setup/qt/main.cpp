@@ -11,24 +11,20 @@
 
 #include "common/qt/settings_store.h"
 #include "controls/qt/app_language.h"
+#include "controls/qt/program_start.h"
 #include "setup/qt/setup_main_dlg.h"
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("TarvoSetup"));
-  QApplication::setApplicationDisplayName(QStringLiteral("TarvoSetup"));
-  QApplication::setOrganizationName(QStringLiteral("Velmar"));
-  QApplication::setApplicationVersion(QStringLiteral(TARVO_VERSION_TEXT));
-  // Ties the windows to the installed menu entry and its icon (Wayland asks for it).
-  QGuiApplication::setDesktopFileName(QStringLiteral("de.velmar.TarvoSetup"));
-  tarvo::controls::InstallTranslation(application);
-
+  tarvo::controls::SetProgramIdentity({QStringLiteral("TarvoSetup"), QStringLiteral("de.velmar.TarvoSetup"),
+                                       QStringLiteral(TARVO_VERSION_TEXT)});
   QCommandLineParser parser;
-  parser.setApplicationDescription(QApplication::translate(
-      "main", "Funktionen der LEDs, Relais und Schalteingänge von Tarvo FM-Stereo-Encodern zuordnen und senden."));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  parser.process(application);
+  tarvo::controls::ReadCommandLine(argc, argv, parser, [](QCommandLineParser& options) {
+    options.setApplicationDescription(QCoreApplication::translate(
+        "main", "Funktionen der LEDs, Relais und Schalteingänge von Tarvo FM-Stereo-Encodern zuordnen und senden."));
+  });
+
+  QApplication application(argc, argv);
+  tarvo::controls::InstallTranslation(application);
 
   // The port settings, shared with tarvoctl.
   tarvo::setup::QtSettingsStore store(tarvo::setup::QtSettingsStore::DefaultPath());

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "comlink/port_names.h"
 #include "controls/qt/mask_edit.h"
 #include "controls/qt/warning_box.h"
 
@@ -45,10 +46,28 @@ std::optional<size_t> Match(std::span<const std::string_view> entries, const std
   return MatchEntry(entries, value);
 }
 
-// The stored text of a list; a list left without a selection after a
-// warning keeps the value that was stored.
+// The port list names where each port leads, "COM3   (/dev/ttyUSB0)", and
+// keeps the plain name as the entry's data: that is what is stored.
+void ShowDestinations(QComboBox& ports) {
+  for (int i = 0; i < ports.count(); ++i) {
+    const QString name = ports.itemText(i);
+    const QString where = QString::fromStdString(comlink::PortDestination(name.toStdString()));
+    ports.setItemData(i, name);
+    if (!where.isEmpty()) {
+      ports.setItemText(i, QStringLiteral("%1   (%2)").arg(name, where));
+    }
+  }
+}
+
+// The stored text of a list: the entry's plain value where it shows more
+// than that. A list left without a selection after a warning keeps the value
+// that was stored.
 std::string Chosen(const QComboBox& list, const std::string& loaded) {
-  return list.currentIndex() < 0 ? loaded : list.currentText().toStdString();
+  if (list.currentIndex() < 0) {
+    return loaded;
+  }
+  const QVariant value = list.currentData();
+  return (value.isValid() ? value.toString() : list.currentText()).toStdString();
 }
 
 }  // namespace
@@ -79,6 +98,7 @@ PortSettings::PortSettings(SettingsStore& store, QWidget* parent)
   use_com_->setAccessibleName(tr("use COM Port"));
   use_tcp_->setObjectName(QStringLiteral("useTcp"));
   use_tcp_->setAccessibleName(tr("use TCP/IP"));
+  ShowDestinations(*port_);
 
   auto* com_frame = new QGroupBox(tr("COM Port"), this);
   auto* com_layout = new QFormLayout(com_frame);

@@ -3,6 +3,8 @@
 // "COM Settings": the serial port, speed and line parameters every link of
 // the program opens with, kept in the settings store. The network fields are
 // shown and stored but disabled: the program talks over a serial port only.
+// The port list shows where each port leads on this machine beside its name;
+// the name alone is stored.
 
 #include <QDialog>
 

@@ -5,18 +5,21 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <system_error>
 
@@ -63,6 +66,26 @@ class ParameterSpinBox : public QSpinBox {
       return;
     }
     QSpinBox::keyPressEvent(event);
+  }
+};
+
+// A wheel turned over a function list or parameter field the user is not
+// working in goes on to the window beneath, instead of changing an
+// assignment on the way past.
+class WheelOnlyWithFocus : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Wheel) {
+      const auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget != nullptr && !widget->hasFocus()) {
+        event->ignore();  // ignored, it travels on to the parents
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
   }
 };
 
@@ -118,6 +141,7 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
   tabs_->setExpanding(false);
 
   // Two columns of six rows: "#1" to "#6" and "#7" to "#12".
+  auto* wheel_filter = new WheelOnlyWithFocus(this);
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(8);
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -133,6 +157,12 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
     row.parameter->setObjectName(QStringLiteral("parameter%1").arg(slot + 1));
     row.parameter->setAccessibleName(German("Parameter %1").arg(number));
     row.parameter->setMinimumWidth(row.parameter->fontMetrics().horizontalAdvance(QStringLiteral("-8888")) + 32);
+    // The wheel alone never gives them the focus, so it cannot change a row
+    // the user did not pick first.
+    for (QWidget* field : {static_cast<QWidget*>(row.function), static_cast<QWidget*>(row.parameter)}) {
+      field->setFocusPolicy(Qt::StrongFocus);
+      field->installEventFilter(wheel_filter);
+    }
     const int line = slot % 6;
     const int column = (slot / 6) * 4;
     grid->addWidget(row.label, line, column);
@@ -226,6 +256,7 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
   if (LoadDefaults() != 0) {
     ShowPage();
   }
+  changes_.MarkSaved(table_);
   initialised_ = true;
   EnableSlots();
 }
@@ -243,11 +274,15 @@ void COrvelSetupDlg::FillFunctionLists() {
   }
 }
 
-void COrvelSetupDlg::StorePage() {
+void COrvelSetupDlg::StorePage() { table_ = TableWithPage(); }
+
+AssignmentTable COrvelSetupDlg::TableWithPage() const {
+  AssignmentTable table = table_;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const Row& row = rows_[static_cast<size_t>(slot)];
-    table_.SetSlot(group_, slot, Slot{row.function->currentIndex(), row.parameter->value()});
+    table.SetSlot(group_, slot, Slot{row.function->currentIndex(), row.parameter->value()});
   }
+  return table;
 }
 
 void COrvelSetupDlg::ShowPage() {
@@ -305,6 +340,7 @@ int COrvelSetupDlg::LoadDefaults() {
   if (file.empty() || table_.LoadFile(file.string(), nullptr) != 0) {
     return -1;
   }
+  changes_.MarkSaved(table_);
   ShowPage();
   return 0;
 }
@@ -314,6 +350,7 @@ int COrvelSetupDlg::LoadFile(const QString& path) {
   if (table_.LoadFile(path.toStdString(), &warnings) != 0) {
     return -1;
   }
+  changes_.MarkSaved(table_);
   ShowPage();
   return 0;
 }
@@ -321,7 +358,11 @@ int COrvelSetupDlg::LoadFile(const QString& path) {
 int COrvelSetupDlg::SaveFile(const QString& path) {
   StorePage();
   controls::WarningBox warnings(this);
-  return table_.SaveFile(path.toStdString(), &warnings);
+  if (table_.SaveFile(path.toStdString(), &warnings) != 0) {
+    return -1;
+  }
+  changes_.MarkSaved(table_);
+  return 0;
 }
 
 int COrvelSetupDlg::SaveAsDefault() {
@@ -336,17 +377,43 @@ int COrvelSetupDlg::SaveAsDefault() {
 }
 
 void COrvelSetupDlg::Load() {
+  if (!MayDiscardChanges()) {
+    return;
+  }
   const QString path = ChooseFile(this, false);
   if (!path.isEmpty()) {
     LoadFile(path);
   }
 }
 
-void COrvelSetupDlg::Save() {
+int COrvelSetupDlg::Save() {
   const QString path = ChooseFile(this, true);
-  if (!path.isEmpty()) {
-    SaveFile(path);
+  return path.isEmpty() ? -1 : SaveFile(path);
+}
+
+bool COrvelSetupDlg::HasUnsavedChanges() const { return changes_.HasChanges(TableWithPage()); }
+
+bool COrvelSetupDlg::MayDiscardChanges() {
+  if (!HasUnsavedChanges()) {
+    return true;
   }
+  QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
+                  German("Änderungen speichern?"), QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("unsavedChanges"));
+  QPushButton* save = box.addButton(German("&Speichern"), QMessageBox::AcceptRole);
+  save->setObjectName(QStringLiteral("save"));
+  QPushButton* discard = box.addButton(German("&Verwerfen"), QMessageBox::DestructiveRole);
+  discard->setObjectName(QStringLiteral("discard"));
+  QPushButton* cancel = box.addButton(German("Abbrechen"), QMessageBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("cancel"));
+  box.setDefaultButton(save);
+  // The box's close button and Escape keep everything as it is.
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == save) {
+    return Save() == 0;
+  }
+  return box.clickedButton() == discard;
 }
 
 void COrvelSetupDlg::Send() {
@@ -402,6 +469,10 @@ void COrvelSetupDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void COrvelSetupDlg::done(int result) {
+  // A window never shown has nothing the user could lose.
+  if (isVisible() && !MayDiscardChanges()) {
+    return;
+  }
   // Left open, either would keep the program running without its window.
   if (port_log_ != nullptr) {
     port_log_->close();

@@ -5,7 +5,9 @@
 // parameter each, and the buttons that send the table, test the connection,
 // change the port settings, show the port log, load and save files and show
 // the function reference. Values reach the table only through StorePage,
-// which runs before every group change, send and save.
+// which runs before every group change, send and save. Closing the window or
+// loading a file while the assignments differ from those last loaded or
+// saved asks first whether to save them.
 
 #include <QDialog>
 
@@ -15,6 +17,7 @@
 
 #include "setup/assignment_table.h"
 #include "setup/setup_link.h"
+#include "setup/table_changes.h"
 #include "setup/test_worker.h"
 
 class QComboBox;
@@ -69,7 +72,7 @@ class COrvelSetupDlg : public QDialog {
   // the page. 0 when one was read, -1 when none could be; silent either way.
   int LoadDefaults();
   // The file operations behind "Laden" and "Speichern", with their warning
-  // boxes. 0 or -1.
+  // boxes. 0 or -1. Either marks the table as saved when it works.
   int LoadFile(const QString& path);
   int SaveFile(const QString& path);
   // Stores the page and saves the table as "default.dat" in the data folder,
@@ -85,11 +88,24 @@ class COrvelSetupDlg : public QDialog {
   void ShowPortLog();
   void ShowFunctions();
   void ShowAbout();
+  // "Laden" first asks about unsaved changes (see MayDiscardChanges).
   void Load();
-  void Save();
+  // 0 when the table was saved, -1 when the file dialog was cancelled or the
+  // file could not be written.
+  int Save();
 
-  // Closing the window (close box or Escape) ends the program: the port log
-  // and the reference go with it, unsaved assignments are not kept.
+  // Whether the assignments, the visible page included, differ from those
+  // last loaded or saved (at start, "Laden", "Speichern", "Als Standard
+  // speichern").
+  bool HasUnsavedChanges() const;
+  // Without unsaved changes: true at once. Otherwise asks "Änderungen
+  // speichern?": "Speichern" saves as the button does and answers whether
+  // that worked, "Verwerfen" answers true, "Abbrechen" false.
+  bool MayDiscardChanges();
+
+  // Closing the window (close box, Alt+F4 or Escape) ends the program: the
+  // port log and the reference go with it. With unsaved changes it asks
+  // first and stays open unless they were saved or discarded.
   void done(int result) override;
 
   const AssignmentTable& Table() const { return table_; }
@@ -113,11 +129,15 @@ class COrvelSetupDlg : public QDialog {
   };
 
   void OnTabChanged(int index);
+  // The table with the visible page stored into it; the window's own table
+  // stays as it is.
+  AssignmentTable TableWithPage() const;
   void ApplyRow(int slot, int field_value);
   void PlaceFunctionWindow();
 
   SetupWindowOptions options_;
   AssignmentTable table_;
+  TableChanges changes_;
   int group_ = GROUP_LED;
   bool initialised_ = false;
   QTabBar* tabs_;

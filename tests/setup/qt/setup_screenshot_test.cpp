@@ -21,6 +21,7 @@
 #include "setup/qt/port_settings.h"
 #include "setup/qt/setup_main_dlg.h"
 #include "setup/sim_fixture.h"
+#include "support/modal_answerer.h"
 #include "support/screenshot.h"
 #include "support/temporary_folder.h"
 
@@ -100,6 +101,19 @@ TEST_P(SetupScreenshots, MainWindowReferenceAndAbout) {
 
   CAboutDlg about(&window);
   SaveScreenshot(about, Name("about"));
+
+  // The question before closing with unsaved changes, kept open by its
+  // "Abbrechen".
+  window.FunctionList(0).setCurrentIndex(1);
+  bool shot = false;
+  controls::ModalAnswerer question(QStringLiteral("unsavedChanges"), [&](QWidget& box) {
+    SaveScreenshot(box, Name("unsaved_changes"));
+    shot = true;
+    box.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+  });
+  window.close();
+  EXPECT_TRUE(shot);
+  EXPECT_TRUE(window.isVisible());
 }
 
 TEST_P(SetupScreenshots, SendDialogAfterASendAndThePortLog) {

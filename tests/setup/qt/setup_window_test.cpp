@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -16,9 +17,13 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTranslator>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +37,8 @@
 #include "setup/qt/data_com.h"
 #include "setup/qt/function_dlg.h"
 #include "setup/qt/port_settings.h"
+#include "support/environment_guard.h"
+#include "support/modal_answerer.h"
 #include "support/temporary_folder.h"
 
 namespace tarvo::setup {
@@ -54,6 +61,44 @@ AssignmentTable Distinct() {
   }
   return table;
 }
+
+// Presses the button of a modal box by its object name.
+void Click(QWidget& box, const QString& button) {
+  auto* pressed = box.findChild<QAbstractButton*>(button);
+  ASSERT_NE(pressed, nullptr) << button.toStdString();
+  pressed->click();
+}
+
+// A wheel turn over the middle of `control`, given to whatever lies there
+// (a spin box's line, for one), as the mouse would: only a turn that comes
+// from the window system travels on to the parents when it is ignored, and
+// sendEvent() would mark it as one that does not.
+void TurnWheel(QWidget& control, int angle) {
+  const QPoint middle = control.rect().center();
+  QWidget* target = control.childAt(middle);
+  if (target == nullptr) {
+    target = &control;
+  }
+  const QPointF at = target->mapFrom(&control, middle);
+  QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&event);
+  QApplication::instance()->notify(target, &event);
+}
+
+// Counts the wheel events that reach the object it watches.
+class WheelCounter : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Wheel) {
+      ++count;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 class SetupWindowTest : public ::testing::Test {
  protected:
@@ -242,6 +287,8 @@ TEST_F(SetupWindowTest, SaveAndLoadGoThroughTheFileDialogsWithTheDatExtension) {
   EXPECT_EQ(fs::file_size(work_.path() / "mine.dat"), kFileSize);
 
   Choose(3, 0);
+  // Kept elsewhere, so "Laden" has no unsaved change to ask about.
+  ASSERT_EQ(Window().SaveFile(QString::fromStdString(work_.File("other.dat"))), 0);
   answer = QString::fromStdString(work_.File("mine.dat"));
   Window().findChild<QPushButton*>(QStringLiteral("load"))->click();
   EXPECT_EQ(Shown(3), (std::pair{QStringLiteral("UECP"), 4}));
@@ -326,6 +373,205 @@ TEST_F(SetupWindowTest, ClosingTheWindowTakesThePortLogAndTheReferenceAlong) {
   EXPECT_FALSE(Window().FunctionWindow()->isVisible());
 }
 
+// The table the window holds after LED #4 was set to "UECP" 4, nothing else.
+AssignmentTable WithLedFourUecp() {
+  AssignmentTable table;
+  table.SetSlot(GROUP_LED, 3, Slot{5, 4});
+  return table;
+}
+
+struct CloseCase {
+  const char* name;
+  const char* answer;     // the question's button
+  const char* save_file;  // what the save dialog is given; null: it is cancelled
+  bool blocked;           // a folder stands where the file should go
+  bool closes;
+};
+
+class UnsavedChangesTest : public SetupWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(UnsavedChangesTest, ClosingWithChangesAsksAndTheAnswerDecides) {
+  const CloseCase& c = GetParam();
+  const QString file = c.save_file != nullptr ? QString::fromStdString(work_.File(c.save_file)) : QString();
+  if (c.blocked) {
+    fs::create_directories(file.toStdString());
+  }
+  Choose(3, 5);  // LED #4 "UECP"
+  Window().ParameterField(3).setValue(4);
+  ASSERT_TRUE(Window().HasUnsavedChanges());
+
+  QString question;
+  controls::ModalAnswerer asked(QStringLiteral("unsavedChanges"), [&](QWidget& box) {
+    question = static_cast<QMessageBox&>(box).text();
+    Click(box, QString::fromLatin1(c.answer));
+  });
+  controls::ModalAnswerer save_dialog(QStringLiteral("assignmentFileDialog"), [&](QWidget& dialog) {
+    if (file.isEmpty()) {
+      static_cast<QDialog&>(dialog).reject();
+      return;
+    }
+    auto& files = static_cast<QFileDialog&>(dialog);
+    files.selectFile(file);
+    files.QDialog::accept();  // QFileDialog's own accept() would open a folder of that name
+  });
+  controls::ModalAnswerer warnings(QStringLiteral("warningBox"), [](QWidget& box) {
+    static_cast<QMessageBox&>(box).button(QMessageBox::Ok)->click();
+  });
+  Window().close();
+
+  EXPECT_EQ(asked.Answered(), 1);
+  EXPECT_EQ(question, QStringLiteral("Änderungen speichern?"));
+  EXPECT_EQ(save_dialog.Answered(), std::string_view(c.answer) == "save" ? 1 : 0);
+  EXPECT_EQ(warnings.Answered(), c.blocked ? 1 : 0);
+  EXPECT_EQ(Window().isVisible(), !c.closes);
+  const bool saved = c.save_file != nullptr && !c.blocked;
+  if (saved) {
+    const auto image = WithLedFourUecp().ToFileImage();
+    EXPECT_EQ(test_support::ReadFile(file.toStdString()), std::string(image.begin(), image.end()));
+  } else if (!file.isEmpty() && !c.blocked) {
+    EXPECT_FALSE(fs::exists(file.toStdString()));
+  }
+  EXPECT_EQ(Window().HasUnsavedChanges(), !saved);
+  if (!c.closes) {
+    EXPECT_EQ(Shown(3), (std::pair{QStringLiteral("UECP"), 4}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UnsavedChangesTest,
+    ::testing::Values(CloseCase{"SaveWritesTheFileAndCloses", "save", "saved.dat", false, true},
+                      CloseCase{"SaveCancelledInTheFileDialogKeepsTheWindow", "save", nullptr, false, false},
+                      CloseCase{"SaveThatFailsKeepsTheWindow", "save", "saved.dat", true, false},
+                      CloseCase{"DiscardClosesWithoutSaving", "discard", nullptr, false, true},
+                      CloseCase{"CancelKeepsTheWindowAndTheEdit", "cancel", nullptr, false, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SetupWindowTest, ClosingWithoutUnsavedChangesAsksNothing) {
+  AssignmentTable odd;
+  odd.SetSlot(GROUP_LED, 1, Slot{2, 5});      // "Peak Limiter" 0 to 1
+  odd.SetSlot(GROUP_RELAIS, 2, Slot{12, 1});  // no such function
+  odd.SetSlot(GROUP_INPUT, 0, Slot{1, 0});    // "Preset" 1 to 8
+  const std::string odd_file = work_.File("odd.dat");
+  ASSERT_EQ(odd.SaveFile(odd_file, nullptr), 0);
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"untouched", [] {}},
+      {"an edit undone by hand",
+       [this] {
+         Choose(2, 1);  // "Preset"
+         Window().ParameterField(2).setValue(5);
+         Choose(2, 0);
+       }},
+      {"a file with odd values looked at on every tab",
+       [&] {
+         ASSERT_EQ(Window().LoadFile(QString::fromStdString(odd_file)), 0);
+         for (int group : {GROUP_RELAIS, GROUP_INPUT, GROUP_LED}) {
+           Window().Tabs().setCurrentIndex(group);
+         }
+       }},
+      {"saved",
+       [this] {
+         Choose(3, 5);
+         ASSERT_EQ(Window().SaveFile(QString::fromStdString(work_.File("saved.dat"))), 0);
+       }},
+      // Last: the next start would read it.
+      {"saved as default",
+       [this] {
+         Choose(3, 5);
+         ASSERT_EQ(Window().SaveAsDefault(), 0);
+       }},
+  };
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    window_.reset();
+    steps();
+    controls::ModalAnswerer asked(QStringLiteral("unsavedChanges"),
+                                  [](QWidget& box) { Click(box, QStringLiteral("cancel")); });
+    EXPECT_FALSE(Window().HasUnsavedChanges());
+    Window().close();
+    EXPECT_EQ(asked.Answered(), 0);
+    EXPECT_FALSE(Window().isVisible());
+  }
+}
+
+TEST_F(SetupWindowTest, LoadingWithUnsavedChangesAsksFirst) {
+  const std::string file = work_.File("mine.dat");
+  ASSERT_EQ(Distinct().SaveFile(file, nullptr), 0);
+  QStringList answers{QStringLiteral("cancel"), QStringLiteral("discard"), QStringLiteral("save")};
+  controls::ModalAnswerer asked(QStringLiteral("unsavedChanges"),
+                                [&](QWidget& box) { Click(box, answers.takeFirst()); });
+  QStringList files;
+  controls::ModalAnswerer file_dialogs(QStringLiteral("assignmentFileDialog"), [&](QWidget& dialog) {
+    static_cast<QFileDialog&>(dialog).selectFile(files.takeFirst());
+    static_cast<QDialog&>(dialog).accept();
+  });
+  auto* load = Window().findChild<QPushButton*>(QStringLiteral("load"));
+  ASSERT_NE(load, nullptr);
+
+  Choose(3, 5);  // LED #4 "UECP"
+  load->click();
+  EXPECT_EQ(asked.Answered(), 1);
+  EXPECT_EQ(file_dialogs.Answered(), 0) << "cancelled before the file dialog";
+  EXPECT_EQ(Shown(3), (std::pair{QStringLiteral("UECP"), 0}));
+
+  files << QString::fromStdString(file);
+  load->click();
+  EXPECT_EQ(asked.Answered(), 2);
+  EXPECT_EQ(file_dialogs.Answered(), 1);
+  EXPECT_EQ(Window().Table(), Distinct());
+  EXPECT_FALSE(Window().HasUnsavedChanges());
+
+  // "Speichern": first the save dialog, then the one to load from.
+  Choose(3, 0);
+  const std::string saved = work_.File("saved.dat");
+  files << QString::fromStdString(saved) << QString::fromStdString(file);
+  load->click();
+  EXPECT_EQ(asked.Answered(), 3);
+  EXPECT_EQ(file_dialogs.Answered(), 3);
+  AssignmentTable edited = Distinct();
+  edited.SetSlot(GROUP_LED, 3, Slot{0, 0});
+  const auto image = edited.ToFileImage();
+  EXPECT_EQ(test_support::ReadFile(saved), std::string(image.begin(), image.end()));
+  EXPECT_EQ(Window().Table(), Distinct());
+}
+
+struct WheelCase {
+  const char* name;
+  bool field;  // the parameter field, else the function list
+  int angle;
+  std::pair<QString, int> turned;  // what the row shows after a turn with the focus
+};
+
+class WheelTest : public SetupWindowTest, public ::testing::WithParamInterface<WheelCase> {};
+
+TEST_P(WheelTest, WheelChangesARowOnlyWithTheFocusAndOtherwiseGoesToTheWindow) {
+  const WheelCase& c = GetParam();
+  Choose(2, 1);  // LED #3 "Preset" 1
+  QWidget& control = c.field ? static_cast<QWidget&>(Window().ParameterField(2)) : Window().FunctionList(2);
+  Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  Window().Tabs().setFocus();
+  WheelCounter window_wheel;
+  Window().installEventFilter(&window_wheel);
+
+  TurnWheel(control, c.angle);
+  EXPECT_EQ(Shown(2), (std::pair{QStringLiteral("Preset"), 1}));
+  EXPECT_EQ(window_wheel.count, 1) << "the turn went on to the window";
+  EXPECT_FALSE(control.hasFocus());
+
+  control.setFocus();
+  ASSERT_TRUE(WaitFor([&] { return control.hasFocus(); }, 2000));
+  TurnWheel(control, c.angle);
+  EXPECT_EQ(Shown(2), c.turned);
+  EXPECT_EQ(window_wheel.count, 1);
+  Window().removeEventFilter(&window_wheel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, WheelTest,
+    ::testing::Values(WheelCase{"FunctionList", false, -120, {QStringLiteral("Peak Limiter"), 1}},
+                      WheelCase{"ParameterField", true, 120, {QStringLiteral("Preset"), 2}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(SetupWindowTest, AboutBoxNamesTheProgram) {
   ModalBoxes boxes;
   QString text;
@@ -350,9 +596,17 @@ class PortSettingsTest : public ::testing::Test {
     QStringList texts;
     for (QComboBox* list : {&dialog.PortList(), &dialog.SpeedList(), &dialog.HandshakeList(), &dialog.DataBitsList(),
                             &dialog.StopBitsList(), &dialog.ParityList()}) {
-      texts << (list->currentIndex() < 0 ? QStringLiteral("<none>") : list->currentText());
+      // The port list shows where a port leads; its entry's value is the name.
+      const QVariant value = list->currentData();
+      texts << (list->currentIndex() < 0 ? QStringLiteral("<none>")
+                : value.isValid()        ? value.toString()
+                                         : list->currentText());
     }
     return texts;
+  }
+
+  static void ChoosePort(PortSettings& dialog, const char* name) {
+    dialog.PortList().setCurrentIndex(dialog.PortList().findData(QString::fromLatin1(name)));
   }
 
   test_support::TemporaryFolder work_{"tarvo-setup-port"};
@@ -423,7 +677,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PortSettingsTest, OkStoresTheChoicesAndCancelStoresNothing) {
   {
     PortSettings dialog(store_);
-    dialog.PortList().setCurrentText(QStringLiteral("COM5"));
+    ChoosePort(dialog, "COM5");
     dialog.SpeedList().setCurrentIndex(dialog.SpeedList().count() - 1);  // the empty entry
     dialog.ParityList().setCurrentText(QStringLiteral("even"));
     dialog.reject();
@@ -432,7 +686,7 @@ TEST_F(PortSettingsTest, OkStoresTheChoicesAndCancelStoresNothing) {
   EXPECT_EQ(store_.ReadText("Speed"), std::nullopt);
   {
     PortSettings dialog(store_);
-    dialog.PortList().setCurrentText(QStringLiteral("COM5"));
+    ChoosePort(dialog, "COM5");
     dialog.SpeedList().setCurrentIndex(dialog.SpeedList().count() - 1);
     dialog.ParityList().setCurrentText(QStringLiteral("even"));
     dialog.accept();
@@ -449,11 +703,33 @@ TEST_F(PortSettingsTest, OkStoresTheChoicesAndCancelStoresNothing) {
   EXPECT_EQ(ReadLinkSettings(store_).speed, 0);
 }
 
+TEST_F(PortSettingsTest, PortListShowsWhereEachPortLeadsAndStoresThePlainName) {
+  const fs::path ports = work_.path() / "ports";
+  fs::create_directories(ports);
+  test_support::WriteFile(work_.path() / "adapter", "");
+  fs::create_symlink(work_.path() / "adapter", ports / "COM3");
+  test_support::EnvironmentGuard environment;
+  environment.Set("TARVO_PORTS_DIR", ports.string());
+  ASSERT_EQ(store_.WriteText("ComPort", "com3"), 0);
+
+  PortSettings dialog(store_);
+  const QString adapter = QString::fromStdString(fs::canonical(work_.path() / "adapter").string());
+  EXPECT_EQ(dialog.PortList().currentText(), QStringLiteral("COM3   (%1)").arg(adapter));
+  for (int i = 0; i < dialog.PortList().count(); ++i) {
+    const QString name = QStringLiteral("COM%1").arg(i + 1);
+    EXPECT_EQ(dialog.PortList().itemData(i).toString(), name);
+    EXPECT_TRUE(dialog.PortList().itemText(i).startsWith(name + QStringLiteral("   (/")))
+        << dialog.PortList().itemText(i).toStdString();
+  }
+  dialog.accept();
+  EXPECT_EQ(store_.ReadText("ComPort"), "COM3");
+}
+
 TEST_F(PortSettingsTest, AListLeftEmptyAfterAWarningKeepsItsStoredValue) {
   ASSERT_EQ(store_.WriteText("Speed", "115200"), 0);
   ModalBoxes boxes;
   PortSettings dialog(store_);
-  dialog.PortList().setCurrentText(QStringLiteral("COM4"));
+  ChoosePort(dialog, "COM4");
   dialog.accept();
   EXPECT_EQ(store_.ReadText("Speed"), "115200");
   EXPECT_EQ(store_.ReadText("ComPort"), "COM4");
@@ -483,8 +759,8 @@ TEST_F(PortSettingsTest, DialogComesUpFromTheMainWindow) {
     if (dialog == nullptr) {
       return false;
     }
-    seen << dialog->windowTitle() << dialog->PortList().currentText();
-    dialog->PortList().setCurrentText(QStringLiteral("COM9"));
+    seen << dialog->windowTitle() << dialog->PortList().currentData().toString();
+    ChoosePort(*dialog, "COM9");
     dialog->accept();
     return true;
   };
