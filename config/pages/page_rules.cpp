@@ -1,5 +1,6 @@
 #include "config/pages/page_rules.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +18,9 @@ namespace {
 
 constexpr std::size_t kStandardNumberLength = 31;
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // [+-] digits [. digits] [e [+-] digits], with at least one mantissa digit.
 bool IsDecimalNumber(std::string_view text) {
@@ -98,7 +101,8 @@ const char* ChannelPairText(int channels) {
 }
 
 const char* AesFrameText(int aes_frame_present) {
-  return aes_frame_present == 0 ? QT_TRANSLATE_NOOP("AdjustProp", "AES/EBU Frame nicht vorhanden!") : QT_TRANSLATE_NOOP("AdjustProp", "AES/EBU Frame vorhanden!");
+  return aes_frame_present == 0 ? QT_TRANSLATE_NOOP("AdjustProp", "AES/EBU Frame nicht vorhanden!")
+                                : QT_TRANSLATE_NOOP("AdjustProp", "AES/EBU Frame vorhanden!");
 }
 
 std::string OffsetEntryText(int entry) {
@@ -128,6 +132,38 @@ std::optional<int> EntryOfOffsetCode(int code) {
   return entry;
 }
 
-int FullYear(int two_digit_year) { return two_digit_year < 70 ? 2000 + two_digit_year : 1900 + two_digit_year; }
+int FullYear(int two_digit_year) {
+  return two_digit_year < 70 ? 2000 + two_digit_year : 1900 + two_digit_year;
+}
+
+int ShownClockYear(int two_digit_year) {
+  return std::clamp(FullYear(two_digit_year), kFirstClockYear, kLastClockYear);
+}
+
+std::optional<int> YearOfTypedDigits(std::string_view digits) {
+  if (digits.empty() || digits.size() == 3 || digits.size() > 4 ||
+      !std::all_of(digits.begin(), digits.end(), IsDigit)) {
+    return std::nullopt;
+  }
+  int year = 0;
+  for (const char digit : digits) {
+    year = year * 10 + (digit - '0');
+  }
+  if (digits.size() <= 2) {
+    year += kFirstClockYear;
+  }
+  if (year < kFirstClockYear || year > kLastClockYear) {
+    return std::nullopt;
+  }
+  return year;
+}
+
+std::optional<device::ClockValues> ClockValuesToSend(int year, int month, int day, int hour, int minute,
+                                                     int second, int offset_code) {
+  if (year < kFirstClockYear || year > kLastClockYear) {
+    return std::nullopt;
+  }
+  return device::ClockValues{year - kFirstClockYear, month, day, hour, minute, second, offset_code};
+}
 
 }  // namespace tarvo::pages

@@ -6,14 +6,23 @@
 // always current except for the edits on the active page.
 
 #include <QGroupBox>
+#include <QHash>
+#include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "config/device/operations.h"
 #include "config/shell/main_window_model.h"
 
 class QVBoxLayout;
 
+namespace tarvo::controls {
+class CMaskEdit;
+}
+
 namespace tarvo::pages {
+
+struct RangedField;
 
 // What pages ask of the main window.
 class PageHost {
@@ -32,9 +41,18 @@ class PropertyPage : public QWidget {
 
  public:
   // `title` is the tab text, already translated.
-  PropertyPage(const QString& title, shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  PropertyPage(const QString& title, shell::ParameterRecords& records, PageHost& host,
+               QWidget* parent = nullptr);
 
   const QString& Title() const { return title_; }
+
+  // Load, then remember what each field shows (Escape puts it back) and
+  // colour the values that lie outside their ranges. The sheet loads pages
+  // through this.
+  void Refresh();
+  // Once the page's controls exist: Enter and Escape in its edit fields, and
+  // the range colouring of the fields that print a range beside them.
+  void BindFields();
 
   // Records to controls.
   virtual void Load() {}
@@ -47,6 +65,8 @@ class PropertyPage : public QWidget {
   virtual bool Leave() { return Store(); }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   // The frame around the page's controls; pages put their layout in it.
   QGroupBox* Frame() const { return frame_; }
 
@@ -54,8 +74,15 @@ class PropertyPage : public QWidget {
   PageHost& host_;
 
  private:
+  void RememberShownTexts();
+  void ColourRange(controls::CMaskEdit* field, const RangedField& range) const;
+  void ColourRanges() const;
+
   QString title_;
   QGroupBox* frame_;
+  std::vector<std::pair<controls::CMaskEdit*, const RangedField*>> ranged_fields_;
+  // What each edit field showed when the page last loaded or stored.
+  QHash<const controls::CMaskEdit*, QString> shown_texts_;
 };
 
 }  // namespace tarvo::pages

@@ -1,9 +1,11 @@
 #include "config/pages/property_sheet.h"
 
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
-
 #include <algorithm>
 
 #include "config/pages/adjust_prop.h"
@@ -11,11 +13,12 @@
 #include "config/pages/preset_pages.h"
 #include "config/pages/rtc_prop.h"
 #include "config/pages/simple_pages.h"
+#include "config/pages/value_ranges.h"
 
 namespace tarvo::pages {
 
 MyPropertySheet::MyPropertySheet(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
-    : QTabWidget(parent) {
+    : QTabWidget(parent), records_(records) {
   setObjectName(QStringLiteral("propertySheet"));
   setAccessibleName(tr("Parameterseiten"));
   tabBar()->setAccessibleName(tr("Parameterseiten"));
@@ -38,7 +41,7 @@ MyPropertySheet::MyPropertySheet(shell::ParameterRecords& records, PageHost& hos
   page_key(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
   preset_set_ = {new InputProp(records, host, this), new OutputProp(records, host, this),
                  new LimitProp(records, host, this), new ModChk(records, host, this),
-                 new PModeProp(records, host, this),  new TestProp(records, host, this)};
+                 new PModeProp(records, host, this), new TestProp(records, host, this)};
   encoder_set_ = {new AdjustProp(records, host, this), new RTCProp(records, host, this),
                   new COMProp(records, host, this)};
   // The correction values are a service page and exist in German only.
@@ -50,6 +53,7 @@ MyPropertySheet::MyPropertySheet(shell::ParameterRecords& records, PageHost& hos
   pages_.push_back(correction_page_);
   pages_.push_back(location_page_);
   for (PropertyPage* page : pages_) {
+    page->BindFields();
     page->hide();
   }
   // Wide enough for every tab of the largest set in the language shown, so
@@ -90,10 +94,12 @@ void MyPropertySheet::ShowSet(const std::vector<PropertyPage*>& set) {
     setCurrentIndex(0);
   }
   active_ = set.front();
-  active_->Load();
+  active_->Refresh();
 }
 
-void MyPropertySheet::ShowPresetPages() { ShowSet(preset_set_); }
+void MyPropertySheet::ShowPresetPages() {
+  ShowSet(preset_set_);
+}
 
 void MyPropertySheet::ShowEncoderPages(bool with_correction_page) {
   std::vector<PropertyPage*> set = encoder_set_;
@@ -103,17 +109,66 @@ void MyPropertySheet::ShowEncoderPages(bool with_correction_page) {
   ShowSet(set);
 }
 
-void MyPropertySheet::ShowLocationPage() { ShowSet({location_page_}); }
+void MyPropertySheet::ShowLocationPage() {
+  ShowSet({location_page_});
+}
 
 void MyPropertySheet::RefreshActivePage() {
   if (active_ != nullptr) {
-    active_->Load();
+    active_->Refresh();
   }
 }
 
-bool MyPropertySheet::StoreActivePage() { return active_ == nullptr || active_->Store(); }
+bool MyPropertySheet::StoreActivePage() {
+  return active_ == nullptr || active_->Store();
+}
 
-bool MyPropertySheet::ValidateActivePage() { return active_ == nullptr || active_->Validate(); }
+bool MyPropertySheet::ValidateActivePage() {
+  return active_ == nullptr || active_->Validate();
+}
+
+bool MyPropertySheet::ConfirmSend() {
+  // The model has stored the active page already; the record is what goes out.
+  const auto shown = [this](const std::vector<PropertyPage*>& set) {
+    return std::find(set.begin(), set.end(), active_) != set.end();
+  };
+  std::vector<OutOfRange> outside;
+  if (shown(preset_set_)) {
+    outside = FieldsOutOfRange(RangedRecord::kPreset, records_.preset, records_.device);
+  } else if (shown(encoder_set_) || active_ == correction_page_) {
+    outside = FieldsOutOfRange(RangedRecord::kDevice, records_.preset, records_.device);
+  }
+  if (outside.empty()) {
+    return true;
+  }
+  QStringList lines{tr("Folgende Werte liegen außerhalb ihres Bereichs:")};
+  for (const OutOfRange& entry : outside) {
+    lines << OutOfRangeLine(entry);
+  }
+  lines << QString() << tr("Trotzdem senden?");
+  QMessageBox box(QMessageBox::Warning, window()->windowTitle(), lines.join(QLatin1Char('\n')),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.button(QMessageBox::Yes)->setText(tr("Trotzdem senden"));
+  box.button(QMessageBox::No)->setText(tr("Abbrechen"));
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+QString MyPropertySheet::OutOfRangeLine(const OutOfRange& entry) {
+  const RangedField& field = *entry.field;
+  QString line;
+  if (field.group != nullptr) {
+    line = QCoreApplication::translate(field.context, field.group) + QLatin1Char(' ');
+  }
+  QString unit = QCoreApplication::translate(UnitContext(field), entry.unit.source);
+  if (!entry.unit.low.empty()) {
+    unit = unit.arg(QString::fromStdString(entry.unit.low), QString::fromStdString(entry.unit.high));
+  }
+  line += QCoreApplication::translate(field.context, field.label).remove(QLatin1Char('&')) +
+          QLatin1Char(' ') + QString::fromStdString(entry.value) + QLatin1Char(' ') + unit.trimmed();
+  return line;
+}
 
 void MyPropertySheet::OnCurrentChanged(int index) {
   auto* entered = qobject_cast<PropertyPage*>(widget(index));
@@ -126,7 +181,7 @@ void MyPropertySheet::OnCurrentChanged(int index) {
     return;
   }
   active_ = entered;
-  active_->Load();
+  active_->Refresh();
 }
 
 }  // namespace tarvo::pages

@@ -7,10 +7,10 @@
 // its input keeps its tab.
 
 #include <QTabWidget>
-
 #include <vector>
 
 #include "config/pages/property_page.h"
+#include "config/pages/value_ranges.h"
 #include "config/shell/main_window_model.h"
 
 namespace tarvo::pages {
@@ -27,6 +27,13 @@ class MyPropertySheet : public QTabWidget, public shell::PropertySheet {
   void RefreshActivePage() override;
   bool StoreActivePage() override;
   bool ValidateActivePage() override;
+  // Asks before a record with values outside the ranges its pages print
+  // goes to the encoder: the preset record under the preset pages, the
+  // device record under the encoder pages, nothing under the location page.
+  bool ConfirmSend() override;
+  // One line of that question, in the language shown:
+  // "maximaler Hub: 775.0 kHz ( 20 bis 100 kHz )".
+  static QString OutOfRangeLine(const OutOfRange& entry);
 
   // The page whose values the controls show; it may differ from the current
   // tab only while a tab switch is being decided.
@@ -41,6 +48,7 @@ class MyPropertySheet : public QTabWidget, public shell::PropertySheet {
   void ShowSet(const std::vector<PropertyPage*>& set);
   void OnCurrentChanged(int index);
 
+  shell::ParameterRecords& records_;
   std::vector<PropertyPage*> pages_;
   std::vector<PropertyPage*> preset_set_;
   std::vector<PropertyPage*> encoder_set_;

@@ -3,6 +3,8 @@
 // "Echtzeit Uhr": sets the encoder's clock to the PC's time or to a date and
 // time entered by hand, and reads it back. Holds no record data.
 
+#include <optional>
+
 #include "config/pages/property_page.h"
 
 class QComboBox;
@@ -20,8 +22,9 @@ class RTCProp : public PropertyPage {
  public:
   RTCProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
-  // "Senden": the clock values it sends, taken from the PC or the controls.
-  device::ClockValues ClockToSend() const;
+  // "Senden": the clock values it sends, taken from the PC or the controls;
+  // nothing when their year is one the encoder's clock cannot hold.
+  std::optional<device::ClockValues> ClockToSend() const;
   // "Einlesen" after the read: shows `clock` (all zero after a failed read).
   void ShowClock(const device::ClockValues& clock);
 

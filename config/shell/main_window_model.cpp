@@ -101,7 +101,7 @@ bool MainWindowModel::SaveNode() {
 }
 
 int MainWindowModel::SendNode(EncoderOperations& operations) {
-  if (!SaveNode() || !sheet_.ValidateActivePage()) {
+  if (!SaveNode() || !sheet_.ValidateActivePage() || !sheet_.ConfirmSend()) {
     return -1;
   }
   device::ConnectionSettings connection;

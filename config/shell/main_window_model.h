@@ -28,6 +28,10 @@ class PropertySheet {
   virtual bool StoreActivePage() = 0;
   // The active page's standard input validation before a write to the encoder.
   virtual bool ValidateActivePage() = 0;
+  // Before a write to the encoder: false when the record about to be sent
+  // holds values outside the ranges its pages show and the user chose not to
+  // send them (the sheet has asked).
+  virtual bool ConfirmSend() = 0;
 };
 
 // "Speichern", "Auslesen", "Senden" and "Dyn. Daten..." together.

@@ -107,14 +107,16 @@ void CMaskEdit::TestRange() {
   UpdateColours();
 }
 
-void CMaskEdit::UpdateColours() {
+void CMaskEdit::UpdateColours() { PaintRangeColours(*this, has_range_, in_range_); }
+
+void PaintRangeColours(QLineEdit& field, bool has_range, bool in_range) {
   QColor background = kNormalBackground;
-  if (has_range_ && !isEnabled()) {
+  if (has_range && !field.isEnabled()) {
     background = kDisabledBackground;
-  } else if (has_range_ && !in_range_) {
+  } else if (has_range && !in_range) {
     background = kErrorBackground;
   }
-  QPalette colours = palette();
+  QPalette colours = field.palette();
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     colours.setColor(group, QPalette::Base, background);
   }
@@ -122,7 +124,7 @@ void CMaskEdit::UpdateColours() {
   // range (which stays white) still reads as disabled.
   colours.setColor(QPalette::Active, QPalette::Text, kTextColour);
   colours.setColor(QPalette::Inactive, QPalette::Text, kTextColour);
-  setPalette(colours);
+  field.setPalette(colours);
 }
 
 }  // namespace tarvo::controls

@@ -52,4 +52,10 @@ class CMaskEdit : public QLineEdit {
   bool in_range_ = true;
 };
 
+// The colours of a checked field: the error background while `in_range` is
+// false, grey while a checked field is disabled, white otherwise; black text.
+// Fields that are checked by other rules than an integer range use it too,
+// so every refused value looks the same.
+void PaintRangeColours(QLineEdit& field, bool has_range, bool in_range);
+
 }  // namespace tarvo::controls

@@ -13,10 +13,10 @@ TEST(StandardNumber, AcceptsWholeDecimalNumbersAndRefusesAWrittenMinusZero) {
     bool accepted;
   };
   const Row rows[] = {
-      {"0", true},       {"0.0", true},    {"6", true},        {" -12.5\t", true}, {".5", true},
-      {"+3", true},      {"1e1", true},    {"00", true},       {"-0", false},      {"-0.0", false},
-      {"", false},       {"-", false},     {".", false},       {"1,5", false},     {"1.2.3", false},
-      {"12abc", false},  {"inf", false},   {"0x10", false},    {"1e", false},      {"-.0", false},
+      {"0", true},      {"0.0", true},  {"6", true},     {" -12.5\t", true}, {".5", true},
+      {"+3", true},     {"1e1", true},  {"00", true},    {"-0", false},      {"-0.0", false},
+      {"", false},      {"-", false},   {".", false},    {"1,5", false},     {"1.2.3", false},
+      {"12abc", false}, {"inf", false}, {"0x10", false}, {"1e", false},      {"-.0", false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(IsStandardNumber(row.text), row.accepted) << "'" << row.text << "'";
@@ -77,6 +77,59 @@ TEST(ClockOffsets, TwoDigitYears) {
   EXPECT_EQ(FullYear(69), 2069);
   EXPECT_EQ(FullYear(5), 2005);
   EXPECT_EQ(FullYear(0), 2000);
+}
+
+TEST(ClockYears, AReadYearShowsWithinTheYearsTheClockCanHold) {
+  struct Row {
+    int two_digit_year;
+    int shown;
+  };
+  const Row rows[] = {{0, 2000}, {5, 2005}, {69, 2069}, {70, 2000}, {99, 2000}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(ShownClockYear(row.two_digit_year), row.shown) << row.two_digit_year;
+  }
+}
+
+TEST(ClockYears, TypedYearDigitsCountFrom2000OrAreAFullYear) {
+  struct Row {
+    const char* digits;
+    std::optional<int> year;
+  };
+  const Row rows[] = {
+      {"3", 2003},
+      {"31", 2031},
+      {"99", 2099},
+      {"00", 2000},
+      {"203", std::nullopt},
+      {"2031", 2031},
+      {"2000", 2000},
+      {"2099", 2099},
+      {"1999", std::nullopt},
+      {"1931", std::nullopt},
+      {"2100", std::nullopt},
+      {"20310", std::nullopt},
+      {"", std::nullopt},
+      {"3a", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(YearOfTypedDigits(row.digits), row.year) << "'" << row.digits << "'";
+  }
+}
+
+TEST(ClockYears, OnlyYearsTheClockCanHoldAreHandedOn) {
+  struct Row {
+    int year;
+    std::optional<int> sent_year;
+  };
+  const Row rows[] = {{1931, std::nullopt}, {1999, std::nullopt}, {2000, 0},
+                      {2031, 31},           {2099, 99},           {2100, std::nullopt}};
+  for (const Row& row : rows) {
+    const std::optional<device::ClockValues> sent = ClockValuesToSend(row.year, 3, 24, 13, 5, 9, 0x22);
+    ASSERT_EQ(sent.has_value(), row.sent_year.has_value()) << row.year;
+    if (sent) {
+      EXPECT_EQ(*sent, (device::ClockValues{*row.sent_year, 3, 24, 13, 5, 9, 0x22})) << row.year;
+    }
+  }
 }
 
 }  // namespace

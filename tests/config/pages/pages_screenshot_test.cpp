@@ -1,8 +1,8 @@
-// Renders every preset page and the interface and correction-value pages in
+// Renders every preset page, a limit outside its range, and the clock,
+// interface and correction-value pages in
 // German and English into build/screenshots/ for people to look at.
 #include <QApplication>
 #include <QTranslator>
-
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -73,14 +73,22 @@ TEST_P(PageScreenshots, EveryPresetAndEncoderListPage) {
     sheet.setCurrentWidget(sheet.PageNamed(QString::fromLatin1(page)));
     // The page's layout follows its newly loaded texts in the event loop.
     QApplication::processEvents();
-    test_support::SaveScreenshot(sheet, QStringLiteral("pages-%1_%2").arg(QString::fromLatin1(page), language));
+    test_support::SaveScreenshot(sheet,
+                                 QStringLiteral("pages-%1_%2").arg(QString::fromLatin1(page), language));
   }
+  // A limit outside the range printed beside it is drawn red.
+  records.preset.MaxDeviation = 775.0;
+  sheet.setCurrentWidget(sheet.PageNamed(QStringLiteral("LimitProp")));
+  sheet.RefreshActivePage();
+  QApplication::processEvents();
+  test_support::SaveScreenshot(sheet, QStringLiteral("pages-LimitProp-outOfRange_%1").arg(language));
   sheet.ShowEncoderPages(true);
-  for (const char* page : {"COMProp", "CorrectProp"}) {
+  for (const char* page : {"RTCProp", "COMProp", "CorrectProp"}) {
     sheet.setCurrentWidget(sheet.PageNamed(QString::fromLatin1(page)));
     // The page's layout follows its newly loaded texts in the event loop.
     QApplication::processEvents();
-    test_support::SaveScreenshot(sheet, QStringLiteral("pages-%1_%2").arg(QString::fromLatin1(page), language));
+    test_support::SaveScreenshot(sheet,
+                                 QStringLiteral("pages-%1_%2").arg(QString::fromLatin1(page), language));
   }
 }
 

@@ -4,21 +4,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/pages/encoder_list_pages.h"
 #include "config/pages/property_sheet.h"
+#include "config/pages/value_ranges.h"
 #include "controls/qt/edit_value_dlg.h"
 #include "controls/qt/list_ctrl.h"
 #include "controls/qt/mask_edit.h"
@@ -32,9 +35,11 @@ class FakeHost : public PageHost {
     ++saves;
     return true;
   }
-  void SetClock(const device::ClockValues&) override {}
-  void GetClock(device::ClockValues&) override {}
+  void SetClock(const device::ClockValues& clock) override { clocks_set.push_back(clock); }
+  void GetClock(device::ClockValues& clock) override { clock = clock_read; }
   int saves = 0;
+  std::vector<device::ClockValues> clocks_set;
+  device::ClockValues clock_read;
 };
 
 class PagesTest : public ::testing::Test {
@@ -476,6 +481,193 @@ TEST_F(CorrectionPageTest, ClicksNeverOpenAnInPlaceBox) {
   }
   EXPECT_EQ(List().FirstSelectedRow(), 4);
   EXPECT_EQ(List().ActiveEditor(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Ranges, Enter and Escape
+
+class FieldKeysTest : public PagesTest {
+ protected:
+  void OpenEncoderPage(const char* page) {
+    Sheet().ShowEncoderPages(false);
+    Sheet().setCurrentWidget(Sheet().PageNamed(QString::fromLatin1(page)));
+    ASSERT_EQ(Sheet().ActivePage()->objectName(), QString::fromLatin1(page));
+  }
+  // Focus checks need the sheet to be the active window.
+  void Activate() {
+    Sheet().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Sheet()));
+  }
+  bool Red(const char* field) {
+    // The error colour of the edit field's own range check.
+    return Find<QLineEdit>(field)->palette().color(QPalette::Active, QPalette::Base) == QColor(255, 0, 0);
+  }
+};
+
+// The range table and the pages print the same texts: each row's label names
+// its field, and its unit text stands in the same row of the page.
+TEST_F(FieldKeysTest, EveryRangedFieldHasItsLabelAndUnitTextOnItsPage) {
+  for (const RangedField& field : RangedFields()) {
+    SCOPED_TRACE(field.field);
+    const QString page = QString::fromLatin1(field.context).section(QStringLiteral("::"), -1);
+    if (field.record == RangedRecord::kDevice) {
+      OpenEncoderPage(page.toLatin1().constData());
+    } else {
+      Open(page.toLatin1().constData());
+    }
+    QWidget* edit = Find<QLineEdit>(field.field);
+    QLabel* label = nullptr;
+    for (QLabel* candidate : Sheet().ActivePage()->findChildren<QLabel*>()) {
+      if (candidate->buddy() == edit) {
+        label = candidate;
+      }
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::fromUtf8(field.label));
+    const QString unit = QString::fromUtf8(FilledUnitText(UnitOf(field, records_.device)).c_str());
+    bool unit_beside = false;
+    for (QLabel* candidate : Sheet().ActivePage()->findChildren<QLabel*>()) {
+      unit_beside |= candidate->text().trimmed() == unit && candidate->isVisible() &&
+                     std::abs(candidate->geometry().center().y() - edit->geometry().center().y()) < 4;
+    }
+    EXPECT_TRUE(unit_beside) << unit.toStdString();
+  }
+}
+
+TEST_F(FieldKeysTest, AValueOutsideItsRangeIsRedWhileItIsShown) {
+  records_.preset.MaxDeviation = 775.0;
+  records_.preset.MaxModulationPower = 6.0;
+  Open("LimitProp");
+  EXPECT_TRUE(Red("maxDeviation")) << "as loaded";
+  EXPECT_FALSE(Red("maxModulationPower")) << "at the end of its range";
+  Type("maxDeviation", "100");
+  EXPECT_FALSE(Red("maxDeviation"));
+  Type("maxModulationPower", "6.1");
+  EXPECT_TRUE(Red("maxModulationPower")) << "as typed";
+  Leave();
+  EXPECT_DOUBLE_EQ(records_.preset.MaxModulationPower, 6.1) << "kept as typed";
+
+  // A level's range follows the level unit: 400 kHz is past 317.7 kHz,
+  // 40 kHz (0.0 dBu) lies inside either way, 18.1 dBu is past +18.
+  records_.device.LevelUnit = 0;
+  records_.preset.TestToneLevel = 400.0;
+  Open("TestProp");
+  EXPECT_TRUE(Red("testToneLevel"));
+  records_.preset.TestToneLevel = 40.0;
+  Sheet().RefreshActivePage();
+  EXPECT_FALSE(Red("testToneLevel"));
+  records_.device.LevelUnit = 1;
+  Sheet().RefreshActivePage();
+  EXPECT_EQ(Text("testToneLevel"), "0.0");
+  EXPECT_FALSE(Red("testToneLevel"));
+  Type("testToneLevel", "18.1");
+  EXPECT_TRUE(Red("testToneLevel"));
+}
+
+TEST_F(FieldKeysTest, EnterStoresThePageAndKeepsTheFocusEscapePutsBackTheShownValue) {
+  records_.preset.MaxDeviation = 75.0;
+  Open("LimitProp");
+  Activate();
+  QLineEdit* field = Find<QLineEdit>("maxDeviation");
+  field->setFocus();
+  Type("maxDeviation", "68.5");
+  for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(enter == Qt::Key_Return ? "Return" : "keypad Enter");
+    records_.preset.MaxDeviation = 75.0;
+    QKeyEvent press(QEvent::KeyPress, enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QApplication::sendEvent(field, &press);
+    EXPECT_TRUE(press.isAccepted()) << "kept from the main window";
+    EXPECT_DOUBLE_EQ(records_.preset.MaxDeviation, 68.5);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+  }
+  // Escape goes back to what was stored last, then to what was loaded.
+  Type("maxDeviation", "90");
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(field, &escape);
+  EXPECT_TRUE(escape.isAccepted());
+  EXPECT_EQ(Text("maxDeviation"), "68.5");
+  EXPECT_DOUBLE_EQ(records_.preset.MaxDeviation, 68.5);
+
+  records_.preset.MaxDeviation = 775.0;
+  Sheet().RefreshActivePage();
+  Type("maxDeviation", "90");
+  EXPECT_FALSE(Red("maxDeviation"));
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(Text("maxDeviation"), "775.0");
+  EXPECT_TRUE(Red("maxDeviation")) << "red again with the value it shows";
+}
+
+TEST_F(FieldKeysTest, EnterOnTheSettingsPageRefusesWhatItsLeavingWouldRefuse) {
+  records_.device.Sensitivity40k = 2.0;
+  OpenEncoderPage("AdjustProp");
+  Activate();
+  QLineEdit* field = Find<QLineEdit>("sensitivity");
+  field->setFocus();
+  Type("sensitivity", "-");
+  QStringList messages;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      messages << box->text();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  answer.start();
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Geben Sie bitte eine Zahl ein.")});
+  EXPECT_EQ(records_.device.Sensitivity40k, 2.0);
+  // The focus the sheet's window gives back once the box has gone.
+  EXPECT_EQ(Sheet().focusWidget(), field);
+  EXPECT_EQ(host_.saves, 0) << "Enter stores the record; only leaving the page saves device.dat";
+
+  Type("sensitivity", "19");
+  EXPECT_TRUE(Red("sensitivity"));
+  QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(records_.device.Sensitivity40k, 19.0);
+  EXPECT_EQ(messages.size(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Clock years
+
+TEST_F(FieldKeysTest, TheClockPageShowsFourDigitYearsAndSendsOnlyYearsTheClockHolds) {
+  OpenEncoderPage("RTCProp");
+  auto* date = Find<QDateEdit>("date");
+  EXPECT_TRUE(date->displayFormat().contains(QStringLiteral("yyyy"))) << date->displayFormat().toStdString();
+  EXPECT_EQ(date->minimumDate(), QDate(2000, 1, 1));
+  EXPECT_EQ(date->maximumDate(), QDate(2099, 12, 31));
+
+  // A clock that reads 1999 shows the nearest year it can hold.
+  host_.clock_read = {99, 3, 24, 13, 5, 9, 0};
+  Find<QPushButton>("readClock")->click();
+  EXPECT_EQ(date->date(), QDate(2000, 3, 24));
+
+  Find<QRadioButton>("manual")->click();
+  Activate();
+  struct Row {
+    const char* typed;
+    QDate date;
+  };
+  const Row rows[] = {
+      {"31", QDate(2031, 3, 24)},    // two digits count from 2000, as the encoder counts
+      {"2045", QDate(2045, 3, 24)},  // a full year
+      {"1931", QDate(2045, 3, 24)},  // refused: the year before stays
+      {"1999", QDate(2045, 3, 24)},
+  };
+  for (const Row& row : rows) {
+    // Into the year again, as the user comes back to the picker.
+    Find<QRadioButton>("manual")->setFocus();
+    date->setFocus();
+    date->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(date, QString::fromLatin1(row.typed));
+    EXPECT_EQ(date->date(), row.date) << row.typed;
+  }
+  Find<QPushButton>("sendClock")->click();
+  ASSERT_EQ(host_.clocks_set.size(), 1u);
+  EXPECT_EQ(host_.clocks_set[0].Year, 45);
+  EXPECT_EQ(host_.clocks_set[0].Month, 3);
+  EXPECT_EQ(host_.clocks_set[0].Day, 24);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // simulator in the same process over loopback TCP: a preset read shows on
 // every page, edits on every page reach the encoder through "Senden" and
 // come back on a read, and a page left earlier is saved with its node.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -15,10 +17,11 @@
 
 #include "config/pages/property_sheet.h"
 #include "config/shell/qt/config_main_dlg.h"
-#include "config/shell/qt/location_tree_view.h"
 #include "config/shell/qt/config_window_fixture.h"
-#include "support/window_test_support.h"
+#include "config/shell/qt/location_tree_view.h"
+#include "support/sample_records.h"
 #include "support/temporary_folder.h"
+#include "support/window_test_support.h"
 #include "tools/sim/encoder.h"
 #include "tools/sim/tcp_server.h"
 
@@ -45,6 +48,38 @@ class PagesWindowTest : public test_support::ConfigWindowFixture {
     Window().Sheet().setCurrentWidget(Window().Sheet().PageNamed(QString::fromLatin1(page)));
   }
   QString Text(const char* field) { return Find<QLineEdit>(field)->text(); }
+  // A preset file whose values lie inside the ranges the pages print, so
+  // that "Senden" goes out without asking.
+  void WriteInRangePreset(int number) {
+    WriteFile(work_.path() / "LocationData" / "Berg" / "Enc1" / ("Preset-" + std::to_string(number) + ".dat"),
+              tarvo::test_support::InRangePresetImage(number));
+  }
+  // Answers the range question with `send` and keeps its text.
+  struct RangeQuestion {
+    QString text;
+    int asked = 0;
+  };
+  std::unique_ptr<QTimer> Answer(RangeQuestion& question, bool send) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QObject::connect(timer.get(), &QTimer::timeout, [&question, send] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) {
+        return;
+      }
+      ++question.asked;
+      question.text = box->text();
+      EXPECT_EQ(box->defaultButton()->text(), "Abbrechen");
+      EXPECT_EQ(box->escapeButton(), box->defaultButton());
+      for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == (send ? QStringLiteral("Trotzdem senden") : QStringLiteral("Abbrechen"))) {
+          button->click();
+        }
+      }
+    });
+    timer->start();
+    return timer;
+  }
   void Type(const char* field, const char* keys) {
     Find<QLineEdit>(field)->clear();
     QTest::keyClicks(Find<QLineEdit>(field), QString::fromLatin1(keys));
@@ -80,6 +115,7 @@ TEST_F(PagesWindowTest, PresetReadFromTheEncoderShowsOnEveryPage) {
 }
 
 TEST_F(PagesWindowTest, OneEditOnEachPresetPageGoesToTheEncoderAndComesBack) {
+  WriteInRangePreset(3);
   Window();
   Select(Preset(3));
   Type("inputLevel", "12.34");
@@ -138,9 +174,8 @@ TEST_F(PagesWindowTest, SavingTheNodeWritesWhatWasOnAPageLeftEarlier) {
   Select(Preset(2));
   const std::string image = ReadFile(work_.path() / "LocationData" / "Berg" / "Enc1" / "Preset-1.dat");
   ASSERT_EQ(image.size(), device::kPresetRecordSize);
-  const auto preset = device::PresetRecord::FromBytes(
-      std::span<const uint8_t, device::kPresetRecordSize>(reinterpret_cast<const uint8_t*>(image.data()),
-                                                          device::kPresetRecordSize));
+  const auto preset = device::PresetRecord::FromBytes(std::span<const uint8_t, device::kPresetRecordSize>(
+      reinterpret_cast<const uint8_t*>(image.data()), device::kPresetRecordSize));
   EXPECT_EQ(preset.MpxGain, -4.5);
 }
 
@@ -172,15 +207,97 @@ TEST_F(PagesWindowTest, InterfacesGoToTheEncoderAndCorrectionValuesIntoTheDevice
   auto* table = qobject_cast<QAbstractItemView*>(list);
   ASSERT_NE(table, nullptr);
   table->setCurrentIndex(table->model()->index(7, 1));
-  QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(7, 1)).center());
+  QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
+                     table->visualRect(table->model()->index(7, 1)).center());
   Click("save");
   const std::string image = ReadFile(work_.path() / "LocationData" / "Berg" / "Enc1" / "device.dat");
   ASSERT_EQ(image.size(), device::kDeviceRecordSize);
-  const auto device = device::DeviceRecord::FromBytes(
-      std::span<const uint8_t, device::kDeviceRecordSize>(reinterpret_cast<const uint8_t*>(image.data()),
-                                                          device::kDeviceRecordSize));
+  const auto device = device::DeviceRecord::FromBytes(std::span<const uint8_t, device::kDeviceRecordSize>(
+      reinterpret_cast<const uint8_t*>(image.data()), device::kDeviceRecordSize));
   EXPECT_EQ(device.CorrectionValues[7], 2.25);
   EXPECT_EQ(device.Dte2Speed, 5);
+}
+
+// "Senden" with a value outside the range printed beside it asks first;
+// "Abbrechen" sends nothing, "Trotzdem senden" sends, a value inside sends
+// without asking.
+TEST_F(PagesWindowTest, SendingAValueOutsideItsRangeAsksFirst) {
+  WriteInRangePreset(1);
+  Window();
+  Select(Preset(1));
+  Tab("LimitProp");
+  Type("maxDeviation", "775");
+
+  const int commands_before = encoder_.CommandCount();
+  RangeQuestion question;
+  {
+    const auto answer = Answer(question, false);
+    Click("send");
+  }
+  EXPECT_EQ(question.asked, 1);
+  EXPECT_EQ(question.text,
+            "Folgende Werte liegen außerhalb ihres Bereichs:\n"
+            "maximaler Hub: 775.0 kHz ( 20 bis 100 kHz )\n\n"
+            "Trotzdem senden?");
+  EXPECT_EQ(encoder_.CommandCount(), commands_before) << "the encoder heard nothing";
+  EXPECT_EQ(Window().Records().preset.MaxDeviation, 775.0) << "kept as typed";
+  EXPECT_EQ(Text("maxDeviation"), "775.0");
+
+  {
+    const auto answer = Answer(question, true);
+    Click("send");
+  }
+  EXPECT_EQ(question.asked, 2);
+  EXPECT_GT(encoder_.CommandCount(), commands_before);
+  EXPECT_NEAR(encoder_.State().presets[0].MaxDeviation, 775.0, 1e-3);
+
+  Type("maxDeviation", "68.5");
+  {
+    const auto answer = Answer(question, false);
+    Click("send");
+  }
+  EXPECT_EQ(question.asked, 2) << "nothing to ask";
+  EXPECT_NEAR(encoder_.State().presets[0].MaxDeviation, 68.5, 1e-5);
+}
+
+TEST_F(PagesWindowTest, TheSensitivityOutsideItsRangeAsksUnderTheEncoderPages) {
+  Window();
+  Select(Encoder());
+  Type("sensitivity", "19");
+  RangeQuestion question;
+  {
+    const auto answer = Answer(question, false);
+    Click("send");
+  }
+  EXPECT_EQ(question.text,
+            "Folgende Werte liegen außerhalb ihres Bereichs:\n"
+            "Empfindlichkeit bei 40 kHz: 19.0 dBu ( -18 bis +18 dBu )\n\n"
+            "Trotzdem senden?");
+  EXPECT_NE(encoder_.State().device.Sensitivity40k, 19.0);
+}
+
+// Enter in a field stores it, as leaving the page would, and the window
+// stays open; Escape puts back what the page showed.
+TEST_F(PagesWindowTest, EnterStoresAFieldAndEscapePutsItBack) {
+  WriteInRangePreset(2);
+  Window();
+  Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  Select(Preset(2));
+  Tab("OutputProp");
+  auto* field = Find<QLineEdit>("mpxGain");
+  field->setFocus();
+  Type("mpxGain", "-4.5");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(Window().Records().preset.MpxGain, -4.5);
+  EXPECT_TRUE(Window().isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), field);
+
+  Type("mpxGain", "3");
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(Text("mpxGain"), "-4.5");
+  EXPECT_TRUE(Window().isVisible());
+  EXPECT_EQ(Window().Records().preset.MpxGain, -4.5);
 }
 
 }  // namespace

@@ -36,10 +36,12 @@ class FakeSheet : public PropertySheet {
     calls.emplace_back("validate");
     return valid;
   }
+  bool ConfirmSend() override { return send_confirmed; }
 
   std::vector<std::string> calls;
   std::function<bool()> on_store;
   bool valid = true;
+  bool send_confirmed = true;
 };
 
 class FakeButtons : public DataButtons {
