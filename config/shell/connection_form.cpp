@@ -1,10 +1,9 @@
 #include "config/shell/connection_form.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "comlink/port_names.h"
 #include "config/device/connection_settings.h"
@@ -41,19 +40,17 @@ int PortEntryIndex(const std::vector<std::string>& entries, std::string_view por
   return -1;
 }
 
-std::string PortDestination(std::string_view entry) {
-  for (int port = 0; port < comlink::kPortCount; ++port) {
-    if (comlink::PortName(port) != entry) {
-      continue;
-    }
-    std::string device = comlink::PortDevicePath(port);
-    std::error_code error;
-    // Show where a ports-folder link really leads; a dangling one as it is.
-    const auto target = std::filesystem::canonical(device, error);
-    return error ? device : target.string();
-  }
-  return {};
+namespace {
+
+// Larger parts are all equally wrong; the cap keeps the sum in range.
+constexpr unsigned kPartCap = 99999;
+
+std::string JoinParts(const std::array<unsigned, 4>& parts) {
+  return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]) + "." +
+         std::to_string(parts[3]);
 }
+
+}  // namespace
 
 std::string AddressFieldText(std::string_view stored) {
   std::array<unsigned, 4> parts{127, 0, 0, 1};
@@ -63,19 +60,40 @@ std::string AddressFieldText(std::string_view stored) {
     if (std::isdigit(static_cast<unsigned char>(stored[i])) == 0) {
       break;
     }
-    unsigned long value = 0;
+    unsigned value = 0;
     while (i < stored.size() && std::isdigit(static_cast<unsigned char>(stored[i])) != 0) {
-      value = (value * 10 + static_cast<unsigned long>(stored[i] - '0')) & 0xFFFFFFFFUL;
+      value = std::min(value * 10 + static_cast<unsigned>(stored[i] - '0'), kPartCap);
       ++i;
     }
-    parts[part++] = static_cast<unsigned>(value & 0xFF);
+    parts[part++] = value;
     if (i >= stored.size() || stored[i] != '.') {
       break;
     }
     ++i;
   }
-  return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]) + "." +
-         std::to_string(parts[3]);
+  return JoinParts(parts);
+}
+
+std::optional<std::string> AddressOfField(std::string_view field) {
+  std::array<unsigned, 4> parts{0, 0, 0, 0};
+  std::size_t part = 0;
+  for (const char c : field) {
+    if (c == '.') {
+      if (++part == parts.size()) {
+        return std::nullopt;
+      }
+    } else if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+      parts[part] = std::min(parts[part] * 10 + static_cast<unsigned>(c - '0'), kPartCap);
+    } else {
+      return std::nullopt;
+    }
+  }
+  for (const unsigned value : parts) {
+    if (value > 255) {
+      return std::nullopt;
+    }
+  }
+  return JoinParts(parts);
 }
 
 bool IsValidTcpPort(std::string_view text) {

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "comlink/port_names.h"
 #include "config/shell/connection_form.h"
 #include "controls/ping.h"
 #include "controls/qt/mask_edit.h"
@@ -47,8 +48,8 @@ EncoderPropDlg::EncoderPropDlg(QWidget* parent)
   read_ack_->setObjectName(QStringLiteral("readAck"));
   read_ack_->setLayoutDirection(Qt::RightToLeft);  // text on the left, as the form's other labels
 
-  // Four decimal parts of at most three digits; the value of each is cut to
-  // 8 bits when the dialog fills the field and read as typed on OK.
+  // Four decimal parts of at most three digits; a part above 255 turns the
+  // field red and OK refuses it.
   static const QRegularExpression kAddress(QStringLiteral(R"(^(\d{0,3})(\.\d{0,3}){0,3}$)"));
   address_->setValidator(new QRegularExpressionValidator(kAddress, address_));
   address_->setMaxLength(15);
@@ -56,7 +57,7 @@ EncoderPropDlg::EncoderPropDlg(QWidget* parent)
   tcp_port_->setMaxLength(kTcpPortLength);
   for (const std::string& entry : PortListEntries()) {
     const QString name = QString::fromStdString(entry);
-    const QString where = QString::fromStdString(PortDestination(entry));
+    const QString where = QString::fromStdString(comlink::PortDestination(entry));
     port_->addItem(where.isEmpty() ? name : QStringLiteral("%1   (%2)").arg(name, where), name);
   }
   for (const char* speed : kSpeeds) {
@@ -105,6 +106,9 @@ EncoderPropDlg::EncoderPropDlg(QWidget* parent)
   // The range is set on every change of the text, so a value the dialog
   // filled in is checked too.
   connect(tcp_port_, &QLineEdit::textChanged, this, [this] { tcp_port_->SetIntegerRange(0, 65535); });
+  connect(address_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    controls::PaintRangeColours(*address_, true, AddressOfField(text.toStdString()).has_value());
+  });
 }
 
 void EncoderPropDlg::SetValues(const device::ConnectionSettings& values) {
@@ -122,7 +126,13 @@ void EncoderPropDlg::accept() {
     QMessageBox::warning(this, windowTitle(), tr("Ungültiger TCP-Port (0-65535) !"));
     return;
   }
-  values_.IpAddress = AddressFieldText(address_->text().toStdString());
+  const std::optional<std::string> address = AddressOfField(address_->text().toStdString());
+  if (!address) {
+    QMessageBox::warning(this, windowTitle(), tr("Ungültige IP-Adresse."));
+    address_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  values_.IpAddress = *address;
   values_.TcpPort = port_text;
   if (port_->currentIndex() >= 0) {
     values_.PortName = port_->currentData().toString().toStdString();
@@ -133,16 +143,12 @@ void EncoderPropDlg::accept() {
 }
 
 void EncoderPropDlg::Ping() {
-  // Blank parts read as 0, as the address field shows them.
-  QStringList parts = address_->text().split(QLatin1Char('.'));
-  while (parts.size() < 4) {
-    parts.append(QString());
+  const std::optional<std::string> address = AddressOfField(address_->text().toStdString());
+  if (!address) {
+    ping_result_->setText(tr("Ungültige IP-Adresse."));
+    return;
   }
-  QStringList numbers;
-  for (const QString& part : parts.mid(0, 4)) {
-    numbers.append(QString::number(part.toUInt() & 0xFF));
-  }
-  const std::string host = numbers.join(QLatin1Char('.')).toStdString();
+  const std::string host = *address;
   ping_->setEnabled(false);
   ping_result_->setText(tr("Ping läuft..."));
   QPointer<EncoderPropDlg> dialog(this);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -40,18 +41,43 @@ TEST(PortList, StoredNamePicksTheFirstEntryItBegins) {
   }
 }
 
-TEST(AddressField, MissingPartsComeFromLoopbackAndPartsAreCutToEightBits) {
+TEST(AddressField, MissingPartsComeFromLoopbackAndLargePartsStayVisible) {
   struct Row {
     const char* stored;
     const char* shown;
   };
   const Row rows[] = {
       {"", "127.0.0.1"},           {"10.1", "10.1.0.1"},       {"192.168.0.5", "192.168.0.5"},
-      {"300.1.2.3", "44.1.2.3"},   {"10.0.0.7.9", "10.0.0.7"}, {"10..5", "10.0.0.1"},
+      {"300.1.2.3", "300.1.2.3"},   {"10.0.0.7.9", "10.0.0.7"}, {"10..5", "10.0.0.1"},
       {"abc", "127.0.0.1"},        {"10.1x", "10.1.0.1"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(AddressFieldText(row.stored), row.shown) << "'" << row.stored << "'";
+  }
+}
+
+// OK stores and Ping pings what this answers, so the two can never reach
+// different encoders; a part above 255 is refused, never cut to 8 bits.
+TEST(AddressField, FieldGivesOneAddressOrNone) {
+  struct Row {
+    const char* field;
+    std::optional<std::string> address;
+  };
+  const Row rows[] = {
+      {"192.168.1.20", "192.168.1.20"},
+      {"10.0.0", "10.0.0.0"},
+      {"10..5", "10.0.5.0"},
+      {"", "0.0.0.0"},
+      {"255.255.255.255", "255.255.255.255"},
+      {"192.168.1.300", std::nullopt},
+      {"256.0.0.1", std::nullopt},
+      {"1.2.3.4.5", std::nullopt},
+      {"1.2.3.99999999999", std::nullopt},
+      {"10.0.0.x", std::nullopt},
+      {" 10.0.0.1", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(AddressOfField(row.field), row.address) << "'" << row.field << "'";
   }
 }
 
@@ -108,18 +134,18 @@ class DatabaseEdits : public ::testing::Test {
 };
 
 TEST_F(DatabaseEdits, CreateMakesTheDatabaseFolderAndRefusesTakenNames) {
-  EXPECT_EQ(CreateLocation(database_, "Berg"), "");
+  EXPECT_TRUE(CreateLocation(database_, "Berg").Done());
   EXPECT_TRUE(fs::is_directory(Data() / "Berg"));
-  EXPECT_EQ(CreateEncoder(database_, {"Berg", "Enc1"}), "");
+  EXPECT_TRUE(CreateEncoder(database_, {"Berg", "Enc1"}).Done());
   EXPECT_TRUE(fs::is_directory(Data() / "Berg" / "Enc1"));
 
-  EXPECT_NE(CreateLocation(database_, "Berg"), "");
+  EXPECT_FALSE(CreateLocation(database_, "Berg").Done());
   test_support::WriteFile(Data() / "Berg" / "Enc2", "a file, not a folder");
-  EXPECT_NE(CreateEncoder(database_, {"Berg", "Enc2"}), "");
-  EXPECT_EQ(CreateEncoder(database_, {"Berg", "Enc-3"}), NameProblemText(NameProblem::kDash, "Enc-3"));
-  EXPECT_EQ(CreateLocation(database_, "../x"), NameProblemText(NameProblem::kLeavesFolder, "../x"));
+  EXPECT_FALSE(CreateEncoder(database_, {"Berg", "Enc2"}).Done());
+  EXPECT_EQ(CreateEncoder(database_, {"Berg", "Enc-3"}).German(), NameProblemText(NameProblem::kDash, "Enc-3").German());
+  EXPECT_EQ(CreateLocation(database_, "../x").German(), NameProblemText(NameProblem::kLeavesFolder, "../x").German());
   EXPECT_FALSE(fs::exists(work_.path() / "x"));
-  EXPECT_NE(CreateEncoder(database_, {"..", "x"}), "");
+  EXPECT_FALSE(CreateEncoder(database_, {"..", "x"}).Done());
 }
 
 TEST_F(DatabaseEdits, RenameKeepsTheContentAndNeverOverwrites) {
@@ -127,14 +153,14 @@ TEST_F(DatabaseEdits, RenameKeepsTheContentAndNeverOverwrites) {
   fs::create_directories(Data() / "Berg" / "Enc2");
   test_support::WriteFile(Data() / "Berg" / "Enc1" / "device.dat", "x");
 
-  EXPECT_NE(RenameEncoder(database_, {"Berg", "Enc1"}, "Enc2"), "");
+  EXPECT_FALSE(RenameEncoder(database_, {"Berg", "Enc1"}, "Enc2").Done());
   EXPECT_EQ(test_support::ReadFile(Data() / "Berg" / "Enc1" / "device.dat"), "x");
-  EXPECT_EQ(RenameEncoder(database_, {"Berg", "Enc1"}, "Enc9"), "");
+  EXPECT_TRUE(RenameEncoder(database_, {"Berg", "Enc1"}, "Enc9").Done());
   EXPECT_EQ(test_support::ReadFile(Data() / "Berg" / "Enc9" / "device.dat"), "x");
-  EXPECT_NE(RenameEncoder(database_, {"Berg", "Enc9"}, "../../Enc9"), "");
-  EXPECT_EQ(RenameLocation(database_, "Berg", "Gipfel"), "");
+  EXPECT_FALSE(RenameEncoder(database_, {"Berg", "Enc9"}, "../../Enc9").Done());
+  EXPECT_TRUE(RenameLocation(database_, "Berg", "Gipfel").Done());
   EXPECT_TRUE(fs::is_directory(Data() / "Gipfel" / "Enc9"));
-  EXPECT_NE(RenameLocation(database_, "Nowhere", "Other"), "");
+  EXPECT_FALSE(RenameLocation(database_, "Nowhere", "Other").Done());
 }
 
 }  // namespace
