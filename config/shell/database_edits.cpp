@@ -9,31 +9,42 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(context, text) text
+#endif
+
+EditMessage Message(const char* source, std::vector<std::string> arguments = {}) {
+  return {source, std::move(arguments)};
+}
 
 // Creates `folder` only when nothing of that name is there: a name that is
 // taken, also by a file, is refused rather than merged.
-std::string CreateFolder(const fs::path& folder, std::string_view name) {
+EditMessage CreateFolder(const fs::path& folder, std::string_view name) {
   std::error_code error;
   if (fs::exists(folder, error)) {
-    return "Das Verzeichnis " + Quoted(name) + " kann nicht angelegt werden! Der Name existiert schon.";
+    return Message(QT_TRANSLATE_NOOP("DatabaseEdits",
+                                     "Das Verzeichnis '%1' kann nicht angelegt werden! Der Name existiert schon."),
+                   {std::string(name)});
   }
   if (!fs::create_directory(folder, error)) {
-    return "Das Verzeichnis " + Quoted(name) + " kann nicht angelegt werden! " + error.message();
+    return Message(QT_TRANSLATE_NOOP("DatabaseEdits", "Das Verzeichnis '%1' kann nicht angelegt werden! %2"),
+                   {std::string(name), error.message()});
   }
   return {};
 }
 
-std::string RenameFolder(const fs::path& from, const fs::path& to, std::string_view from_name,
+EditMessage RenameFolder(const fs::path& from, const fs::path& to, std::string_view from_name,
                          std::string_view to_name) {
   std::error_code error;
   if (fs::exists(to, error)) {
-    return Quoted(from_name) + " kann nicht in " + Quoted(to_name) +
-           " umbenannt werden. Der Zielname existiert schon.";
+    return Message(
+        QT_TRANSLATE_NOOP("DatabaseEdits", "'%1' kann nicht in '%2' umbenannt werden. Der Zielname existiert schon."),
+        {std::string(from_name), std::string(to_name)});
   }
   fs::rename(from, to, error);
   if (error) {
-    return Quoted(from_name) + " kann nicht in " + Quoted(to_name) + " umbenannt werden. " + error.message();
+    return Message(QT_TRANSLATE_NOOP("DatabaseEdits", "'%1' kann nicht in '%2' umbenannt werden. %3"),
+                   {std::string(from_name), std::string(to_name), error.message()});
   }
   return {};
 }
@@ -65,38 +76,66 @@ std::optional<NameProblem> CheckFolderName(std::string_view name, bool encoder, 
   return std::nullopt;
 }
 
-std::string NameProblemText(NameProblem problem, std::string_view name) {
+std::string EditMessage::German() const {
+  if (source == nullptr) {
+    return {};
+  }
+  // "%1" … "%9" as Qt's arg() fills them, so both languages read alike.
+  std::string text;
+  for (const char* c = source; *c != '\0'; ++c) {
+    if (c[0] == '%' && c[1] >= '1' && c[1] <= '9') {
+      const auto index = static_cast<std::size_t>(c[1] - '1');
+      if (index < arguments.size()) {
+        text += arguments[index];
+        ++c;
+        continue;
+      }
+    }
+    text += *c;
+  }
+  return text;
+}
+
+EditMessage NameProblemText(NameProblem problem, std::string_view name) {
+  const std::string shown(name);
   switch (problem) {
     case NameProblem::kEmpty:
-      return "Bitte geben Sie einen Namen ein.";
+      return Message(QT_TRANSLATE_NOOP("DatabaseEdits", "Bitte geben Sie einen Namen ein."));
     case NameProblem::kLeavesFolder:
-      return "Ungültiger Name " + Quoted(name) + " ( '/', '\\', '.' und '..' sind nicht erlaubt ).";
+      return Message(QT_TRANSLATE_NOOP("DatabaseEdits", "Ungültiger Name '%1' ( '/', '\\', '.' und '..' sind nicht erlaubt )."),
+                     {shown});
     case NameProblem::kInvalidCharacter:
-      return "Ungültiger Name " + Quoted(name) + " ( < > : \" | ? * und Steuerzeichen sind nicht erlaubt ).";
+      return Message(
+          QT_TRANSLATE_NOOP("DatabaseEdits", "Ungültiger Name '%1' ( < > : \" | ? * und Steuerzeichen sind nicht erlaubt )."),
+          {shown});
     case NameProblem::kDash:
-      return "Ungültiger Decoder Name ( '-' ist ein ungültiges Zeichen ).";
+      return Message(QT_TRANSLATE_NOOP("DatabaseEdits", "Ungültiger Encoder Name ( '-' ist ein ungültiges Zeichen )."));
     case NameProblem::kTooLong:
-      return "Der Name " + Quoted(name) + " ist zu lang ( Standort und Encoder zusammen höchstens 231 Zeichen ).";
+      return Message(QT_TRANSLATE_NOOP("DatabaseEdits",
+                                       "Der Name '%1' ist zu lang ( Standort und Encoder zusammen höchstens 231 Zeichen )."),
+                     {shown});
     case NameProblem::kEdgeBlank:
-      return "Ungültiger Name " + Quoted(name) + " ( kein Leerzeichen am Anfang oder Ende, kein '.' am Ende ).";
+      return Message(QT_TRANSLATE_NOOP("DatabaseEdits",
+                                       "Ungültiger Name '%1' ( kein Leerzeichen am Anfang oder Ende, kein '.' am Ende )."),
+                     {shown});
   }
   return {};
 }
 
-std::string CreateLocation(const LocationDatabase& database, const std::string& location) {
+EditMessage CreateLocation(const LocationDatabase& database, const std::string& location) {
   if (const auto problem = CheckFolderName(location, false)) {
     return NameProblemText(*problem, location);
   }
   std::error_code error;
   fs::create_directories(database.Root(), error);
   if (error) {
-    return "Das Verzeichnis " + Quoted(database.Root().string()) + " kann nicht angelegt werden! " +
-           error.message();
+    return Message(QT_TRANSLATE_NOOP("DatabaseEdits", "Das Verzeichnis '%1' kann nicht angelegt werden! %2"),
+                   {database.Root().string(), error.message()});
   }
   return CreateFolder(database.Root() / location, location);
 }
 
-std::string CreateEncoder(const LocationDatabase& database, const EncoderRef& encoder) {
+EditMessage CreateEncoder(const LocationDatabase& database, const EncoderRef& encoder) {
   if (const auto problem = CheckFolderName(encoder.encoder, true, encoder.location)) {
     return NameProblemText(*problem, encoder.encoder);
   }
@@ -107,7 +146,7 @@ std::string CreateEncoder(const LocationDatabase& database, const EncoderRef& en
   return CreateFolder(*folder, encoder.encoder);
 }
 
-std::string RenameLocation(const LocationDatabase& database, const std::string& from, const std::string& to) {
+EditMessage RenameLocation(const LocationDatabase& database, const std::string& from, const std::string& to) {
   if (const auto problem = CheckFolderName(to, false)) {
     return NameProblemText(*problem, to);
   }
@@ -117,7 +156,7 @@ std::string RenameLocation(const LocationDatabase& database, const std::string& 
   return RenameFolder(database.Root() / from, database.Root() / to, from, to);
 }
 
-std::string RenameEncoder(const LocationDatabase& database, const EncoderRef& from, const std::string& to) {
+EditMessage RenameEncoder(const LocationDatabase& database, const EncoderRef& from, const std::string& to) {
   if (const auto problem = CheckFolderName(to, true, from.location)) {
     return NameProblemText(*problem, to);
   }

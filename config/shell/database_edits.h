@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/shell/location_database.h"
 
@@ -34,17 +35,29 @@ inline constexpr std::size_t kMaxNamePairLength = 231;
 // location of an encoder or the longest encoder name of a location).
 std::optional<NameProblem> CheckFolderName(std::string_view name, bool encoder, std::string_view other = {});
 
-// The German message for a refused name.
-std::string NameProblemText(NameProblem problem, std::string_view name);
+// Why an edit was refused: a German source text with "%1", "%2" for the
+// names (translation context "DatabaseEdits"; the window translates it and
+// fills in the arguments). No text means the edit was done.
+struct EditMessage {
+  const char* source = nullptr;
+  std::vector<std::string> arguments;
 
-// Creates LocationData (if missing) and the location folder. Answers an empty
-// text, or the German message why it was not created.
-std::string CreateLocation(const LocationDatabase& database, const std::string& location);
+  bool Done() const { return source == nullptr; }
+  // The German message with its arguments filled in; "" when done.
+  std::string German() const;
+};
+
+// The message for a refused name.
+EditMessage NameProblemText(NameProblem problem, std::string_view name);
+
+// Creates LocationData (if missing) and the location folder, or says why it
+// was not created.
+EditMessage CreateLocation(const LocationDatabase& database, const std::string& location);
 // Creates the encoder folder below an existing location.
-std::string CreateEncoder(const LocationDatabase& database, const EncoderRef& encoder);
+EditMessage CreateEncoder(const LocationDatabase& database, const EncoderRef& encoder);
 // Renames a location or (with `encoder` set) an encoder folder; the new name
 // must not exist yet.
-std::string RenameLocation(const LocationDatabase& database, const std::string& from, const std::string& to);
-std::string RenameEncoder(const LocationDatabase& database, const EncoderRef& from, const std::string& to);
+EditMessage RenameLocation(const LocationDatabase& database, const std::string& from, const std::string& to);
+EditMessage RenameEncoder(const LocationDatabase& database, const EncoderRef& from, const std::string& to);
 
 }  // namespace tarvo::shell

@@ -1,6 +1,7 @@
 #include "controls/qt/app_language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -15,11 +16,15 @@ QString ChooseLanguage(const QString& language_variable, const QString& locale_n
 QString InstallTranslation(QCoreApplication& application) {
   const QString language =
       ChooseLanguage(qEnvironmentVariable("LANGUAGE"), QLocale::system().name());
+  auto* translator = new QTranslator(&application);
   if (language == QLatin1String("en")) {
-    auto* translator = new QTranslator(&application);
     if (translator->load(QStringLiteral(":/i18n/tarvo_en.qm"))) {
       QCoreApplication::installTranslator(translator);
     }
+  } else if (translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // Our texts are German already; Qt's own (Yes/No, file dialogs, the edit
+    // fields' menus) come from the catalogue the system installs for it.
+    QCoreApplication::installTranslator(translator);
   }
   return language;
 }

@@ -14,8 +14,9 @@ namespace tarvo::controls {
 // languages separated by ":") and a locale name such as "de_AT".
 QString ChooseLanguage(const QString& language_variable, const QString& locale_name);
 
-// Installs the English translation when ChooseLanguage picks English.
-// Answers the language chosen.
+// Installs the English translation when ChooseLanguage picks English, else
+// Qt's own German catalogue (qtbase_de, from the system's Qt translations)
+// for the buttons and dialogs Qt draws. Answers the language chosen.
 QString InstallTranslation(QCoreApplication& application);
 
 }  // namespace tarvo::controls

@@ -75,8 +75,11 @@ dpkg -x "$deb" "$work/root"
 # stdout only: Qt may remark on the environment on stderr.
 answer=$("$work/root/usr/bin/tarvoctl" --version 2>/dev/null)
 [[ $answer == "tarvoctl $version" ]] || fail "tarvoctl --version printed '$answer'"
-answer=$(QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/TarvoConfig" --version 2>/dev/null)
-[[ $answer == "TarvoConfig $version" ]] || fail "TarvoConfig --version printed '$answer'"
+# Without a display, as over SSH: --version needs no window system.
+for program in TarvoConfig TarvoSetup; do
+  answer=$(env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$work/root/usr/bin/$program" --version 2>/dev/null)
+  [[ $answer == "$program $version" ]] || fail "$program --version printed '$answer'"
+done
 
 if ((failures > 0)); then
   echo "$failures problem(s) in the package"

@@ -34,8 +34,10 @@ if ! DESTDIR="$root" cmake --install "$build_dir" --prefix /usr >"$root/install.
 fi
 usr="$root/usr"
 
-# Programs: each starts from the installed tree and says who it is.
-export QT_QPA_PLATFORM=offscreen
+# Programs: each starts from the installed tree and says who it is, as over
+# SSH or in a script: no display and no platform override, so a program that
+# needs the window system for --version or --help fails here.
+no_display=(env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY)
 for program in "${programs[@]}"; do
   binary="$usr/bin/$program"
   if [[ ! -x $binary ]]; then
@@ -43,9 +45,9 @@ for program in "${programs[@]}"; do
     continue
   fi
   # stdout only: Qt may remark on the environment on stderr.
-  answer=$("$binary" --version 2>/dev/null)
+  answer=$("${no_display[@]}" "$binary" --version 2>/dev/null)
   [[ $answer == "$program $version" ]] || fail "$program --version printed '$answer', not '$program $version'"
-  help=$("$binary" --help 2>&1) || fail "$program --help ended with status $?"
+  help=$("${no_display[@]}" "$binary" --help 2>&1) || fail "$program --help ended with status $?"
   [[ $help == *--version* ]] || fail "$program --help does not mention --version"
   man_page="$usr/share/man/man1/$program.1.gz"
   if [[ ! -f $man_page ]]; then

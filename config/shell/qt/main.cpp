@@ -11,8 +11,9 @@
 #include <filesystem>
 
 #include "config/shell/location_database.h"
-#include "controls/qt/app_language.h"
 #include "config/shell/qt/config_main_dlg.h"
+#include "controls/qt/app_language.h"
+#include "controls/qt/program_start.h"
 
 namespace {
 
@@ -60,30 +61,24 @@ class FirstPaintQuit : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("TarvoConfig"));
-  QApplication::setApplicationDisplayName(QStringLiteral("TarvoConfig"));
-  QApplication::setOrganizationName(QStringLiteral("Velmar"));
-  QApplication::setApplicationVersion(QStringLiteral(TARVO_VERSION_TEXT));
-  // Ties the windows to the installed menu entry and its icon (Wayland asks for it).
-  QGuiApplication::setDesktopFileName(QStringLiteral("de.velmar.TarvoConfig"));
-  tarvo::controls::InstallTranslation(application);
-
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QApplication::translate(
-      "main", "Konfiguration von Tarvo FM-Stereo-Encodern: Standorte, Encoder und ihre Presets."));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("FOLDER"),
-                               QApplication::translate("main", "Ordner mit der Datenbank LocationData."),
-                               QStringLiteral("[FOLDER]"));
+  tarvo::controls::SetProgramIdentity({QStringLiteral("TarvoConfig"), QStringLiteral("de.velmar.TarvoConfig"),
+                                       QStringLiteral(TARVO_VERSION_TEXT)});
   // For the start-up benchmark: the process ends as soon as the main window
   // has been painted once.
   QCommandLineOption quit_after_paint(QStringLiteral("quit-after-first-paint"));
   quit_after_paint.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOption(quit_after_paint);
-  parser.process(application);
+  QCommandLineParser parser;
+  tarvo::controls::ReadCommandLine(argc, argv, parser, [&quit_after_paint](QCommandLineParser& options) {
+    options.setApplicationDescription(QCoreApplication::translate(
+        "main", "Konfiguration von Tarvo FM-Stereo-Encodern: Standorte, Encoder und ihre Presets."));
+    options.addPositionalArgument(QStringLiteral("FOLDER"),
+                                  QCoreApplication::translate("main", "Ordner mit der Datenbank LocationData."),
+                                  QStringLiteral("[FOLDER]"));
+    options.addOption(quit_after_paint);
+  });
 
+  QApplication application(argc, argv);
+  tarvo::controls::InstallTranslation(application);
   tarvo::shell::MainWindowOptions options;
   options.folder = DatabaseFolder(parser.positionalArguments());
   tarvo::shell::ConfigMainDlg window(options);
