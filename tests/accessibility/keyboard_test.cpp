@@ -21,6 +21,7 @@
 #include "config/shell/qt/location_tree_view.h"
 #include "support/window_test_support.h"
 #include "controls/qt/port_log.h"
+#include "support/sample_records.h"
 #include "support/temporary_folder.h"
 #include "tools/sim/encoder.h"
 #include "tools/sim/tcp_server.h"
@@ -41,6 +42,7 @@ class KeyboardTest : public ::testing::Test {
     fs::create_directories(folder);
     test_support::WriteFile(folder / "tcp.txt",
                             "127.0.0.1\r\n" + std::to_string(server_->Port()) + "\r\nTCP/IP\r\n3\r\n1\r\n");
+    test_support::WriteFile(folder / "Preset-1.dat", test_support::InRangePresetImage(1));
     MainWindowOptions options;
     options.folder = work_.path();
     options.remember_settings = false;
@@ -164,7 +166,7 @@ TEST_F(KeyboardTest, PageKeysSwitchTabsFromAnywhere) {
 
 // The main window ends on Escape and on Enter, as it always did; Enter on a
 // focused button presses that button instead.
-TEST_F(KeyboardTest, EscapeAndEnterCloseTheMainWindowButEnterPressesAFocusedButton) {
+TEST_F(KeyboardTest, EnterPressesAFocusedButtonAndNeitherEnterNorEscapeEndsTheProgram) {
   window_->ShowPortLog();
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -178,14 +180,12 @@ TEST_F(KeyboardTest, EscapeAndEnterCloseTheMainWindowButEnterPressesAFocusedButt
 
   ASSERT_TRUE(TabTo("locationTree"));
   Press(Qt::Key_Return);
-  EXPECT_FALSE(window_->isVisible()) << "Enter in the tree";
-
-  window_->show();
-  window_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  ASSERT_TRUE(TabTo("locationTree"));
+  EXPECT_TRUE(window_->isVisible()) << "Enter in the tree";
   Press(Qt::Key_Escape);
-  EXPECT_FALSE(window_->isVisible()) << "Escape";
+  EXPECT_TRUE(window_->isVisible()) << "Escape";
+  // The program ends by its own key.
+  Press(Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window_->isVisible()) << "Ctrl+Q";
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ class ModalBoxes : public QObject {
   }
 
   QStringList texts;
+  QList<QStringList> button_texts;  // of each message box, as shown
   QStringList inputs;     // answers for input dialogs, taken in order
   bool answer_yes = true;  // for questions
   // Any other modal dialog; answers whether it handled it.
@@ -55,6 +56,11 @@ class ModalBoxes : public QObject {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       texts << box->text();
+      QStringList labels;
+      for (QAbstractButton* shown : box->buttons()) {
+        labels << shown->text();
+      }
+      button_texts << labels;
       QAbstractButton* button = box->button(QMessageBox::Ok);
       if (button == nullptr) {
         button = box->button(answer_yes ? QMessageBox::Yes : QMessageBox::No);

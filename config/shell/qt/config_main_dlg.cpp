@@ -18,9 +18,12 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <mutex>
+#include <string_view>
 
 #include "config/device/operations.h"
 #include "config/link/device_link.h"
@@ -41,13 +44,106 @@ QSettings Settings() { return QSettings(QStringLiteral("Velmar"), QStringLiteral
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+QString Translated(const EditMessage& message) {
+  QString text = QCoreApplication::translate("DatabaseEdits", message.source);
+  for (const std::string& argument : message.arguments) {
+    text = text.arg(Text(argument));
+  }
+  return text;
+}
+
 QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(QString::fromLatin1(name));
   return button;
 }
 
+// Passes each warning on to the box and keeps the first one, so the status
+// line can repeat why an operation failed: a refused connection is followed
+// by the time-out of the first exchange, and the refusal is the cause. The
+// worker writes, the UI thread reads after the worker has ended.
+class RememberingSink : public MessageSink {
+ public:
+  explicit RememberingSink(MessageSink& shown) : shown_(shown) {}
+  void ShowWarning(std::string_view text) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (first_.empty()) {
+        first_ = text;
+      }
+    }
+    shown_.ShowWarning(text);
+  }
+  std::string First() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return first_;
+  }
+
+ private:
+  MessageSink& shown_;
+  mutable std::mutex mutex_;
+  std::string first_;
+};
+
 }  // namespace
+
+QString OperationStatusLine(NoticeText text, const OperationSubject& subject, const OperationEnd& end,
+                            const QTime& time) {
+  const QString at = time.toString(QStringLiteral("HH:mm:ss"));
+  const QString& encoder = subject.encoder;
+  const QString preset = QString::number(subject.preset);
+  const QString message = Text(end.message);
+  if (end.result == 0) {
+    switch (text) {
+      case NoticeText::kReadingPreset:
+        return ConfigMainDlg::tr("Preset %1 von %2 gelesen (%3)").arg(preset, encoder, at);
+      case NoticeText::kWritingPreset:
+        return ConfigMainDlg::tr("Preset %1 an %2 gesendet (%3)").arg(preset, encoder, at);
+      case NoticeText::kReadingDevice:
+        return ConfigMainDlg::tr("Einstellungen von %1 gelesen (%2)").arg(encoder, at);
+      case NoticeText::kWritingDevice:
+        return ConfigMainDlg::tr("Einstellungen an %1 gesendet (%2)").arg(encoder, at);
+      case NoticeText::kReadingClock:
+        return ConfigMainDlg::tr("Uhr von %1 gelesen (%2)").arg(encoder, at);
+      case NoticeText::kWritingClock:
+        return ConfigMainDlg::tr("Uhr von %1 gestellt (%2)").arg(encoder, at);
+    }
+  }
+  QString what;
+  switch (text) {
+    case NoticeText::kReadingPreset:
+      what = ConfigMainDlg::tr("Lesen von Preset %1 von %2").arg(preset, encoder);
+      break;
+    case NoticeText::kWritingPreset:
+      what = ConfigMainDlg::tr("Senden von Preset %1 an %2").arg(preset, encoder);
+      break;
+    case NoticeText::kReadingDevice:
+      what = ConfigMainDlg::tr("Lesen der Einstellungen von %1").arg(encoder);
+      break;
+    case NoticeText::kWritingDevice:
+      what = ConfigMainDlg::tr("Senden der Einstellungen an %1").arg(encoder);
+      break;
+    case NoticeText::kReadingClock:
+      what = ConfigMainDlg::tr("Lesen der Uhr von %1").arg(encoder);
+      break;
+    case NoticeText::kWritingClock:
+      what = ConfigMainDlg::tr("Stellen der Uhr von %1").arg(encoder);
+      break;
+  }
+  const bool writes =
+      text == NoticeText::kWritingPreset || text == NoticeText::kWritingDevice || text == NoticeText::kWritingClock;
+  if (end.cancelled) {
+    if (writes) {
+      return ConfigMainDlg::tr("%1 abgebrochen: %2 von %3 Werten geschrieben (%4)")
+          .arg(what, QString::number(end.completed), QString::number(end.total), at);
+    }
+    return ConfigMainDlg::tr("%1 abgebrochen (%2)").arg(what, at);
+  }
+  if (message.isEmpty()) {
+    return ConfigMainDlg::tr("%1 fehlgeschlagen (%2)").arg(what, at);
+  }
+  return ConfigMainDlg::tr("%1 fehlgeschlagen: %2 (%3)").arg(what, message, at);
+}
 
 QString MainWindowTitle() {
   return QStringLiteral("Tarvo Config V%1")
@@ -108,6 +204,7 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
       read_button_(Button(tr("&Auslesen"), "read", this)),
       send_button_(Button(tr("S&enden"), "send", this)),
       dynamic_button_(Button(tr("D&yn. Daten..."), "dynamicData", this)),
+      operation_label_(new QLabel(this)),
       folder_label_(new QLabel(this)) {
   setObjectName(QStringLiteral("ConfigMainDlg"));
   setWindowTitle(MainWindowTitle());
@@ -152,12 +249,18 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
   open_folder->setObjectName(QStringLiteral("openFolder"));
   file_menu->addSeparator();
   QAction* quit = file_menu->addAction(tr("&Beenden"));
-  quit->setShortcut(QKeySequence::Quit);
+  quit->setObjectName(QStringLiteral("quit"));
+  // Not QKeySequence::Quit: some platforms' schemes leave it empty.
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   auto* help_menu = menuBar()->addMenu(tr("&Hilfe"));
   QAction* about = help_menu->addAction(tr("Inf&o über TarvoConfig..."));
   about->setObjectName(QStringLiteral("about"));
   folder_label_->setObjectName(QStringLiteral("folder"));
-  statusBar()->addWidget(folder_label_, 1);
+  operation_label_->setObjectName(QStringLiteral("lastOperation"));
+  operation_label_->setAccessibleName(tr("Letzter Vorgang"));
+  operation_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  statusBar()->addWidget(operation_label_, 1);
+  statusBar()->addPermanentWidget(folder_label_);
 
   connect(port_log_button_, &QPushButton::clicked, this, &ConfigMainDlg::ShowPortLog);
   connect(save_button_, &QPushButton::clicked, this, [this] { SaveNode(); });
@@ -216,8 +319,8 @@ bool ConfigMainDlg::OpenFolder(const std::filesystem::path& folder) {
 }
 
 void ConfigMainDlg::closeEvent(QCloseEvent* event) {
-  // The node shown is saved as if it were left, so Escape, Enter or the
-  // close box never drop its edits; a page that refuses its input, or a file
+  // The node shown is saved as if it were left, so quitting never drops its
+  // edits; a page that refuses its input, or a file
   // that cannot be written, keeps the window open with its message.
   if (runner_.Busy() || !LeaveSelectedNode()) {
     event->ignore();
@@ -238,30 +341,19 @@ void ConfigMainDlg::closeEvent(QCloseEvent* event) {
 }
 
 void ConfigMainDlg::keyPressEvent(QKeyEvent* event) {
-  // Controls pass on the keys they have no use for; an open drop-down list
-  // or an in-place editor keeps its Escape and Enter.
-  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
-    QMainWindow::keyPressEvent(event);
-    return;
-  }
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      // A push button outside a dialog leaves Enter to its window.
-      if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
-          button != nullptr && button->window() == this && button->isEnabled()) {
-        event->accept();
-        button->click();
-        return;
-      }
-      [[fallthrough]];
-    case Qt::Key_Escape:
+  // A push button outside a dialog leaves Enter to its window: Enter on a
+  // focused button presses it. Nothing else here ends the program; Enter and
+  // Escape in a field belong to its page.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        button != nullptr && button->window() == this && button->isEnabled()) {
       event->accept();
-      close();
+      button->click();
       return;
-    default:
-      QMainWindow::keyPressEvent(event);
+    }
   }
+  QMainWindow::keyPressEvent(event);
 }
 
 void ConfigMainDlg::EnableDataButtons(bool enabled) {
@@ -331,12 +423,24 @@ void ConfigMainDlg::ShowMeasurement() {
   dialog.exec();
 }
 
+OperationSubject ConfigMainDlg::SubjectOf(NodeId node) const {
+  OperationSubject subject;
+  if (const std::optional<EncoderRef> encoder = tree_->EncoderOf(node)) {
+    subject.encoder = Text(encoder->location + "/" + encoder->encoder);
+  }
+  if (tree_->IsNode(node)) {
+    subject.preset = tree_->Node(node).preset_number;
+  }
+  return subject;
+}
+
 int ConfigMainDlg::RunOnLink(NoticeText text, const device::ConnectionSettings& connection,
                              const std::function<int(link::DeviceLink& link, ProgressNotice& notice)>& operation) {
   FrameLog* frame_log = port_log_ != nullptr ? &port_log_->Feed() : nullptr;
-  MessageSink& warnings = *warnings_;
+  RememberingSink warnings(*warnings_);
   const std::optional<link::LinkTimings> timings = options_.timings;
-  return runner_.Run(text, [&](ProgressNotice& notice) {
+  const OperationSubject subject = SubjectOf(model_->selected());
+  const int result = runner_.Run(text, [&](ProgressNotice& notice) {
     // The line settings are read anew for every link, as a changed INI
     // file is meant to take effect at the next operation.
     link::DeviceLink link(warnings, frame_log, link::LoadLineProfile());
@@ -346,6 +450,11 @@ int ConfigMainDlg::RunOnLink(NoticeText text, const device::ConnectionSettings& 
     device::ConfigureLink(link, connection);
     return operation(link, notice);
   });
+  OperationEnd end;
+  end.result = result;
+  end.message = warnings.First();
+  operation_label_->setText(OperationStatusLine(text, subject, end, QTime::currentTime()));
+  return result;
 }
 
 void ConfigMainDlg::ReadNode() {
@@ -458,8 +567,8 @@ void ConfigMainDlg::NewLocation() {
     return;
   }
   const std::string location = name.toStdString();
-  if (const std::string problem = CreateLocation(*database_, location); !problem.empty()) {
-    Warn(Text(problem));
+  if (const EditMessage problem = CreateLocation(*database_, location); !problem.Done()) {
+    Warn(Translated(problem));
     return;
   }
   Rebuild(location);
@@ -482,8 +591,8 @@ void ConfigMainDlg::NewEncoder(NodeId node) {
     return;
   }
   const std::string encoder = name.toStdString();
-  if (const std::string problem = CreateEncoder(*database_, {location_name, encoder}); !problem.empty()) {
-    Warn(Text(problem));
+  if (const EditMessage problem = CreateEncoder(*database_, {location_name, encoder}); !problem.Done()) {
+    Warn(Translated(problem));
     return;
   }
   Rebuild(location_name, encoder);
@@ -506,10 +615,10 @@ void ConfigMainDlg::RenameNode(NodeId node) {
     return;
   }
   const std::string new_name = name.toStdString();
-  const std::string problem = depth == 1 ? RenameLocation(*database_, old_name, new_name)
+  const EditMessage problem = depth == 1 ? RenameLocation(*database_, old_name, new_name)
                                          : RenameEncoder(*database_, {location, old_name}, new_name);
-  if (!problem.empty()) {
-    Warn(Text(problem));
+  if (!problem.Done()) {
+    Warn(Translated(problem));
     return;
   }
   Rebuild(depth == 1 ? new_name : location, depth == 1 ? std::string() : new_name);

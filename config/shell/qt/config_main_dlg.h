@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "config/link/link_timings.h"
 #include "config/pages/property_page.h"
@@ -20,6 +21,7 @@
 #include "config/shell/qt/status_notice.h"
 
 class QLabel;
+class QTime;
 class QPushButton;
 class QSplitter;
 
@@ -47,6 +49,30 @@ struct MainWindowOptions {
 
 // "Tarvo Config V1.26": the version of this build.
 QString MainWindowTitle();
+
+// What an operation acted on: "Hochberg/Enc1", and the preset number (1 … 8)
+// when it was a preset's.
+struct OperationSubject {
+  QString encoder;
+  int preset = 0;
+};
+
+// How an operation ended: its result, the warning it showed first (German,
+// as the link says it), and whether the user cancelled it after `completed`
+// of `total` exchanges.
+struct OperationEnd {
+  int result = 0;
+  std::string message;
+  bool cancelled = false;
+  int completed = 0;
+  int total = 0;
+};
+
+// The status bar's line after an operation, e.g. "Preset 3 an Hochberg/Enc1
+// gesendet (14:02:11)" or "Senden von Preset 3 an Hochberg/Enc1
+// fehlgeschlagen: <message> (14:02:11)".
+QString OperationStatusLine(NoticeText text, const OperationSubject& subject, const OperationEnd& end,
+                            const QTime& time);
 
 class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::PageHost {
   Q_OBJECT
@@ -92,8 +118,8 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // Escape and Enter end the program, as in the dialog this window always
-  // was; Enter on a focused button presses that button instead.
+  // Enter on a focused button presses it; the program ends only by the
+  // close box, Alt+F4 or "Beenden" (Ctrl+Q).
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -110,6 +136,7 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   // Saves the node being left before the tree changes under it.
   bool LeaveSelectedNode();
   void Warn(const QString& text);
+  OperationSubject SubjectOf(NodeId node) const;
   int RunOnLink(NoticeText text, const device::ConnectionSettings& connection,
                 const std::function<int(link::DeviceLink& link, ProgressNotice& notice)>& operation);
 
@@ -131,6 +158,7 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   QPushButton* read_button_;
   QPushButton* send_button_;
   QPushButton* dynamic_button_;
+  QLabel* operation_label_;
   QLabel* folder_label_;
   controls::PortLog* port_log_ = nullptr;
 };

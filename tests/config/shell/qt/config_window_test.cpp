@@ -2,6 +2,7 @@
 // simulator in the same process over loopback TCP.
 #include "config/shell/qt/config_main_dlg.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTime>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTranslator>
@@ -307,6 +309,127 @@ TEST_F(ConfigWindowTest, PropertiesCommandRelabelsTheEncoder) {
             "127.0.0.1\r\n" + std::to_string(server_->Port()) + "\r\nCOM3\r\n3\r\n1\r\n");
 }
 
+TEST_F(ConfigWindowTest, AddressWithAPartAbove255IsRefusedAndPartialOnesAreCompletedAsPingReadsThem) {
+  Window();
+  const NodeId enc2 = Node("Berg", "Enc2");
+  Select(enc2);
+  const std::string before = ReadFile(EncoderFile("Berg", "Enc2", "tcp.txt"));
+  ModalBoxes boxes;
+  bool red = false;
+  bool refused_and_open = false;
+  boxes.other = [&](QWidget* modal) {
+    auto* dialog = qobject_cast<EncoderPropDlg*>(modal);
+    if (dialog == nullptr) {
+      return false;
+    }
+    auto* address = dialog->findChild<QLineEdit*>(QStringLiteral("ipAddress"));
+    if (address->text() != QStringLiteral("192.168.1.300")) {
+      address->setText(QStringLiteral("192.168.1.300"));
+      red = address->palette().color(QPalette::Base) == QColor(255, 0, 0);
+      // OK from the event loop, so the refusal's box is answered as it comes.
+      QTimer::singleShot(0, dialog, &QDialog::accept);
+    } else {
+      // Back here after the box: the dialog stayed open.
+      refused_and_open = dialog->isVisible() && boxes.texts.size() == 1;
+      dialog->reject();
+    }
+    return true;
+  };
+  Window().ShowProperties();
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(refused_and_open);
+  EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Ungültige IP-Adresse.")});
+  EXPECT_EQ(ReadFile(EncoderFile("Berg", "Enc2", "tcp.txt")), before);
+
+  // A partial address is stored as the field reads it, the reading Ping uses.
+  boxes.other = [](QWidget* modal) {
+    auto* dialog = qobject_cast<EncoderPropDlg*>(modal);
+    if (dialog == nullptr) {
+      return false;
+    }
+    dialog->findChild<QLineEdit*>(QStringLiteral("ipAddress"))->setText(QStringLiteral("10..5"));
+    dialog->accept();
+    return true;
+  };
+  Window().ShowProperties();
+  EXPECT_EQ(ReadFile(EncoderFile("Berg", "Enc2", "tcp.txt")),
+            "10.0.5.0\r\n" + std::to_string(server_->Port()) + "\r\nTCP/IP\r\n3\r\n1\r\n");
+  EXPECT_EQ(Window().TreeView().Label(enc2), QStringLiteral("Enc2 - 10.0.5.0"));
+}
+
+TEST_F(ConfigWindowTest, StatusBarSaysWhatWasDoneToWhichEncoder) {
+  Window();
+  auto* line = Find<QLabel>("lastOperation");
+  ModalBoxes boxes;  // a new preset is all zeros: sent anyway when asked
+  Select(Node("Berg", "Enc2", 3));
+  Click("send");
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Preset 3 an Berg/Enc2 gesendet ("))) << line->text().toStdString();
+  Click("read");
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Preset 3 von Berg/Enc2 gelesen ("))) << line->text().toStdString();
+
+  // A failure repeats the link's first message, the cause, after what failed.
+  server_->Stop();
+  boxes.texts.clear();
+  Select(Node("Berg", "Enc1"));
+  Click("read");
+  ASSERT_FALSE(boxes.texts.isEmpty());
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Lesen der Einstellungen von Berg/Enc1 fehlgeschlagen: ") +
+                                      boxes.texts[0]))
+      << line->text().toStdString();
+}
+
+TEST(OperationStatusLine, EachOperationAndEnding) {
+  const OperationSubject preset{QStringLiteral("Hochberg/Enc1"), 3};
+  const OperationSubject encoder{QStringLiteral("Hochberg/Enc1"), 0};
+  const QTime at(14, 2, 11);
+  struct Row {
+    NoticeText text;
+    OperationSubject subject;
+    OperationEnd end;
+    const char* line;
+  };
+  const Row rows[] = {
+      {NoticeText::kWritingPreset, preset, {}, "Preset 3 an Hochberg/Enc1 gesendet (14:02:11)"},
+      {NoticeText::kReadingPreset, preset, {}, "Preset 3 von Hochberg/Enc1 gelesen (14:02:11)"},
+      {NoticeText::kWritingDevice, encoder, {}, "Einstellungen an Hochberg/Enc1 gesendet (14:02:11)"},
+      {NoticeText::kWritingClock, encoder, {}, "Uhr von Hochberg/Enc1 gestellt (14:02:11)"},
+      {NoticeText::kReadingDevice, encoder, {-1, "Keine Antwort!", false, 0, 0},
+       "Lesen der Einstellungen von Hochberg/Enc1 fehlgeschlagen: Keine Antwort! (14:02:11)"},
+      {NoticeText::kWritingPreset, preset, {-1, "", true, 12, 28},
+       "Senden von Preset 3 an Hochberg/Enc1 abgebrochen: 12 von 28 Werten geschrieben (14:02:11)"},
+      {NoticeText::kReadingPreset, preset, {-1, "", true, 5, 28},
+       "Lesen von Preset 3 von Hochberg/Enc1 abgebrochen (14:02:11)"},
+      {NoticeText::kReadingClock, encoder, {-1, "", false, 0, 0},
+       "Lesen der Uhr von Hochberg/Enc1 fehlgeschlagen (14:02:11)"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(OperationStatusLine(row.text, row.subject, row.end, at), QString::fromUtf8(row.line));
+  }
+}
+
+TEST_F(ConfigWindowTest, EnterAndEscapeNeverEndTheProgramQuitDoesAndSaves) {
+  Window();
+  Select(Node("Berg", "Enc2", 6));
+  Window().TreeView().setFocus();
+  for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(&Window().TreeView(), static_cast<Qt::Key>(key));
+    QApplication::processEvents();
+    EXPECT_TRUE(Window().isVisible()) << key;
+  }
+  Window().Records().preset.MaxDeviation = 71.5;
+  auto* quit = Window().findChild<QAction*>(QStringLiteral("quit"));
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->trigger();
+  EXPECT_FALSE(Window().isVisible());
+  const std::string saved = ReadFile(EncoderFile("Berg", "Enc2", "Preset-6.dat"));
+  ASSERT_EQ(saved.size(), device::kPresetRecordSize);
+  EXPECT_EQ(device::PresetRecord::FromBytes(std::span<const uint8_t, device::kPresetRecordSize>(
+                                                reinterpret_cast<const uint8_t*>(saved.data()), saved.size()))
+                .MaxDeviation,
+            71.5);
+}
+
 TEST_F(ConfigWindowTest, DatabaseEditsFromTheTreeMenu) {
   Window();
   ModalBoxes boxes;
@@ -314,7 +437,7 @@ TEST_F(ConfigWindowTest, DatabaseEditsFromTheTreeMenu) {
   Window().NewLocation();
   EXPECT_FALSE(fs::exists(work_.path() / "x"));
   ASSERT_EQ(boxes.texts.size(), 2);
-  EXPECT_EQ(boxes.texts[1].toStdString(), NameProblemText(NameProblem::kLeavesFolder, "../x"));
+  EXPECT_EQ(boxes.texts[1].toStdString(), NameProblemText(NameProblem::kLeavesFolder, "../x").German());
   Window().NewLocation();
   EXPECT_TRUE(fs::is_directory(work_.path() / "LocationData" / "Gipfel"));
   EXPECT_EQ(Selected(), Node("Gipfel"));
@@ -344,6 +467,32 @@ TEST_F(ConfigWindowTest, DatabaseEditsFromTheTreeMenu) {
   boxes.answer_yes = false;
   Window().RemoveNode(Node("Gipfel", "Enc10"));
   EXPECT_TRUE(fs::is_directory(work_.path() / "LocationData" / "Gipfel" / "Enc10"));
+}
+
+// Qt draws some boxes' buttons itself; in the German program they are German.
+TEST_F(ConfigWindowTest, QtsOwnButtonsAreGermanInTheGermanProgram) {
+  const QByteArray saved = qgetenv("LANGUAGE");
+  qputenv("LANGUAGE", "de_DE:de");
+  QCoreApplication& application = *QCoreApplication::instance();
+  EXPECT_EQ(controls::InstallTranslation(application), QStringLiteral("de"));
+  Window();
+  ModalBoxes boxes;
+  boxes.answer_yes = false;
+  Window().RemoveNode(Node("Tal"));
+  ASSERT_EQ(boxes.button_texts.size(), 1);
+  QStringList labels = boxes.button_texts[0];
+  for (QString& label : labels) {
+    label.remove(QLatin1Char('&'));
+  }
+  labels.sort();
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")}));
+  EXPECT_TRUE(fs::is_directory(work_.path() / "LocationData" / "Tal"));
+  window_.reset();
+  for (QTranslator* translator : application.findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  qputenv("LANGUAGE", saved);
 }
 
 TEST_F(ConfigWindowTest, PresetThatCannotBeSavedKeepsItsSelectionAndSaysWhy) {
