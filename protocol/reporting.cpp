@@ -1,5 +1,7 @@
 #include "protocol/reporting.h"
 
+#include <algorithm>
+
 namespace tarvo {
 
 std::string FormatPortLogLine(int direction_code, std::span<const uint8_t> bytes) {
@@ -53,6 +55,15 @@ std::string_view NoticeEnglish(NoticeText text) {
       return "Writing Device...";
   }
   return {};
+}
+
+RunOutcome MakeRunOutcome(int result, bool cancel_requested, int last_step, int total) {
+  RunOutcome outcome;
+  outcome.result = result;
+  outcome.cancelled = cancel_requested && result != 0;
+  outcome.total = total;
+  outcome.completed = result == 0 ? total : std::max(last_step - 1, 0);
+  return outcome;
 }
 
 }  // namespace tarvo

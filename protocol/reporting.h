@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,29 @@ class ProgressNotice {
   // how far it got. Notices that show only the line ignore it.
   virtual void Step(int /*done*/, int /*total*/) {}
   virtual void Hide() = 0;
+  // The user's request to stop the operation, made from another thread and
+  // looked at by the worker without a lock. The operations hand it to their
+  // link: no exchange starts once it is made, and a wait for the encoder
+  // ends within tens of milliseconds. A notice without a cancel answers a
+  // token that is never stopped.
+  virtual std::stop_token CancelToken() const { return {}; }
 };
+
+// What the caller of an operation learns once it has run.
+struct RunOutcome {
+  int result = -1;         // what the operation answered
+  bool cancelled = false;  // it ended early because the user asked it to
+  int completed = 0;       // exchanges of its table done before it ended
+  int total = 0;           // exchanges in its table; 0 for one without a table
+};
+
+// The outcome of a run that answered `result` after its notice last
+// announced exchange `last_step` of `total` (0 when it announced none). An
+// announced exchange counts as completed only when a later one was announced
+// or the run succeeded: the one under way when it stopped may have reached
+// the encoder without its acknowledgement coming back. A run counts as
+// cancelled when the cancel was asked for and it did not succeed; a cancel
+// that came after the last exchange changes nothing.
+RunOutcome MakeRunOutcome(int result, bool cancel_requested, int last_step, int total);
 
 }  // namespace tarvo

@@ -33,8 +33,12 @@ class OperationScope {
   // Opens the link and shows `text`; false when the link does not open, after
   // the open-failure message when `report_open_failure`.
   bool Begin(NoticeText text, bool report_open_failure) {
+    // Set before opening: a TCP connect to a silent address can be stopped.
+    if (notice_ != nullptr) {
+      link_.SetCancel(notice_->CancelToken());
+    }
     if (link_.OpenLink() != 0) {
-      if (report_open_failure) {
+      if (report_open_failure && !link_.CancelRequested()) {
         link_.Messages().ShowWarning(link::CannotOpenText(link_.PortName()));
       }
       return false;
@@ -185,6 +189,9 @@ int ReadPreset(DeviceLink& link, PresetRecord& preset, ProgressNotice* notice) {
       return -1;
     }
     const StepValue read = ReadManufacturerValue(link, step.encoding, step.answer_offset);
+    if (!read.ok && link.Cancelled()) {
+      return -1;
+    }
     Store(*step.field, preset, read.value);
     if (!read.ok) {
       return -1;
@@ -224,6 +231,9 @@ int ReadDeviceSettings(DeviceLink& link, DeviceRecord& device, DeviceStatus& sta
       return -1;
     }
     const StepValue read = ReadDeviceValue(link, step);
+    if (!read.ok && link.Cancelled()) {
+      return -1;
+    }
     Store(*step.field, device, read.value);
     if (!read.ok) {
       return -1;
@@ -234,7 +244,11 @@ int ReadDeviceSettings(DeviceLink& link, DeviceRecord& device, DeviceStatus& sta
     if (link.SendCommand(protocol::MemoryRead(step.address)) != 0) {
       return -1;
     }
-    status.*step.field = link.ReadAnswerByteAt(element::kManufacturer, answer::kMemoryValue);
+    const int value = link.ReadAnswerByteAt(element::kManufacturer, answer::kMemoryValue);
+    if (link.AnswerError() != 0 && link.Cancelled()) {
+      return -1;
+    }
+    status.*step.field = value;
     if (link.AnswerError() != 0) {
       return -1;
     }

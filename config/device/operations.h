@@ -9,6 +9,14 @@
 // before the failure, stores the failed reader's error value into the field
 // being read (-1 for byte and u16 fields, -1.0 for float fields, -2 for
 // ActivePreset, -6 for a port speed) and leaves the later fields as they were.
+//
+// The notice's cancel request (ProgressNotice::CancelToken) stops an
+// operation between two exchanges, or cuts short the wait of the exchange
+// under way: it then answers -1 without a warning, with the link closed. A
+// read keeps the fields of the exchanges done before the stop; the field
+// whose answer was still awaited keeps its old value (nothing was read, and
+// nothing failed). Without a notice, a cancel token the caller set on the
+// link acts the same way.
 #pragma once
 
 #include <array>

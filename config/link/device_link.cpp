@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <thread>
+#include <utility>
 
 #include "config/link/link_messages.h"
 #include "protocol/messages.h"
@@ -38,8 +39,15 @@ void DeviceLink::SetTimings(const LinkTimings& timings) {
   tcp_.SetFrameWait(timings.tcp_frame_wait);
 }
 
+void DeviceLink::SetCancel(std::stop_token cancel) {
+  cancel_ = cancel;
+  serial_.SetCancel(cancel);
+  tcp_.SetCancel(std::move(cancel));
+}
+
 int DeviceLink::OpenLink() {
   CloseLink();
+  cancelled_ = false;
   if (port_name_ == kTcpPortName) {
     use_tcp_ = true;
     tcp_.OpenConnection(host_, host_, ProfileNumber(tcp_port_));
@@ -64,7 +72,13 @@ int DeviceLink::CloseLink() {
 }
 
 void DeviceLink::Fail(const std::string& text) {
-  messages_.ShowWarning(text);
+  // After a cancel a missing answer is the expected end, and whatever else
+  // went wrong no longer matters to the user who stopped the operation.
+  if (cancel_.stop_requested()) {
+    cancelled_ = true;
+  } else {
+    messages_.ShowWarning(text);
+  }
   CloseLink();
 }
 
@@ -83,8 +97,10 @@ int DeviceLink::SendCommand(std::string_view command_text) {
   // A link closed by an earlier failure (or never opened) has nothing to
   // send on. A TCP link whose connection was refused is still open: its
   // frame is built, counted and logged, and the wait ends at once because no
-  // connection exists that could bring an answer.
-  if (!open_ || (!use_tcp_ && !serial_.IsOpen()) || frames_.BuildFrame(command_text) != 0) {
+  // connection exists that could bring an answer. After a cancel nothing
+  // more goes out.
+  if (cancel_.stop_requested() || !open_ || (!use_tcp_ && !serial_.IsOpen()) ||
+      frames_.BuildFrame(command_text) != 0) {
     Fail(TimeoutText());
     return -1;
   }

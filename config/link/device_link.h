@@ -7,11 +7,18 @@
 // closes itself; the operation using it then stops. An exchange on a closed
 // link (never opened, or closed by an earlier failure) fails at once as a
 // time-out.
+//
+// A link can be told to stop (SetCancel). From then on no exchange starts,
+// a wait for the encoder ends within tens of milliseconds, and the exchange
+// it belongs to fails like any other, closing the link, but without a
+// message: the user asked for it. A frame is never cut: what was handed to
+// the line goes out whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -42,10 +49,18 @@ class DeviceLink {
   void Configure(std::string_view port_name, std::string_view host, std::string_view tcp_port,
                  int speed_index, int read_ack);
   void SetTimings(const LinkTimings& timings);
+  // The request that stops the link (see above); an empty token never does.
+  // The operations hand it their notice's token.
+  void SetCancel(std::stop_token cancel);
+  bool CancelRequested() const { return cancel_.stop_requested(); }
+  // True once an exchange failed after the cancel was asked for (until the
+  // next OpenLink): the operation was stopped, not refused.
+  bool Cancelled() const { return cancelled_; }
 
   // Over TCP (port name "TCP/IP") connects and answers 0 whatever the
   // outcome: a refused connection has shown its message, and the first
-  // exchange then fails as a time-out. Over a serial port answers the
+  // exchange then fails as a time-out (a connect given up on a cancel shows
+  // nothing, and neither does that exchange). Over a serial port answers the
   // channel's OpenPort, without a message: 0, or -1 with the link closed.
   int OpenLink();
   // 0; closing a closed link does nothing.
@@ -55,9 +70,11 @@ class DeviceLink {
 
   // Sends one command and consumes its acknowledgement: any frame that comes
   // in time (over TCP always; over a serial port when ReadAck is set, else
-  // the link pauses instead). 0, or -1 with the link closed after one
-  // message: the time-out message when no frame came (over TCP without a
-  // connection at once, after logging the frame and an empty received line),
+  // the link pauses instead). 0, or -1 with the link closed: at once
+  // without sending when the cancel has been asked for; otherwise after one
+  // message (none once the cancel is asked for): the time-out message when
+  // no frame came (over TCP without a connection at once, after logging the
+  // frame and an empty received line),
   // the damaged-answer message when the frame's CRC does not match, the
   // refused message when it is an acknowledgement with a non-zero code.
   int SendCommand(std::string_view command_text);
@@ -122,6 +139,8 @@ class DeviceLink {
   std::span<const uint8_t> answer_;
   bool answer_whole_ = false;  // the answer unstuffed up to its stop byte
   LinkTimings timings_;
+  std::stop_token cancel_;
+  bool cancelled_ = false;
 
   std::string port_name_ = "COM2";
   std::string host_;

@@ -16,4 +16,10 @@ struct LinkTimings {
   std::chrono::milliseconds pause_without_ack{100};
 };
 
+// Longest a wait for the encoder goes without looking at the cancel request,
+// where the wait cannot be woken by it directly (the serial line, the TCP
+// connect). Short enough that a cancel feels immediate, long enough not to
+// spin.
+inline constexpr std::chrono::milliseconds kCancelPollSlice{50};
+
 }  // namespace tarvo::link

@@ -139,8 +139,11 @@ int SerialChannel::FillPending(Clock::time_point& quiet_since) {
         std::chrono::ceil<std::chrono::milliseconds>(quiet_since + silence_limit_ - Clock::now()).count();
     // Sleeping until input arrives comes first: a frame is read right after
     // its command went out, when nothing is there yet, and asking the port
-    // for its queue would only cost calls.
-    const int ready = left > 0 ? comm_link_->WaitReadable(static_cast<int>(left)) : 1;
+    // for its queue would only cost calls. A cancellable wait sleeps in
+    // slices, since nothing can wake the port's wait from outside.
+    const auto slice =
+        cancel_.stop_possible() ? std::min<decltype(left)>(left, kCancelPollSlice.count()) : left;
+    const int ready = left > 0 ? comm_link_->WaitReadable(static_cast<int>(slice)) : 1;
     if (ready < 0) {
       return -1;
     }
@@ -156,7 +159,7 @@ int SerialChannel::FillPending(Clock::time_point& quiet_since) {
         return 0;
       }
     }
-    if (left <= 0) {
+    if (left <= 0 || cancel_.stop_requested()) {
       return -1;
     }
   }

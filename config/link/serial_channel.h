@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "comlink/port_names.h"
 #include "config/link/line_profile.h"
@@ -53,6 +55,10 @@ class SerialChannel {
   // The port name and speed the link chose; a speed of 0 makes OpenPort fail.
   void SetPort(std::string_view port_name, int baud);
   void SetSilenceLimit(std::chrono::milliseconds limit) { silence_limit_ = limit; }
+  // Once `cancel` is stopped, a read waiting for bytes gives up within
+  // kCancelPollSlice; bytes already queued are still read. Writes are never
+  // cut short, so a frame always leaves whole.
+  void SetCancel(std::stop_token cancel) { cancel_ = std::move(cancel); }
 
   // 0 when the port is open and carries the speed, data bits, parity, stop
   // bits and flow control asked for (as far as the port accepts them) with
@@ -73,18 +79,19 @@ class SerialChannel {
   // before a start byte are skipped, start bytes repeated right after the
   // first are dropped, and the frame ends with its stop byte or after
   // kReadCapacity bytes. Answers 0 with `length` set, or -1 when the line
-  // stayed silent for the silence limit, more than 764 bytes came without a
-  // start byte, the port failed or the channel is not open; a failed read
-  // logs nothing. Bytes are taken from the port as many as are queued at a
-  // time; those after the frame are kept for the next read (until the port
-  // closes), so frames that arrive together are read one by one.
+  // stayed silent for the silence limit (or until the cancel was asked
+  // for), more than 764 bytes came without a start byte, the port failed or
+  // the channel is not open; a failed read logs nothing. Bytes are taken
+  // from the port as many as are queued at a time; those after the frame
+  // are kept for the next read (until the port closes), so frames that
+  // arrive together are read one by one.
   int ReadFrame(std::span<uint8_t> buffer, size_t& length);
 
  private:
   // Reads what the port has queued into the pending bytes (which must be
   // used up), waiting while the line has been silent for less than the
   // silence limit since `quiet_since`; 0, or -1 when the wait ends without a
-  // byte or the port fails.
+  // byte, the cancel is asked for while none is queued, or the port fails.
   int FillPending(std::chrono::steady_clock::time_point& quiet_since);
 
   FrameLog* log_;
@@ -92,6 +99,7 @@ class SerialChannel {
   std::string port_name_ = "COM2";
   int baud_ = 9600;
   std::chrono::milliseconds silence_limit_ = LinkTimings{}.serial_silence;
+  std::stop_token cancel_;
   // Destroyed in the reverse order of their declaration by ClosePort.
   std::unique_ptr<comlink::SerialPort> port_;
   std::unique_ptr<comlink::CommLink> comm_link_;

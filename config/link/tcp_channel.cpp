@@ -6,6 +6,7 @@
 #include <string>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -71,22 +72,40 @@ void SetPort(Peer& peer, int port) {
   }
 }
 
-int Connect(const Peer& peer) {
-  const int fd = ::socket(peer.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// Waits for a connect under way to finish: 0 when it succeeded, -1 when it
+// failed or `cancel` was asked for first. The system's connect time-out ends
+// an attempt nobody answers; the slices only let a cancel end it sooner.
+int AwaitConnect(int fd, const std::stop_token& cancel) {
+  pollfd entry{fd, POLLOUT, 0};
+  for (;;) {
+    if (cancel.stop_requested()) {
+      return -1;
+    }
+    const int ready = ::poll(&entry, 1, static_cast<int>(kCancelPollSlice.count()));
+    if (ready < 0 && errno != EINTR) {
+      return -1;
+    }
+    if (ready > 0) {
+      int error = 0;
+      socklen_t size = sizeof error;
+      return (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) ? 0 : -1;
+    }
+  }
+}
+
+int Connect(const Peer& peer, const std::stop_token& cancel) {
+  // Connected without blocking, so that a cancel can end the wait for an
+  // encoder that does not answer; the receive thread then reads blocking.
+  const int fd = ::socket(peer.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     return -1;
   }
   int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer.address), peer.length);
-  if (result != 0 && errno == EINTR) {
-    // An interrupted connect goes on in the background; wait for its outcome.
-    pollfd entry{fd, POLLOUT, 0};
-    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
-    }
-    int error = 0;
-    socklen_t size = sizeof error;
-    result = (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) ? 0 : -1;
+  if (result != 0 && (errno == EINPROGRESS || errno == EINTR)) {
+    result = AwaitConnect(fd, cancel);
   }
-  if (result != 0) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (result != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
   }
@@ -135,10 +154,13 @@ int TcpChannel::OpenConnection(std::string_view host_name, std::string_view dott
   int fd = -1;
   if (resolved && port >= 1 && port <= 65535) {
     SetPort(peer, port);
-    fd = Connect(peer);
+    fd = Connect(peer, cancel_);
   }
   if (fd < 0) {
-    messages_.ShowWarning(NoConnectionText(host_name, dotted_address, port));
+    // The user who stopped the operation needs no word about it.
+    if (!cancel_.stop_requested()) {
+      messages_.ShowWarning(NoConnectionText(host_name, dotted_address, port));
+    }
     return -1;
   }
 
@@ -185,7 +207,8 @@ int TcpChannel::TakeFrame(std::span<uint8_t> buffer, size_t& length) {
   std::vector<uint8_t> frame;
   {
     std::unique_lock lock(mutex_);
-    frame_arrived_.wait_for(lock, frame_wait_, [this] { return !queue_.empty() || connection_ended_; });
+    frame_arrived_.wait_for(lock, cancel_, frame_wait_,
+                            [this] { return !queue_.empty() || connection_ended_; });
     if (!queue_.empty()) {
       frame = std::move(queue_.front());
       queue_.pop_front();

@@ -14,7 +14,9 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/link/link_timings.h"
@@ -69,6 +71,10 @@ class TcpChannel {
   TcpChannel& operator=(const TcpChannel&) = delete;
 
   void SetFrameWait(std::chrono::milliseconds wait) { frame_wait_ = wait; }
+  // Once `cancel` is stopped, a connect under way gives up within
+  // kCancelPollSlice without the connection message, and a take waiting for
+  // a frame wakes at once (a frame already queued is still taken).
+  void SetCancel(std::stop_token cancel) { cancel_ = std::move(cancel); }
 
   // Connects to `host_name` (looked up first, when not empty; its first IPv4
   // address is taken before any IPv6 one, since encoders have IPv4
@@ -78,7 +84,8 @@ class TcpChannel {
   // frames are dropped and 0 is answered. -1 after showing the connection
   // message when the name and address give nothing, the port lies outside
   // 1..65535 or the connection is refused (the system's connect time-out
-  // applies).
+  // applies); -1 without a message when the cancel is asked for before the
+  // connection is made.
   int OpenConnection(std::string_view host_name, std::string_view dotted_address, int port);
   // Shuts the socket down, waits for the receive thread and closes the
   // socket; queued frames stay queued. 0, also when not connected.
@@ -96,7 +103,8 @@ class TcpChannel {
 
   // Takes the oldest queued frame into `buffer` (at least kTakeCapacity
   // bytes): 0 with `length` set and the frame logged as received. -1 when no
-  // frame came within the frame wait, or at once when the connection has
+  // frame came within the frame wait or before the cancel was asked for, or
+  // at once when the connection has
   // ended (or none was ever made) and nothing is queued (an empty received line is logged), or when
   // the oldest frame has no stop byte within its first kTakeCapacity bytes
   // (that frame is taken, logged as received and discarded).
@@ -111,12 +119,14 @@ class TcpChannel {
   MessageSink& messages_;
   FrameLog* log_;
   std::chrono::milliseconds frame_wait_ = LinkTimings{}.tcp_frame_wait;
+  std::stop_token cancel_;
   int socket_ = -1;  // owned by the thread that owns the channel
   std::thread receiver_;
   std::atomic<bool> receiving_{false};
 
   mutable std::mutex mutex_;
-  std::condition_variable frame_arrived_;
+  // The kind that a cancel request can wake.
+  std::condition_variable_any frame_arrived_;
   std::deque<std::vector<uint8_t>> queue_;  // guarded by mutex_
   // No connection to wait on: none made yet, or the last one ended.
   bool connection_ended_ = true;  // guarded by mutex_

@@ -9,9 +9,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
-
+#include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace tarvo::shell {
 namespace {
@@ -25,19 +28,32 @@ constexpr const char* kNoticeLines[] = {
     QT_TRANSLATE_NOOP("StatusNoticeDlg", "Device wird gelesen..."),
     QT_TRANSLATE_NOOP("StatusNoticeDlg", "Device wird geschrieben..."),
 };
+// The line once the user has asked the operation to stop.
+constexpr const char* kCancellingLine = QT_TRANSLATE_NOOP("StatusNoticeDlg", "Wird abgebrochen...");
 
-// Hands the worker's notice calls to the notice window on its own thread.
+// Hands the worker's notice calls to the notice window on its own thread,
+// and keeps the last step announced for the run's outcome (read by the
+// runner only after the worker has ended).
 class QueuedNotice : public ProgressNotice {
  public:
-  explicit QueuedNotice(StatusNoticeDlg* notice) : notice_(notice) {}
+  QueuedNotice(StatusNoticeDlg* notice, std::stop_token cancel)
+      : notice_(notice), cancel_(std::move(cancel)) {}
   void Show(NoticeText text) override {
     text_ = text;
     Post(text, 0, 0);
   }
-  void Step(int done, int total) override { Post(text_, done, total); }
+  void Step(int done, int total) override {
+    last_step_ = done;
+    total_ = total;
+    Post(text_, done, total);
+  }
   // The runner hides the notice when the whole operation is over, after any
   // warning the operation left open.
   void Hide() override {}
+  std::stop_token CancelToken() const override { return cancel_; }
+
+  int LastStep() const { return last_step_; }
+  int Total() const { return total_; }
 
  private:
   void Post(NoticeText text, int done, int total) {
@@ -53,7 +69,10 @@ class QueuedNotice : public ProgressNotice {
   }
 
   StatusNoticeDlg* notice_;
+  std::stop_token cancel_;
   NoticeText text_ = NoticeText::kReadingPreset;
+  int last_step_ = 0;
+  int total_ = 0;
 };
 
 }  // namespace
@@ -64,7 +83,10 @@ QString NoticeLine(NoticeText text) {
 }
 
 StatusNoticeDlg::StatusNoticeDlg(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), label_(new QLabel(this)) {
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint),
+      label_(new QLabel(this)),
+      subject_(new QLabel(this)),
+      cancel_(new QPushButton(tr("Abbrechen"), this)) {
   setObjectName(QStringLiteral("statusNotice"));
   setWindowModality(Qt::WindowModal);
   label_->setObjectName(QStringLiteral("noticeText"));
@@ -72,14 +94,32 @@ StatusNoticeDlg::StatusNoticeDlg(QWidget* owner)
   QFont font = label_->font();
   font.setPointSizeF(font.pointSizeF() * 1.25);
   label_->setFont(font);
-  label_->setMinimumWidth(label_->fontMetrics().horizontalAdvance(QStringLiteral("Device wird geschrieben...  00 / 00")) + 32);
+  // Wide enough for the longest line with its count in the user's language,
+  // so the notice keeps its size while the count runs.
+  int widest = label_->fontMetrics().horizontalAdvance(
+      QCoreApplication::translate("StatusNoticeDlg", kCancellingLine));
+  for (const char* line : kNoticeLines) {
+    const QString shown = QCoreApplication::translate("StatusNoticeDlg", line) + QStringLiteral("  00 / 00");
+    widest = std::max(widest, label_->fontMetrics().horizontalAdvance(shown));
+  }
+  label_->setMinimumWidth(widest + 32);
+  subject_->setObjectName(QStringLiteral("noticeEncoder"));
+  subject_->setAlignment(Qt::AlignCenter);
+  subject_->hide();
+  cancel_->setObjectName(QStringLiteral("cancelOperation"));
+  cancel_->setAccessibleName(cancel_->text());
+  cancel_->setAutoDefault(true);
+  connect(cancel_, &QPushButton::clicked, this, &StatusNoticeDlg::RequestCancel);
   // Without a caption the notice needs a frame of its own to stand out.
   auto* frame = new QFrame(this);
   frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
   frame->setLineWidth(2);
-  auto* inner = new QHBoxLayout(frame);
-  inner->setContentsMargins(16, 12, 16, 12);
+  auto* inner = new QVBoxLayout(frame);
+  inner->setContentsMargins(16, 12, 16, 10);
+  inner->setSpacing(8);
   inner->addWidget(label_);
+  inner->addWidget(subject_);
+  inner->addWidget(cancel_, 0, Qt::AlignHCenter);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(frame);
@@ -87,46 +127,95 @@ StatusNoticeDlg::StatusNoticeDlg(QWidget* owner)
 }
 
 void StatusNoticeDlg::ShowNotice(NoticeText text, int done, int total) {
-  QString line = NoticeLine(text);
-  if (total > 0) {
-    line += QStringLiteral("  %1 / %2").arg(done).arg(total);
+  const bool fresh = !isVisible();
+  if (fresh) {
+    cancel_pending_ = false;
+    cancel_->setEnabled(true);
   }
-  label_->setText(line);
-  label_->setAccessibleName(line);
-  if (!isVisible()) {
+  if (!cancel_pending_) {
+    QString line = NoticeLine(text);
+    if (total > 0) {
+      line += QStringLiteral("  %1 / %2").arg(done).arg(total);
+    }
+    label_->setText(line);
+    label_->setAccessibleName(line);
+  }
+  if (fresh) {
     adjustSize();
     if (QWidget* owner = parentWidget()) {
       move(owner->mapToGlobal(owner->rect().center()) - rect().center());
     }
     show();
+    // Escape, Enter and Space all reach the one thing the notice offers.
+    cancel_->setFocus(Qt::OtherFocusReason);
   }
 }
 
-QString StatusNoticeDlg::Text() const { return label_->text(); }
+QString StatusNoticeDlg::Text() const {
+  return label_->text();
+}
+
+void StatusNoticeDlg::SetSubject(const QString& encoder) {
+  subject_->setText(encoder);
+  subject_->setAccessibleName(encoder);
+  subject_->setVisible(!encoder.isEmpty());
+}
+
+QString StatusNoticeDlg::Subject() const { return subject_->text(); }
+
+void StatusNoticeDlg::RequestCancel() {
+  if (cancel_pending_) {
+    return;
+  }
+  cancel_pending_ = true;
+  cancel_->setEnabled(false);
+  label_->setText(QCoreApplication::translate("StatusNoticeDlg", kCancellingLine));
+  label_->setAccessibleName(label_->text());
+  emit cancelRequested();
+}
 
 void StatusNoticeDlg::keyPressEvent(QKeyEvent* event) {
-  // Escape must not take the notice away while the operation still runs.
+  // Escape asks the operation to stop; the notice itself goes only when the
+  // operation has ended, and no other key may take it away before.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    RequestCancel();
+  }
   event->accept();
 }
 
-void StatusNoticeDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
+void StatusNoticeDlg::closeEvent(QCloseEvent* event) {
+  event->ignore();
+}
 
-OperationRunner::OperationRunner(QWidget* owner) : notice_(new StatusNoticeDlg(owner)) {}
+OperationRunner::OperationRunner(QWidget* owner) : notice_(new StatusNoticeDlg(owner)) {
+  QObject::connect(notice_, &StatusNoticeDlg::cancelRequested, notice_, [this] {
+    if (busy_) {
+      cancel_.request_stop();
+    }
+  });
+}
 
 OperationRunner::~OperationRunner() = default;
+
+void OperationRunner::Cancel() {
+  if (busy_) {
+    notice_->RequestCancel();
+  }
+}
 
 int OperationRunner::Run(NoticeText text, const std::function<int(ProgressNotice& notice)>& work) {
   if (busy_) {
     return -1;
   }
   busy_ = true;
+  cancel_ = std::stop_source();
   // The notice takes the focus while it is up; afterwards the control that
   // started the operation has it again, so a keyboard user goes on from there.
   const QPointer<QWidget> starter = QApplication::focusWidget();
   const bool program_active = QApplication::activeWindow() != nullptr;
   notice_->ShowNotice(text);
   QEventLoop loop;
-  QueuedNotice notice(notice_);
+  QueuedNotice notice(notice_, cancel_.get_token());
   int result = -1;
   std::thread worker([&] {
     result = work(notice);
@@ -139,6 +228,7 @@ int OperationRunner::Run(NoticeText text, const std::function<int(ProgressNotice
   // Updates the worker queued before it ended must not show the notice again.
   QCoreApplication::removePostedEvents(notice_, QEvent::MetaCall);
   notice_->hide();
+  outcome_ = MakeRunOutcome(result, cancel_.stop_requested(), notice.LastStep(), notice.Total());
   busy_ = false;
   if (starter != nullptr && starter->isVisible() && starter->isEnabled()) {
     // The window under the notice gets the activation back that the notice

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -552,7 +554,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Every simulator fault against every operation, over both transports: each
 // either succeeds or ends with exactly one warning and a closed link.
 
-enum class Task { kReadPreset, kWritePreset, kReadDevice, kWriteDevice, kWriteClock, kReadClock, kDynamicValues };
+enum class Task {
+  kReadPreset,
+  kWritePreset,
+  kReadDevice,
+  kWriteDevice,
+  kWriteClock,
+  kReadClock,
+  kDynamicValues
+};
 
 struct TaskInfo {
   const char* name;
@@ -733,7 +743,8 @@ INSTANTIATE_TEST_SUITE_P(
         PartialRow{"sensitivity", true, 1, FaultKind::kNoAnswer, 0, -1.0, TimeoutText()},
         PartialRow{"status value", true, 14, FaultKind::kNoAnswer, 0, -1.0, TimeoutText()},
         PartialRow{"damaged float answer", false, 12, FaultKind::kBadCrc, 0, -1.0, link::DamagedAnswerText()},
-        PartialRow{"damaged status answer", true, 15, FaultKind::kBadCrc, 0, -1.0, link::DamagedAnswerText()}),
+        PartialRow{"damaged status answer", true, 15, FaultKind::kBadCrc, 0, -1.0,
+                   link::DamagedAnswerText()}),
     tarvo::testing::RowName{});
 
 // ---------------------------------------------------------------------------
@@ -878,6 +889,238 @@ TEST_F(SimulatorTest, AnswerForAnotherIdentifierWithTheRightElementIsAccepted) {
   EXPECT_EQ(link_.ReadAnswerByte(0x2D), 1);           // ... answers like any 0x2D
   EXPECT_EQ(link_.AnswerError(), 0);
 }
+
+// ---------------------------------------------------------------------------
+// Cancelling: the user stops an operation from its notice.
+
+// A notice that asks for the cancel as exchange `cancel_at` is announced (0:
+// when the operation shows its line), and keeps the last step it was told.
+class CancellingNotice : public ProgressNotice {
+ public:
+  explicit CancellingNotice(int cancel_at) : cancel_at_(cancel_at) {}
+  void Show(NoticeText) override {
+    if (cancel_at_ == 0) {
+      source_.request_stop();
+    }
+  }
+  void Step(int done, int total) override {
+    last_step_ = done;
+    total_ = total;
+    if (done == cancel_at_) {
+      source_.request_stop();
+    }
+  }
+  void Hide() override {}
+  std::stop_token CancelToken() const override { return source_.get_token(); }
+
+  void Cancel() { source_.request_stop(); }
+  RunOutcome Outcome(int result) const {
+    return MakeRunOutcome(result, source_.stop_requested(), last_step_, total_);
+  }
+
+ private:
+  int cancel_at_;
+  std::stop_source source_;
+  int last_step_ = 0;
+  int total_ = 0;
+};
+
+struct CancelRow {
+  std::string name;
+  Operation operation;
+  Transport transport;
+  int read_ack;
+  int completed;  // exchanges done before the cancel; it comes as the next one is announced
+  int total;      // 0: an operation without a table, cancelled as it shows its line
+};
+void PrintTo(const CancelRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class CancelTest : public SimulatorTest, public ::testing::WithParamInterface<CancelRow> {};
+
+// The encoder got whole exchanges and no more, nobody is told of a failure
+// that was none, and the caller can tell how far it got.
+TEST_P(CancelTest, StopsBeforeTheNextExchangeSilentlyKeepingWhatWasDone) {
+  const CancelRow& row = GetParam();
+  Connect(row.transport, row.read_ack);
+  const auto before = encoder_.State();
+  CancellingNotice notice(row.total == 0 ? 0 : row.completed + 1);
+  const auto done = static_cast<size_t>(row.completed);
+  // A field of step `i` as it must be afterwards: the encoder's value for the
+  // exchanges done, the value it had before for the others.
+  const auto expected = [done](size_t i, double now, double earlier) { return i < done ? now : earlier; };
+
+  int result = 0;
+  switch (row.operation) {
+    case Operation::kReadPreset: {
+      PresetRecord preset = Sentinel(kPresetFields);
+      preset.PresetNumber = 4;
+      result = ReadPreset(link_, preset, &notice);
+      for (size_t i = 0; i < kPresetSteps.size(); ++i) {
+        const PresetField& field = *kPresetSteps[i].field;
+        EXPECT_EQ(field.GetDouble(preset), expected(i, field.GetDouble(before.presets[3]),
+                                                    field.kind == FieldKind::kDouble ? 99.5 : 99.0))
+            << field.name;
+      }
+      break;
+    }
+    case Operation::kWritePreset: {
+      const PresetRecord written = DistinctPreset();
+      result = WritePreset(link_, written, &notice);
+      const PresetRecord encoder = encoder_.State().presets[2];
+      for (size_t i = 0; i < kPresetSteps.size(); ++i) {
+        const PresetField& field = *kPresetSteps[i].field;
+        EXPECT_EQ(field.GetDouble(encoder),
+                  expected(i, field.GetDouble(written), field.GetDouble(before.presets[2])))
+            << field.name;
+      }
+      break;
+    }
+    case Operation::kReadDevice: {
+      DeviceRecord device = Sentinel(kDeviceFields);
+      DeviceStatus status{99, 99, 99, 99};
+      result = ReadDeviceSettings(link_, device, status, &notice);
+      for (size_t i = 0; i < kDeviceSteps.size(); ++i) {
+        const DeviceField& field = *kDeviceSteps[i].field;
+        EXPECT_EQ(field.GetDouble(device),
+                  expected(i, field.GetDouble(before.device), field.kind == FieldKind::kDouble ? 99.5 : 99.0))
+            << field.name;
+      }
+      for (size_t j = 0; j < kStatusSteps.size(); ++j) {
+        const auto member = kStatusSteps[j].field;
+        EXPECT_EQ(status.*member, expected(kDeviceSteps.size() + j, before.status.*member, 99))
+            << kStatusSteps[j].name;
+      }
+      break;
+    }
+    case Operation::kWriteDevice: {
+      const DeviceRecord written = DistinctDevice();
+      result = WriteDeviceSettings(link_, written, &notice);
+      const DeviceRecord encoder = encoder_.State().device;
+      for (size_t i = 0; i < kDeviceSteps.size(); ++i) {
+        const DeviceField& field = *kDeviceSteps[i].field;
+        EXPECT_EQ(field.GetDouble(encoder),
+                  expected(i, field.GetDouble(written), field.GetDouble(before.device)))
+            << field.name;
+      }
+      break;
+    }
+    case Operation::kWriteClock:
+    case Operation::kReadClock: {
+      ClockValues clock{1, 2, 3, 4, 5, 6, 7};
+      result = row.operation == Operation::kWriteClock ? WriteClock(link_, clock, &notice)
+                                                       : ReadClock(link_, clock, &notice);
+      EXPECT_EQ(clock, (ClockValues{1, 2, 3, 4, 5, 6, 7}));
+      break;
+    }
+  }
+
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(sink_.Warnings(), Strings{});
+  EXPECT_FALSE(link_.IsOpen());
+  EXPECT_TRUE(link_.Cancelled());
+  // Whole frames only: the encoder counts every frame it gets, a torn one
+  // too, and every frame logged as sent parses.
+  EXPECT_EQ(encoder_.CommandCount(), row.completed);
+  EXPECT_EQ(SentMessages(log_.Lines()).size(), done);
+  const RunOutcome outcome = notice.Outcome(result);
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.completed, row.completed);
+  EXPECT_EQ(outcome.total, row.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CancelTest,
+    ::testing::Values(
+        CancelRow{"read preset before its first exchange", Operation::kReadPreset, Transport::kTcp, 1, 0, 28},
+        CancelRow{"read preset after one exchange", Operation::kReadPreset, Transport::kSerial, 1, 1, 28},
+        CancelRow{"read preset before its last exchange", Operation::kReadPreset, Transport::kTcp, 1, 27, 28},
+        CancelRow{"write preset halfway", Operation::kWritePreset, Transport::kSerial, 1, 14, 28},
+        CancelRow{"write preset without acknowledgements", Operation::kWritePreset, Transport::kSerial, 0, 5,
+                  28},
+        CancelRow{"read device among the status requests", Operation::kReadDevice, Transport::kTcp, 1, 13,
+                  16},
+        CancelRow{"read device after the port modes", Operation::kReadDevice, Transport::kSerial, 1, 8, 16},
+        CancelRow{"write device before its last command", Operation::kWriteDevice, Transport::kTcp, 1, 11,
+                  12},
+        CancelRow{"write clock as it shows", Operation::kWriteClock, Transport::kTcp, 1, 0, 0},
+        CancelRow{"read clock as it shows", Operation::kReadClock, Transport::kSerial, 1, 0, 0}),
+    tarvo::testing::RowName{});
+
+TEST_F(SimulatorTest, CancelAfterTheLastExchangeLeavesASuccess) {
+  Connect(Transport::kTcp);
+  CancellingNotice notice(-1);
+  PresetRecord preset{};
+  preset.PresetNumber = 2;
+  ASSERT_EQ(ReadPreset(link_, preset, &notice), 0);
+  notice.Cancel();
+  const RunOutcome outcome = notice.Outcome(0);
+  EXPECT_FALSE(outcome.cancelled);
+  EXPECT_EQ(outcome.completed, 28);
+  EXPECT_EQ(outcome.total, 28);
+}
+
+// A failure the user did not ask for still counts the exchanges before it.
+TEST_F(SimulatorTest, FailureCountsTheExchangesBeforeIt) {
+  Connect(Transport::kTcp);
+  Fault(FaultKind::kNak, 5, 9);
+  CancellingNotice notice(-1);
+  EXPECT_EQ(WriteDeviceSettings(link_, DistinctDevice(), &notice), -1);
+  const RunOutcome outcome = notice.Outcome(-1);
+  EXPECT_FALSE(outcome.cancelled);
+  EXPECT_EQ(outcome.completed, 4);
+  EXPECT_EQ(outcome.total, 12);
+  EXPECT_FALSE(link_.Cancelled());
+}
+
+// Against an encoder that has gone silent the waits of one exchange would
+// last half a minute here; a cancel ends the one under way at once.
+class SilentEncoderCancelTest : public SimulatorTest, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(SilentEncoderCancelTest, CancelEndsTheWaitWithinASecond) {
+  link::LinkTimings timings;
+  timings.tcp_frame_wait = std::chrono::seconds(30);
+  timings.serial_silence = std::chrono::seconds(30);
+  link_.SetTimings(timings);
+  Connect(GetParam(), 1);
+  Fault(FaultKind::kNoAck, 3);
+  Fault(FaultKind::kNoAnswer, 3);
+  CancellingNotice notice(-1);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point cancelled_at{};
+  // Cancels once the encoder has the third request, that is while the link
+  // waits for an acknowledgement that never comes.
+  std::thread user([&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (encoder_.CommandCount() < 3 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    cancelled_at = Clock::now();
+    notice.Cancel();
+  });
+  PresetRecord preset = Sentinel(kPresetFields);
+  preset.PresetNumber = 1;
+  const int result = ReadPreset(link_, preset, &notice);
+  const auto ended_at = Clock::now();
+  user.join();
+
+  EXPECT_EQ(result, -1);
+  EXPECT_LT(ended_at - cancelled_at, std::chrono::seconds(1));
+  EXPECT_EQ(sink_.Warnings(), Strings{});
+  EXPECT_EQ(encoder_.CommandCount(), 3);
+  EXPECT_FALSE(link_.IsOpen());
+  const PresetRecord encoder = encoder_.State().presets[0];
+  EXPECT_EQ(preset.InputSource, encoder.InputSource);
+  EXPECT_EQ(preset.InputLevel, encoder.InputLevel);
+  EXPECT_EQ(preset.AesSensitivity, 99.5) << "the field whose answer never came keeps its value";
+  const RunOutcome outcome = notice.Outcome(result);
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.completed, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SilentEncoderCancelTest,
+                         ::testing::Values(Transport::kTcp, Transport::kSerial), TransportName);
 
 }  // namespace
 }  // namespace tarvo::device

@@ -1,7 +1,9 @@
 #include "config/link/serial_channel.h"
 
 #include <chrono>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -195,6 +197,40 @@ TEST_F(SerialChannelTest, WaitsForTwoAndAHalfSecondsOfSilenceByDefault) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(2500));
   EXPECT_LT(waited, std::chrono::seconds(6));
+}
+
+TEST_F(SerialChannelTest, CancelEndsTheWaitOnASilentLineButQueuedBytesAreStillRead) {
+  channel_.SetSilenceLimit(std::chrono::seconds(30));
+  std::stop_source cancel;
+  channel_.SetCancel(cancel.get_token());
+  ASSERT_EQ(channel_.OpenPort(), 0);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point cancelled_at{};
+  // The user cancels once the read has begun to wait: the frame the device
+  // sent first has been logged by then.
+  std::thread user([&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (log_.Lines().empty() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    cancelled_at = Clock::now();
+    cancel.request_stop();
+  });
+  SendFromDevice(std::string("\xFE\x01\xFF", 3));
+  EXPECT_EQ(Read(), test_support::Bytes({0xFE, 0x01, 0xFF}));
+  EXPECT_TRUE(Read().empty());
+  const auto ended_at = Clock::now();
+  user.join();
+  EXPECT_LT(ended_at - cancelled_at, std::chrono::seconds(1));
+
+  // Once cancelled, what is already queued is still read; only the wait goes.
+  SendFromDevice(std::string("\xFE\x02\xFF", 3));
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  std::vector<uint8_t> frame;
+  while (frame.empty() && Clock::now() < deadline) {
+    frame = Read();
+  }
+  EXPECT_EQ(frame, test_support::Bytes({0xFE, 0x02, 0xFF}));
 }
 
 TEST_F(SerialChannelTest, OpenFailingAfterTheLineSettingsLeavesNothingHeld) {

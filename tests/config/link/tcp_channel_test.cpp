@@ -1,7 +1,12 @@
 #include "config/link/tcp_channel.h"
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <netdb.h>
@@ -174,6 +179,18 @@ class TcpChannelTest : public ::testing::Test {
     return {buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length)};
   }
 
+  // Waits at most two seconds for the receive thread to queue `count` frames.
+  bool WaitForQueuedFrames(size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (channel_.QueuedFrames() < count) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   RecordingSink sink_;
   RecordingLog log_;
   LoopbackPeer peer_;
@@ -338,6 +355,90 @@ INSTANTIATE_TEST_SUITE_P(Rows, TcpChannelRefusedTest,
                                            RefusedRow{"port beyond 65535", "", "::1", false, 70000,
                                                       "Keine Verbindung zu '/::1' auf Port '70000'!"}),
                          tarvo::testing::RowName{});
+
+// ---------------------------------------------------------------------------
+// Cancelling.
+
+TEST_F(TcpChannelTest, CancelledTakeStillTakesAQueuedFrameButDoesNotWaitForOne) {
+  Connect();
+  channel_.SetFrameWait(std::chrono::seconds(30));
+  std::stop_source cancel;
+  channel_.SetCancel(cancel.get_token());
+  peer_.Send(Bytes({0xFE, 0x18, 0xFF}));
+  ASSERT_TRUE(WaitForQueuedFrames(1));
+  cancel.request_stop();
+  EXPECT_EQ(Take(), Bytes({0xFE, 0x18, 0xFF}));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Take().empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(log_.Lines(), (std::vector<std::string>{"<- FE 18 FF ", "<- "}));
+}
+
+// Whether a connect from this host to 127.0.0.1:`port` waits for its answer
+// (SYN_SENT in the kernel's table of IPv4 TCP sockets).
+bool ConnectPending(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  char remote_port[8];
+  std::snprintf(remote_port, sizeof remote_port, ":%04X", port);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (remote.size() > 5 && remote.substr(remote.size() - 5) == remote_port && state == "02") {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A listener whose queue of connections nobody accepts is full: the kernel
+// drops further connection requests, and a connect waits the way it waits
+// for an encoder that is switched off.
+TEST(TcpConnectCancelTest, CancelEndsAConnectNobodyAnswersWithoutTheMessage) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const int port = ntohs(address.sin_port);
+  std::vector<int> fillers;
+  for (int i = 0; i < 2; ++i) {
+    fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), size);
+  }
+
+  RecordingSink sink;
+  TcpChannel channel(sink);
+  std::stop_source cancel;
+  channel.SetCancel(cancel.get_token());
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point cancelled_at{};
+  std::thread user([&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!ConnectPending(port) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    cancelled_at = Clock::now();
+    cancel.request_stop();
+  });
+  const int result = channel.OpenConnection("", "127.0.0.1", port);
+  const auto ended_at = Clock::now();
+  user.join();
+  for (const int filler : fillers) {
+    ::close(filler);
+  }
+  ::close(listener);
+
+  EXPECT_EQ(result, -1);
+  EXPECT_LT(ended_at - cancelled_at, std::chrono::seconds(1));
+  EXPECT_TRUE(sink.Warnings().empty());
+  EXPECT_FALSE(channel.IsConnected());
+}
 
 }  // namespace
 }  // namespace tarvo::link
