@@ -87,13 +87,12 @@ class RememberingSink : public MessageSink {
 
 }  // namespace
 
-QString OperationStatusLine(NoticeText text, const OperationSubject& subject, const OperationEnd& end,
-                            const QTime& time) {
+QString OperationStatusLine(NoticeText text, const OperationSubject& subject, const RunOutcome& outcome,
+                            const QString& message, const QTime& time) {
   const QString at = time.toString(QStringLiteral("HH:mm:ss"));
   const QString& encoder = subject.encoder;
   const QString preset = QString::number(subject.preset);
-  const QString message = Text(end.message);
-  if (end.result == 0) {
+  if (outcome.result == 0) {
     switch (text) {
       case NoticeText::kReadingPreset:
         return ConfigMainDlg::tr("Preset %1 von %2 gelesen (%3)").arg(preset, encoder, at);
@@ -132,10 +131,10 @@ QString OperationStatusLine(NoticeText text, const OperationSubject& subject, co
   }
   const bool writes =
       text == NoticeText::kWritingPreset || text == NoticeText::kWritingDevice || text == NoticeText::kWritingClock;
-  if (end.cancelled) {
-    if (writes) {
+  if (outcome.cancelled) {
+    if (writes && outcome.total > 0) {
       return ConfigMainDlg::tr("%1 abgebrochen: %2 von %3 Werten geschrieben (%4)")
-          .arg(what, QString::number(end.completed), QString::number(end.total), at);
+          .arg(what, QString::number(outcome.completed), QString::number(outcome.total), at);
     }
     return ConfigMainDlg::tr("%1 abgebrochen (%2)").arg(what, at);
   }
@@ -440,6 +439,7 @@ int ConfigMainDlg::RunOnLink(NoticeText text, const device::ConnectionSettings& 
   RememberingSink warnings(*warnings_);
   const std::optional<link::LinkTimings> timings = options_.timings;
   const OperationSubject subject = SubjectOf(model_->selected());
+  runner_.Notice().SetSubject(subject.encoder);
   const int result = runner_.Run(text, [&](ProgressNotice& notice) {
     // The line settings are read anew for every link, as a changed INI
     // file is meant to take effect at the next operation.
@@ -450,10 +450,8 @@ int ConfigMainDlg::RunOnLink(NoticeText text, const device::ConnectionSettings& 
     device::ConfigureLink(link, connection);
     return operation(link, notice);
   });
-  OperationEnd end;
-  end.result = result;
-  end.message = warnings.First();
-  operation_label_->setText(OperationStatusLine(text, subject, end, QTime::currentTime()));
+  operation_label_->setText(
+      OperationStatusLine(text, subject, runner_.LastOutcome(), Text(warnings.First()), QTime::currentTime()));
   return result;
 }
 

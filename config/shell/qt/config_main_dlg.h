@@ -57,22 +57,13 @@ struct OperationSubject {
   int preset = 0;
 };
 
-// How an operation ended: its result, the warning it showed first (German,
-// as the link says it), and whether the user cancelled it after `completed`
-// of `total` exchanges.
-struct OperationEnd {
-  int result = 0;
-  std::string message;
-  bool cancelled = false;
-  int completed = 0;
-  int total = 0;
-};
-
 // The status bar's line after an operation, e.g. "Preset 3 an Hochberg/Enc1
 // gesendet (14:02:11)" or "Senden von Preset 3 an Hochberg/Enc1
 // fehlgeschlagen: <message> (14:02:11)".
-QString OperationStatusLine(NoticeText text, const OperationSubject& subject, const OperationEnd& end,
-                            const QTime& time);
+// `message` is the first warning the operation showed (German, as the link
+// says it), empty when it showed none.
+QString OperationStatusLine(NoticeText text, const OperationSubject& subject, const RunOutcome& outcome,
+                            const QString& message, const QTime& time);
 
 class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::PageHost {
   Q_OBJECT

@@ -46,8 +46,8 @@ class ConfigWindowFixture : public ::testing::Test {
       options.folder = work_.path();
       options.remember_settings = false;
       link::LinkTimings timings;
-      timings.tcp_frame_wait = std::chrono::milliseconds(300);
-      timings.serial_silence = std::chrono::milliseconds(300);
+      timings.tcp_frame_wait = frame_wait_;
+      timings.serial_silence = frame_wait_;
       timings.pause_without_ack = std::chrono::milliseconds(10);
       options.timings = timings;
       window_ = std::make_unique<ConfigMainDlg>(options);
@@ -72,6 +72,8 @@ class ConfigWindowFixture : public ::testing::Test {
     return work_.path() / "LocationData" / location / encoder / name;
   }
 
+  // How long the link waits for a frame that does not come.
+  std::chrono::milliseconds frame_wait_{300};
   tarvo::test_support::TemporaryFolder work_{"tarvo-window"};
   sim::Encoder encoder_;
   std::unique_ptr<sim::TcpServer> server_;

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QTime>
+
 #include <gtest/gtest.h>
 
 #include "config/pages/property_sheet.h"
@@ -67,8 +71,13 @@ TEST_P(Screenshots, MainWindowWithEachPageSet) {
   window.Sheet().setCurrentIndex(1);
   SaveScreenshot(window, Name("main_clock"));
   view.SelectNode(tree.Node(encoder).children[0]);
+  // The status line as a send leaves it.
+  window.findChild<QLabel*>(QStringLiteral("lastOperation"))
+      ->setText(OperationStatusLine(NoticeText::kWritingPreset, {QStringLiteral("Hochberg/Enc1"), 1},
+                                    {0, false, 28, 28}, {}, QTime(14, 2, 11)));
   SaveScreenshot(window, Name("main_preset"));
 
+  window.Runner().Notice().SetSubject(QStringLiteral("Hochberg/Enc1"));
   window.Runner().Notice().ShowNotice(NoticeText::kReadingPreset, 12, 28);
   SaveScreenshot(window.Runner().Notice(), Name("status_notice"));
   window.Runner().Notice().hide();
@@ -80,6 +89,8 @@ TEST_P(Screenshots, MainWindowWithEachPageSet) {
   device::ConnectionSettings settings{"TCP/IP", "10.0.0.7", "4001", 3, 1};
   properties.SetValues(settings);
   SaveScreenshot(properties, Name("encoder_properties"));
+  properties.findChild<QLineEdit*>(QStringLiteral("ipAddress"))->setText(QStringLiteral("192.168.1.300"));
+  SaveScreenshot(properties, Name("encoder_properties_refused"));
 
   window.ShowPortLog();
   const uint8_t frame[] = {0xFE, 0x00, 0x00, 0x05, 0x05, 0x2D, 0x03, 0x4D, 0x49, 0x20, 0x12, 0x34, 0xFF};

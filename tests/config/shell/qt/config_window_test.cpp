@@ -30,6 +30,7 @@
 #include "controls/qt/app_language.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
+#include "config/shell/qt/status_notice.h"
 #include "controls/qt/port_log.h"
 #include "config_window_fixture.h"
 #include "support/temporary_folder.h"
@@ -378,6 +379,38 @@ TEST_F(ConfigWindowTest, StatusBarSaysWhatWasDoneToWhichEncoder) {
       << line->text().toStdString();
 }
 
+TEST_F(ConfigWindowTest, CancelOnTheNoticeEndsAReadOfASilentEncoderAtOnce) {
+  sim::FaultPlan plan;
+  plan.Add(sim::FaultRule{sim::FaultKind::kNoAck, 0, 1, INT_MAX});
+  plan.Add(sim::FaultRule{sim::FaultKind::kNoAnswer, 0, 1, INT_MAX});
+  encoder_.SetFaults(plan);
+  frame_wait_ = std::chrono::milliseconds(30000);  // a wait nobody sits out
+  Window();
+  Select(Node("Berg", "Enc2", 2));
+  ModalBoxes boxes;
+  QString subject_shown;
+  QElapsedTimer since_cancel;
+  QTimer cancel;
+  cancel.setInterval(10);
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    StatusNoticeDlg& notice = Window().Runner().Notice();
+    if (!since_cancel.isValid() && notice.isVisible() && encoder_.CommandCount() >= 1) {
+      subject_shown = notice.Subject();
+      since_cancel.start();
+      QTest::keyClick(&notice.CancelButton(), Qt::Key_Escape);
+    }
+  });
+  cancel.start();
+  Click("read");
+  ASSERT_TRUE(since_cancel.isValid());
+  EXPECT_LT(since_cancel.elapsed(), 1000);
+  EXPECT_EQ(subject_shown, QStringLiteral("Berg/Enc2"));
+  EXPECT_TRUE(Window().Runner().LastOutcome().cancelled);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+  auto* line = Find<QLabel>("lastOperation");
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Lesen von Preset 2 von Berg/Enc2 abgebrochen ("))) << line->text().toStdString();
+}
+
 TEST(OperationStatusLine, EachOperationAndEnding) {
   const OperationSubject preset{QStringLiteral("Hochberg/Enc1"), 3};
   const OperationSubject encoder{QStringLiteral("Hochberg/Enc1"), 0};
@@ -385,25 +418,30 @@ TEST(OperationStatusLine, EachOperationAndEnding) {
   struct Row {
     NoticeText text;
     OperationSubject subject;
-    OperationEnd end;
+    RunOutcome outcome;
+    const char* message;
     const char* line;
   };
+  const RunOutcome done{0, false, 28, 28};
   const Row rows[] = {
-      {NoticeText::kWritingPreset, preset, {}, "Preset 3 an Hochberg/Enc1 gesendet (14:02:11)"},
-      {NoticeText::kReadingPreset, preset, {}, "Preset 3 von Hochberg/Enc1 gelesen (14:02:11)"},
-      {NoticeText::kWritingDevice, encoder, {}, "Einstellungen an Hochberg/Enc1 gesendet (14:02:11)"},
-      {NoticeText::kWritingClock, encoder, {}, "Uhr von Hochberg/Enc1 gestellt (14:02:11)"},
-      {NoticeText::kReadingDevice, encoder, {-1, "Keine Antwort!", false, 0, 0},
+      {NoticeText::kWritingPreset, preset, done, "", "Preset 3 an Hochberg/Enc1 gesendet (14:02:11)"},
+      {NoticeText::kReadingPreset, preset, done, "", "Preset 3 von Hochberg/Enc1 gelesen (14:02:11)"},
+      {NoticeText::kWritingDevice, encoder, done, "", "Einstellungen an Hochberg/Enc1 gesendet (14:02:11)"},
+      {NoticeText::kWritingClock, encoder, {0, false, 0, 0}, "", "Uhr von Hochberg/Enc1 gestellt (14:02:11)"},
+      {NoticeText::kReadingDevice, encoder, {-1, false, 3, 20}, "Keine Antwort!",
        "Lesen der Einstellungen von Hochberg/Enc1 fehlgeschlagen: Keine Antwort! (14:02:11)"},
-      {NoticeText::kWritingPreset, preset, {-1, "", true, 12, 28},
+      {NoticeText::kWritingPreset, preset, {-1, true, 12, 28}, "",
        "Senden von Preset 3 an Hochberg/Enc1 abgebrochen: 12 von 28 Werten geschrieben (14:02:11)"},
-      {NoticeText::kReadingPreset, preset, {-1, "", true, 5, 28},
+      {NoticeText::kReadingPreset, preset, {-1, true, 5, 28}, "",
        "Lesen von Preset 3 von Hochberg/Enc1 abgebrochen (14:02:11)"},
-      {NoticeText::kReadingClock, encoder, {-1, "", false, 0, 0},
+      // The clock is one exchange: nothing to count.
+      {NoticeText::kWritingClock, encoder, {-1, true, 0, 0}, "", "Stellen der Uhr von Hochberg/Enc1 abgebrochen (14:02:11)"},
+      {NoticeText::kReadingClock, encoder, {-1, false, 0, 0}, "",
        "Lesen der Uhr von Hochberg/Enc1 fehlgeschlagen (14:02:11)"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(OperationStatusLine(row.text, row.subject, row.end, at), QString::fromUtf8(row.line));
+    EXPECT_EQ(OperationStatusLine(row.text, row.subject, row.outcome, QString::fromUtf8(row.message), at),
+              QString::fromUtf8(row.line));
   }
 }
 
