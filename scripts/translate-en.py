@@ -15,6 +15,8 @@ ENGLISH = {
     "Device wird gelesen...": "Reading Device...",
     "Device wird geschrieben...": "Writing Device...",
     "Statusanzeige": "Status notice",
+    # Status notice: cancelling the running operation
+    "Wird abgebrochen...": "Cancelling...",
     # Command line
     "Konfiguration von Tarvo FM-Stereo-Encodern: Standorte, Encoder und ihre Presets.":
         "Configuration of Tarvo FM stereo encoders: locations, encoders and their presets.",
@@ -170,7 +172,7 @@ ENGLISH = {
     "15 kHz": "15 kHz",
     "dBu ( -18 bis -6,1dBu )": "dBu ( -18 to -6,1dBu )",
     "kHz ( %1 bis %2 kHz )": "kHz ( %1 to %2 kHz )",
-    "Einheit": "Unit",
+    "Einheit": "Units",
     "SCA 1": "SCA 1",
     "SCA 2": "SCA 2",
     "SCA 1+2": "SCA 1+2",
@@ -210,8 +212,8 @@ ENGLISH = {
     "&t (aus):": "&t (off):",
     "t (e&in):": "t (o&n):",
     "dBFS ( -55 dBFS bis 0 dBFS )": "dBFS ( -50 dBFS to 0 dBFS )",
-    "t (a&us):": "t (&off):",
-    "t (ei&n):": "t (on):",
+    "t (a&us):": "t (off):",
+    "t (ei&n):": "t (&on):",
     "Pege&l:": "L&evel:",
     "dBu ( -40 dBu bis -6 dBu )": "dBu ( -34 dBu to -6 dBu )",
     "&Modus:": "Operation &Mode:",
@@ -227,6 +229,11 @@ ENGLISH = {
     "Antwort %1": "Response %1",
     "Wert:": "Value:",
     "Bearbeiten": "Modify",
+    # Parameter pages: values outside their ranges, clock years
+    "Folgende Werte liegen außerhalb ihres Bereichs:": "The following values are outside their range:",
+    "Trotzdem senden?": "Send anyway?",
+    "Trotzdem senden": "Send anyway",
+    "Die Uhr des Encoders kann nur die Jahre %1 bis %2 halten.": "The encoder's clock can only hold the years %1 to %2.",
     # TarvoSetup
     "Funktionen der LEDs, Relais und Schalteingänge von Tarvo FM-Stereo-Encodern zuordnen und senden.":
         "Assigns and sends the functions of the LEDs, relays and switching inputs of Tarvo FM stereo encoders.",
@@ -280,6 +287,43 @@ ENGLISH = {
     "P&C Zeit": "P&C Time",
     "Da&tum:": "&Date:",
     "Se&nden": "&Send",
+    # Main window: the status line after an operation, the encoder address
+    "Letzter Vorgang": "Last operation",
+    "Preset %1 von %2 gelesen (%3)": "Preset %1 read from %2 (%3)",
+    "Preset %1 an %2 gesendet (%3)": "Preset %1 sent to %2 (%3)",
+    "Einstellungen von %1 gelesen (%2)": "Settings read from %1 (%2)",
+    "Einstellungen an %1 gesendet (%2)": "Settings sent to %1 (%2)",
+    "Uhr von %1 gelesen (%2)": "Clock read from %1 (%2)",
+    "Uhr von %1 gestellt (%2)": "Clock of %1 set (%2)",
+    "Lesen von Preset %1 von %2": "Reading Preset %1 from %2",
+    "Senden von Preset %1 an %2": "Sending Preset %1 to %2",
+    "Lesen der Einstellungen von %1": "Reading the settings from %1",
+    "Senden der Einstellungen an %1": "Sending the settings to %1",
+    "Lesen der Uhr von %1": "Reading the clock from %1",
+    "Stellen der Uhr von %1": "Setting the clock of %1",
+    "%1 abgebrochen: %2 von %3 Werten geschrieben (%4)": "%1 cancelled: %2 of %3 values written (%4)",
+    "%1 abgebrochen (%2)": "%1 cancelled (%2)",
+    "%1 fehlgeschlagen (%2)": "%1 failed (%2)",
+    "%1 fehlgeschlagen: %2 (%3)": "%1 failed: %2 (%3)",
+    "Ungültige IP-Adresse.": "Invalid IP address.",
+    # Database edits
+    "Das Verzeichnis '%1' kann nicht angelegt werden! Der Name existiert schon.":
+        "The folder '%1' cannot be created! The name exists already.",
+    "Das Verzeichnis '%1' kann nicht angelegt werden! %2": "The folder '%1' cannot be created! %2",
+    "'%1' kann nicht in '%2' umbenannt werden. Der Zielname existiert schon.":
+        "'%1' cannot be renamed to '%2'. The new name exists already.",
+    "'%1' kann nicht in '%2' umbenannt werden. %3": "'%1' cannot be renamed to '%2'. %3",
+    "Bitte geben Sie einen Namen ein.": "Please enter a name.",
+    "Ungültiger Name '%1' ( '/', '\\', '.' und '..' sind nicht erlaubt ).":
+        "Invalid name '%1' ( '/', '\\', '.' and '..' are not allowed ).",
+    "Ungültiger Name '%1' ( < > : \" | ? * und Steuerzeichen sind nicht erlaubt ).":
+        "Invalid name '%1' ( < > : \" | ? * and control characters are not allowed ).",
+    "Ungültiger Encoder Name ( '-' ist ein ungültiges Zeichen ).": "Invalid encoder name ( '-' is not allowed ).",
+    "Der Name '%1' ist zu lang ( Standort und Encoder zusammen höchstens 231 Zeichen ).":
+        "The name '%1' is too long ( location and encoder together at most 231 characters ).",
+    "Ungültiger Name '%1' ( kein Leerzeichen am Anfang oder Ende, kein '.' am Ende ).":
+        "Invalid name '%1' ( no blank at the start or end, no '.' at the end ).",
+    # The program's start, before any window
 }
 
 def main(path):

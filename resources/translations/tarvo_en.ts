@@ -44,6 +44,49 @@
     </message>
 </context>
 <context>
+    <name>DatabaseEdits</name>
+    <message>
+        <source>Das Verzeichnis '%1' kann nicht angelegt werden! Der Name existiert schon.</source>
+        <translation>The folder '%1' cannot be created! The name exists already.</translation>
+    </message>
+    <message>
+        <source>Das Verzeichnis '%1' kann nicht angelegt werden! %2</source>
+        <translation>The folder '%1' cannot be created! %2</translation>
+    </message>
+    <message>
+        <source>'%1' kann nicht in '%2' umbenannt werden. Der Zielname existiert schon.</source>
+        <translation>'%1' cannot be renamed to '%2'. The new name exists already.</translation>
+    </message>
+    <message>
+        <source>'%1' kann nicht in '%2' umbenannt werden. %3</source>
+        <translation>'%1' cannot be renamed to '%2'. %3</translation>
+    </message>
+    <message>
+        <source>Bitte geben Sie einen Namen ein.</source>
+        <translation>Please enter a name.</translation>
+    </message>
+    <message>
+        <source>Ungültiger Name '%1' ( '/', '\', '.' und '..' sind nicht erlaubt ).</source>
+        <translation>Invalid name '%1' ( '/', '\', '.' and '..' are not allowed ).</translation>
+    </message>
+    <message>
+        <source>Ungültiger Name '%1' ( &lt; &gt; : " | ? * und Steuerzeichen sind nicht erlaubt ).</source>
+        <translation>Invalid name '%1' ( &lt; &gt; : " | ? * and control characters are not allowed ).</translation>
+    </message>
+    <message>
+        <source>Ungültiger Encoder Name ( '-' ist ein ungültiges Zeichen ).</source>
+        <translation>Invalid encoder name ( '-' is not allowed ).</translation>
+    </message>
+    <message>
+        <source>Der Name '%1' ist zu lang ( Standort und Encoder zusammen höchstens 231 Zeichen ).</source>
+        <translation>The name '%1' is too long ( location and encoder together at most 231 characters ).</translation>
+    </message>
+    <message>
+        <source>Ungültiger Name '%1' ( kein Leerzeichen am Anfang oder Ende, kein '.' am Ende ).</source>
+        <translation>Invalid name '%1' ( no blank at the start or end, no '.' at the end ).</translation>
+    </message>
+</context>
+<context>
     <name>PresetFields</name>
     <message>
         <source>Aus</source>
@@ -199,6 +242,10 @@
     <message>
         <source>Device wird geschrieben...</source>
         <translation>Writing Device...</translation>
+    </message>
+    <message>
+        <source>Wird abgebrochen...</source>
+        <translation>Cancelling...</translation>
     </message>
 </context>
 <context>
@@ -473,7 +520,7 @@
     </message>
     <message>
         <source>Einheit</source>
-        <translation>Unit</translation>
+        <translation>Units</translation>
     </message>
     <message>
         <source>Aus</source>
@@ -630,11 +677,11 @@
     </message>
     <message>
         <source>t (a&amp;us):</source>
-        <translation>t (&amp;off):</translation>
+        <translation>t (off):</translation>
     </message>
     <message>
         <source>t (ei&amp;n):</source>
-        <translation>t (on):</translation>
+        <translation>t (&amp;on):</translation>
     </message>
     <message>
         <source>Pege&amp;l:</source>
@@ -651,6 +698,22 @@
         <source>Parameterseiten</source>
         <translation>Parameter pages</translation>
     </message>
+    <message>
+        <source>Folgende Werte liegen außerhalb ihres Bereichs:</source>
+        <translation>The following values are outside their range:</translation>
+    </message>
+    <message>
+        <source>Trotzdem senden?</source>
+        <translation>Send anyway?</translation>
+    </message>
+    <message>
+        <source>Trotzdem senden</source>
+        <translation>Send anyway</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>tarvo::pages::OutputProp</name>
@@ -660,7 +723,7 @@
     </message>
     <message>
         <source>Einheit</source>
-        <translation>Unit</translation>
+        <translation>Units</translation>
     </message>
     <message>
         <source>&amp;MPX Verstärkung:</source>
@@ -752,6 +815,10 @@
         <source>Da&amp;tum:</source>
         <translation>&amp;Date:</translation>
     </message>
+    <message>
+        <source>Die Uhr des Encoders kann nur die Jahre %1 bis %2 halten.</source>
+        <translation>The encoder's clock can only hold the years %1 to %2.</translation>
+    </message>
 </context>
 <context>
     <name>tarvo::pages::TestProp</name>
@@ -761,7 +828,7 @@
     </message>
     <message>
         <source>Einheit</source>
-        <translation>Unit</translation>
+        <translation>Units</translation>
     </message>
     <message>
         <source>M&amp;odus:</source>
@@ -1124,6 +1191,74 @@ The folder is moved to the trash.</translation>
         <source>'%1' kann nicht in den Papierkorb verschoben werden.</source>
         <translation>'%1' cannot be moved to the trash.</translation>
     </message>
+    <message>
+        <source>Preset %1 von %2 gelesen (%3)</source>
+        <translation>Preset %1 read from %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Preset %1 an %2 gesendet (%3)</source>
+        <translation>Preset %1 sent to %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Einstellungen von %1 gelesen (%2)</source>
+        <translation>Settings read from %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Einstellungen an %1 gesendet (%2)</source>
+        <translation>Settings sent to %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Uhr von %1 gelesen (%2)</source>
+        <translation>Clock read from %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Uhr von %1 gestellt (%2)</source>
+        <translation>Clock of %1 set (%2)</translation>
+    </message>
+    <message>
+        <source>Lesen von Preset %1 von %2</source>
+        <translation>Reading Preset %1 from %2</translation>
+    </message>
+    <message>
+        <source>Senden von Preset %1 an %2</source>
+        <translation>Sending Preset %1 to %2</translation>
+    </message>
+    <message>
+        <source>Lesen der Einstellungen von %1</source>
+        <translation>Reading the settings from %1</translation>
+    </message>
+    <message>
+        <source>Senden der Einstellungen an %1</source>
+        <translation>Sending the settings to %1</translation>
+    </message>
+    <message>
+        <source>Lesen der Uhr von %1</source>
+        <translation>Reading the clock from %1</translation>
+    </message>
+    <message>
+        <source>Stellen der Uhr von %1</source>
+        <translation>Setting the clock of %1</translation>
+    </message>
+    <message>
+        <source>%1 abgebrochen: %2 von %3 Werten geschrieben (%4)</source>
+        <translation>%1 cancelled: %2 of %3 values written (%4)</translation>
+    </message>
+    <message>
+        <source>%1 abgebrochen (%2)</source>
+        <translation>%1 cancelled (%2)</translation>
+    </message>
+    <message>
+        <source>%1 fehlgeschlagen (%2)</source>
+        <translation>%1 failed (%2)</translation>
+    </message>
+    <message>
+        <source>%1 fehlgeschlagen: %2 (%3)</source>
+        <translation>%1 failed: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Letzter Vorgang</source>
+        <translation>Last operation</translation>
+    </message>
 </context>
 <context>
     <name>tarvo::shell::EncoderPropDlg</name>
@@ -1195,6 +1330,10 @@ The folder is moved to the trash.</translation>
         <source>Keine Antwort.</source>
         <translation>No Answer.</translation>
     </message>
+    <message>
+        <source>Ungültige IP-Adresse.</source>
+        <translation>Invalid IP address.</translation>
+    </message>
 </context>
 <context>
     <name>tarvo::shell::LocationTreeView</name>
@@ -1208,6 +1347,10 @@ The folder is moved to the trash.</translation>
     <message>
         <source>Statusanzeige</source>
         <translation>Status notice</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>
