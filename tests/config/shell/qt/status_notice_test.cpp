@@ -63,6 +63,9 @@ class StatusNoticeTest : public ::testing::Test {
         runner_.Cancel();
         return;
       }
+      // The focus arrives with the notice's activation, which a loaded
+      // machine may deliver a few turns of the loop after the showing.
+      WaitFor([&] { return QApplication::focusWidget() == &notice.CancelButton(); });
       focus_at_start_ = QApplication::focusWidget();
       user(notice);
       line_after_cancel_ = notice.Text();
