@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "config/device/level.h"
+#include "support/sample_records.h"
 
 namespace tarvo::pages {
 namespace {
@@ -19,28 +20,7 @@ namespace {
 using device::DeviceRecord;
 using device::PresetRecord;
 
-// A preset whose every ranged value lies inside its range in either unit.
-PresetRecord InRangePreset(const DeviceRecord& device) {
-  PresetRecord preset;
-  preset.InputLevel = 40.0;
-  preset.AesSensitivity = -10.0;
-  preset.Sca1Gain = 1.0;
-  preset.Sca2Gain = -1.0;
-  preset.MpxGain = 0.0;
-  preset.PilotLevel = 8.0;
-  preset.PilotPhase = 0.0;
-  preset.HeadphoneLevel = -20.0;
-  preset.MaxDeviation = 75.0;
-  preset.MaxModulationPower = 0.0;
-  preset.DigitalOffTime = 30;
-  preset.DigitalOnTime = 5;
-  preset.DigitalThreshold = -40.0;
-  preset.AnalogOffTime = 30;
-  preset.AnalogOnTime = 5;
-  preset.AnalogThreshold = device::AnalogThresholdFromDisplay(-20.0, device);
-  preset.TestToneLevel = 40.0;
-  return preset;
-}
+using test_support::InRangePreset;
 
 std::vector<std::string> NamesOutside(RangedRecord record, const PresetRecord& preset,
                                       const DeviceRecord& device) {
