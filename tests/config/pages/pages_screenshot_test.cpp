@@ -2,6 +2,8 @@
 // interface and correction-value pages in
 // German and English into build/screenshots/ for people to look at.
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTranslator>
 #include <memory>
 
@@ -82,6 +84,17 @@ TEST_P(PageScreenshots, EveryPresetAndEncoderListPage) {
   sheet.RefreshActivePage();
   QApplication::processEvents();
   test_support::SaveScreenshot(sheet, QStringLiteral("pages-LimitProp-outOfRange_%1").arg(language));
+  // The question "Senden" asks about it, answered "Abbrechen".
+  bool asked = false;
+  QTimer::singleShot(0, &sheet, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked = true;
+      test_support::SaveScreenshot(*box, QStringLiteral("pages-range-question_%1").arg(language));
+      box->reject();
+    }
+  });
+  EXPECT_FALSE(sheet.ConfirmSend());
+  EXPECT_TRUE(asked);
   sheet.ShowEncoderPages(true);
   for (const char* page : {"RTCProp", "COMProp", "CorrectProp"}) {
     sheet.setCurrentWidget(sheet.PageNamed(QString::fromLatin1(page)));
