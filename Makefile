@@ -5,8 +5,11 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 # Seconds each fuzzer runs in `make test`.
 FUZZ_SMOKE_SECONDS ?= 3
+# One clang-format for everybody: another version formats some lines
+# differently, and the check below would flip between them.
+CLANG_FORMAT ?= clang-format-14
 
-.PHONY: all bootstrap demo test tidy tsan tsan-build build release package bench fuzz fuzz-build fuzz-smoke format clean
+.PHONY: all bootstrap demo test tidy tsan tsan-build build release package bench fuzz fuzz-build fuzz-smoke format format-check clean
 
 all: build
 
@@ -29,10 +32,10 @@ package: release
 demo: release
 	@scripts/demo build/release
 
-# clang-tidy over the core libraries and the tools, every test under
+# Formatting, clang-tidy over the core libraries and the tools, every test under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the tests that run
 # threads or sockets again under ThreadSanitizer.
-test: build tidy tsan-build
+test: build format-check tidy tsan-build
 	@ctest --preset dev -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz-smoke
@@ -68,8 +71,13 @@ fuzz-smoke:
 	  echo "fuzz: clang++ not installed, fuzzers not run"; \
 	fi
 
-format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+format: bootstrap
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) -i
+
+# Fails on any source file that `make format` would change.
+format-check: bootstrap
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run -Werror \
+	  || { echo "format: run 'make format'"; exit 1; }
 
 clean:
 	rm -rf build
