@@ -21,8 +21,8 @@ bool IgnoringCase::operator()(std::string_view left, std::string_view right) con
 }
 
 bool EqualIgnoringCase(std::string_view left, std::string_view right) {
-  return left.size() == right.size() &&
-         std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) { return Lower(a) == Lower(b); });
+  return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(),
+                                                   [](char a, char b) { return Lower(a) == Lower(b); });
 }
 
 std::optional<IniValues> ReadIniSection(const std::filesystem::path& file, std::string_view section) {

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
-  const auto rules = tarvo::sim::ParseFaults(std::string_view(reinterpret_cast<const char*>(data), size), &error);
+  const auto rules =
+      tarvo::sim::ParseFaults(std::string_view(reinterpret_cast<const char*>(data), size), &error);
   if (!rules) {
     return 0;
   }

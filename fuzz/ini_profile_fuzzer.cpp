@@ -1,11 +1,11 @@
 // The INI profile is a text file the user edits by hand; it is read from a
 // file, so each input is written to one first.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "config/link/line_profile.h"
 

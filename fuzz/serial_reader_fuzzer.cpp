@@ -2,11 +2,6 @@
 // stands in for the port, the input is written to its other side and read
 // back frame by frame until the line falls silent. Every frame handed out
 // must start with the start byte and fit the channel's capacity.
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -14,6 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "config/link/serial_channel.h"
 #include "protocol/frame.h"
@@ -35,7 +35,8 @@ struct Line {
     ::cfmakeraw(&raw);
     ::tcsetattr(master, TCSANOW, &raw);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    const auto dir = std::filesystem::temp_directory_path() / ("tarvo-serial-fuzz-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tarvo-serial-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::remove(dir / "COM5");
     std::filesystem::create_symlink(name, dir / "COM5");

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   tarvo::sim::EncoderState state = tarvo::sim::EncoderState::Defaults();
   const tarvo::sim::EncoderState before = state;
-  if (tarvo::sim::ParseState(std::string_view(reinterpret_cast<const char*>(data), size), state, &error) != 0) {
+  if (tarvo::sim::ParseState(std::string_view(reinterpret_cast<const char*>(data), size), state, &error) !=
+      0) {
     if (!(state == before)) {
       __builtin_trap();  // a refused file must leave the state alone
     }

@@ -1,11 +1,10 @@
 #include "common/qt/settings_store.h"
 
-#include <charconv>
-#include <utility>
-
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <charconv>
+#include <utility>
 
 #include "common/config_folder.h"
 #include "common/text.h"
@@ -23,7 +22,8 @@ QString ToQString(std::string_view text) {
 // writes it, under its lock file, on sync().
 class OpenSettings {
  public:
-  explicit OpenSettings(const std::string& path) : settings_(QString::fromStdString(path), QSettings::IniFormat) {
+  explicit OpenSettings(const std::string& path)
+      : settings_(QString::fromStdString(path), QSettings::IniFormat) {
     settings_.beginGroup(kGroup);
   }
   QSettings& operator*() { return settings_; }

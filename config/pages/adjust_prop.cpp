@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kSensitivityLength = 5;
 
-QString StatusText(const char* source) { return QCoreApplication::translate("AdjustProp", source); }
+QString StatusText(const char* source) {
+  return QCoreApplication::translate("AdjustProp", source);
+}
 
 QLabel* CentredLabel(const QString& text, const QString& name, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -121,8 +123,8 @@ AdjustProp::AdjustProp(shell::ParameterRecords& records, PageHost& host, QWidget
 void AdjustProp::Load() {
   const device::DeviceRecord& device = records_.device;
   const device::DeviceStatus& status = records_.status;
-  preset_->setCurrentIndex(device.ActivePreset >= 0 && device.ActivePreset < preset_->count() ? device.ActivePreset
-                                                                                              : -1);
+  preset_->setCurrentIndex(
+      device.ActivePreset >= 0 && device.ActivePreset < preset_->count() ? device.ActivePreset : -1);
   (device.LevelUnit != 0 ? dbu_ : khz_)->setChecked(true);
   (device.Language != 0 ? german_ : english_)->setChecked(true);
   sensitivity_->setText(QString::fromStdString(device::FormatRealValue(device.Sensitivity40k)));

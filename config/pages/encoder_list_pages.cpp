@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "config/pages/page_widgets.h"
@@ -68,8 +67,8 @@ bool COMProp::Store() {
   device::DeviceRecord& device = records_.device;
   const std::array<std::int32_t*, 4> speeds{&device.FrontSpeed, &device.Dte1Speed, &device.Dte2Speed,
                                             &device.Dte3Speed};
-  const std::array<std::int32_t*, 4> responses{&device.FrontResponse, &device.Dte1Response, &device.Dte2Response,
-                                               &device.Dte3Response};
+  const std::array<std::int32_t*, 4> responses{&device.FrontResponse, &device.Dte1Response,
+                                               &device.Dte2Response, &device.Dte3Response};
   for (std::size_t port = 0; port < speeds.size(); ++port) {
     *speeds[port] = speeds_[port]->currentIndex();
     *responses[port] = responses_[port]->currentIndex();
@@ -81,13 +80,15 @@ bool COMProp::Store() {
 // Korrekturwerte (service mode; German only)
 
 CorrectProp::CorrectProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
-    : PropertyPage(QStringLiteral("Korrekturwerte"), records, host, parent), list_(new controls::MyListCtrl(this)) {
+    : PropertyPage(QStringLiteral("Korrekturwerte"), records, host, parent),
+      list_(new controls::MyListCtrl(this)) {
   setObjectName(QStringLiteral("CorrectProp"));
   list_->setObjectName(QStringLiteral("correctionValues"));
   list_->setAccessibleName(QStringLiteral("Korrekturwerte"));
   // Twenty pixels held "20" in the font the page was drawn for; wider fonts
   // get the room they need so no row number is cut.
-  const int number_width = std::max(kNumberColumnWidth, list_->fontMetrics().horizontalAdvance(QStringLiteral("20")) + 12);
+  const int number_width =
+      std::max(kNumberColumnWidth, list_->fontMetrics().horizontalAdvance(QStringLiteral("20")) + 12);
   list_->InsertColumn(0, QStringLiteral("#"), Qt::AlignRight, number_width);
   list_->InsertColumn(1, QStringLiteral("Korrektur Wert"), Qt::AlignLeft, kValueColumnWidth);
   auto* layout = new QVBoxLayout(Frame());

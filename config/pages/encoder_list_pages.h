@@ -4,9 +4,9 @@
 // (speed and answer mode of the four serial ports) and, in service mode,
 // "Korrekturwerte" (the twenty correction values).
 
-#include "config/pages/property_page.h"
-
 #include <array>
+
+#include "config/pages/property_page.h"
 
 class QComboBox;
 

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
-
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -26,7 +25,8 @@ inline controls::CMaskEdit* NumberField(const char* name, FieldInput input, QWid
   field->setMaxLength(input.max_length);
   field->setAlignment(Qt::AlignRight);
   // Room for the longest text the field takes, and no more.
-  field->setFixedWidth(field->fontMetrics().horizontalAdvance(QString(input.max_length + 2, QLatin1Char('8'))) + 12);
+  field->setFixedWidth(
+      field->fontMetrics().horizontalAdvance(QString(input.max_length + 2, QLatin1Char('8'))) + 12);
   return field;
 }
 
@@ -47,13 +47,21 @@ inline QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent) {
   return label;
 }
 
-inline QLabel* UnitText(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+inline QLabel* UnitText(const QString& text, QWidget* parent) {
+  return new QLabel(text, parent);
+}
 
-inline std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
-inline void Show(QLineEdit* field, const std::string& text) { field->setText(QString::fromStdString(text)); }
+inline std::string Text(const QLineEdit* field) {
+  return field->text().toStdString();
+}
+inline void Show(QLineEdit* field, const std::string& text) {
+  field->setText(QString::fromStdString(text));
+}
 
 // Selects the entry of an index field, or nothing for an index the list lacks.
-inline void Select(QComboBox* list, int index) { list->setCurrentIndex(EntryOfIndex(index, list->count())); }
+inline void Select(QComboBox* list, int index) {
+  list->setCurrentIndex(EntryOfIndex(index, list->count()));
+}
 
 inline QString UnitLabelText(const UnitLabel& label) {
   QString text = QCoreApplication::translate("PresetFields", label.source);

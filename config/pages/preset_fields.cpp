@@ -49,11 +49,17 @@ const std::array<const char*, 6> kTestToneFrequencies{
 const std::array<const char*, 6> kPortSpeeds{"1200", "2400", "4800", "9600", "19200", "38400"};
 const std::array<const char*, 3> kPortResponses{"None", "Request", "Spontan"};
 
-std::string FormatTenths(double value) { return device::FormatRealValue(value, 1); }
+std::string FormatTenths(double value) {
+  return device::FormatRealValue(value, 1);
+}
 
-double ReadRounded(std::string_view text, int decimals) { return device::ReadRealValue(text, decimals); }
+double ReadRounded(std::string_view text, int decimals) {
+  return device::ReadRealValue(text, decimals);
+}
 
-std::string FormatInteger(int value) { return std::to_string(value); }
+std::string FormatInteger(int value) {
+  return std::to_string(value);
+}
 
 int ReadInteger(std::string_view text) {
   std::size_t i = 0;
@@ -68,10 +74,12 @@ int ReadInteger(std::string_view text) {
   // Saturates instead of overflowing on a long run of digits.
   long long value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min(value * 10 + (text[i] - '0'), static_cast<long long>(std::numeric_limits<int>::max()) + 1);
+    value =
+        std::min(value * 10 + (text[i] - '0'), static_cast<long long>(std::numeric_limits<int>::max()) + 1);
   }
   value = negative ? -value : value;
-  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string FormatInputLevel(double khz, const device::DeviceRecord& device, device::LevelRanges& ranges) {
@@ -101,9 +109,13 @@ double ReadAnalogThreshold(std::string_view text, const device::DeviceRecord& de
   return device::AnalogThresholdFromDisplay(ReadRounded(text, 1), device);
 }
 
-std::string FormatCorrectionValue(double value) { return device::FormatRealValue(value, kCorrectionDecimals); }
+std::string FormatCorrectionValue(double value) {
+  return device::FormatRealValue(value, kCorrectionDecimals);
+}
 
-double ReadCorrectionValue(std::string_view text) { return device::ReadRealValue(text); }
+double ReadCorrectionValue(std::string_view text) {
+  return device::ReadRealValue(text);
+}
 
 std::string WithDecimalPoints(std::string_view text) {
   std::string result(text);
@@ -111,7 +123,8 @@ std::string WithDecimalPoints(std::string_view text) {
   return result;
 }
 
-UnitLabel LevelUnitLabel(LevelScale scale, const device::DeviceRecord& device, const device::LevelRanges& ranges) {
+UnitLabel LevelUnitLabel(LevelScale scale, const device::DeviceRecord& device,
+                         const device::LevelRanges& ranges) {
   if (device.LevelUnit != 0) {
     return {scale == LevelScale::kFull ? QT_TRANSLATE_NOOP("PresetFields", "dBu ( -18 bis +18 dBu )")
                                        : QT_TRANSLATE_NOOP("PresetFields", "dBu ( -18 bis -6,1dBu )"),
@@ -122,14 +135,18 @@ UnitLabel LevelUnitLabel(LevelScale scale, const device::DeviceRecord& device, c
           FormatTenths(scale == LevelScale::kFull ? ranges.RangeUpperKhz : ranges.RangeMidKhz)};
 }
 
-int EntryOfIndex(int index, int entry_count) { return index >= 0 && index < entry_count ? index : -1; }
+int EntryOfIndex(int index, int entry_count) {
+  return index >= 0 && index < entry_count ? index : -1;
+}
 
 int EntryOfTestToneFrequency(int frequency, int entry_count) {
   // Compared before subtracting, so the smallest int cannot wrap.
   return frequency >= 1 ? EntryOfIndex(frequency - 1, entry_count) : -1;
 }
 
-int TestToneFrequencyOfEntry(int entry) { return entry + 1; }
+int TestToneFrequencyOfEntry(int entry) {
+  return entry + 1;
+}
 
 int ScaModeOfButtons(bool off, bool sca1, bool sca2) {
   if (off) {

@@ -26,10 +26,10 @@ struct FieldInput {
   int max_length;
 };
 
-inline constexpr FieldInput kSignedFive{"-0123456789.", 5};    // levels, sensitivity, headphone
-inline constexpr FieldInput kSignedFour{"-0123456789.", 4};    // gains, phase, modulation power
-inline constexpr FieldInput kUnsignedFive{"0123456789.", 5};   // maximum deviation
-inline constexpr FieldInput kSeconds{"0123456789", 3};         // modulation monitor times
+inline constexpr FieldInput kSignedFive{"-0123456789.", 5};   // levels, sensitivity, headphone
+inline constexpr FieldInput kSignedFour{"-0123456789.", 4};   // gains, phase, modulation power
+inline constexpr FieldInput kUnsignedFive{"0123456789.", 5};  // maximum deviation
+inline constexpr FieldInput kSeconds{"0123456789", 3};        // modulation monitor times
 // The value dialog of the correction list: no minus sign can be typed.
 inline constexpr const char* kCorrectionCharacters = "0123456789.,";
 
@@ -83,7 +83,8 @@ struct UnitLabel {
   std::string low;
   std::string high;
 };
-UnitLabel LevelUnitLabel(LevelScale scale, const device::DeviceRecord& device, const device::LevelRanges& ranges);
+UnitLabel LevelUnitLabel(LevelScale scale, const device::DeviceRecord& device,
+                         const device::LevelRanges& ranges);
 
 // ---------------------------------------------------------------------------
 // Lists

@@ -63,7 +63,9 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
 }
 
 // A pair of "An"/"Aus" buttons shows a flag: the first one for non-zero.
-void ShowFlag(int flag, QRadioButton* on, QRadioButton* off) { (flag != 0 ? on : off)->setChecked(true); }
+void ShowFlag(int flag, QRadioButton* on, QRadioButton* off) {
+  (flag != 0 ? on : off)->setChecked(true);
+}
 
 }  // namespace
 
@@ -102,8 +104,10 @@ InputProp::InputProp(shell::ParameterRecords& records, PageHost& host, QWidget* 
   grid->addWidget(sca_label, 3, 0);
   grid->addLayout(Row({sca_off_, sca1_, sca2_, sca12_}), 3, 1, 1, 3);
   const QString gain_unit = tr("dB ( -6 bis +6 dB )");
-  widgets::AddRow(grid, 4, Buddy(tr("SCA&1 Verstärkung:"), sca1_gain_, this), sca1_gain_, UnitText(gain_unit, this));
-  widgets::AddRow(grid, 5, Buddy(tr("SCA&2 Verstärkung:"), sca2_gain_, this), sca2_gain_, UnitText(gain_unit, this));
+  widgets::AddRow(grid, 4, Buddy(tr("SCA&1 Verstärkung:"), sca1_gain_, this), sca1_gain_,
+                  UnitText(gain_unit, this));
+  widgets::AddRow(grid, 5, Buddy(tr("SCA&2 Verstärkung:"), sca2_gain_, this), sca2_gain_,
+                  UnitText(gain_unit, this));
 
   // The switch-over delays travel with the preset but have no place on the page.
   const QString seconds = tr("Sekunden ( 0 - 600 s )");
@@ -113,8 +117,9 @@ InputProp::InputProp(shell::ParameterRecords& records, PageHost& host, QWidget* 
   auto* delay_ad_unit = UnitText(seconds, this);
   widgets::AddRow(grid, 6, delay_da_label, delay_digital_analog_, delay_da_unit);
   widgets::AddRow(grid, 7, delay_ad_label, delay_analog_digital_, delay_ad_unit);
-  for (QWidget* hidden : std::initializer_list<QWidget*>{delay_da_label, delay_digital_analog_, delay_da_unit,
-                                                         delay_ad_label, delay_analog_digital_, delay_ad_unit}) {
+  for (QWidget* hidden :
+       std::initializer_list<QWidget*>{delay_da_label, delay_digital_analog_, delay_da_unit, delay_ad_label,
+                                       delay_analog_digital_, delay_ad_unit}) {
     hidden->hide();
   }
 
@@ -284,7 +289,8 @@ ModChk::ModChk(shell::ParameterRecords& records, PageHost& host, QWidget* parent
   grid->setColumnStretch(4, 1);
 
   const QString seconds = tr("Sekunden ( 1s bis 600 s )");
-  const auto add_input = [&](int row, const QString& name, std::initializer_list<std::pair<QString, QWidget*>> fields,
+  const auto add_input = [&](int row, const QString& name,
+                             std::initializer_list<std::pair<QString, QWidget*>> fields,
                              std::initializer_list<QString> units) {
     auto* name_label = new QLabel(name, parameters);
     grid->addWidget(name_label, row, 0);
@@ -300,13 +306,15 @@ ModChk::ModChk(shell::ParameterRecords& records, PageHost& host, QWidget* parent
   };
   grid->addWidget(signalling_, 0, 0, 1, 4, Qt::AlignLeft | Qt::AlignAbsolute);
   grid->setRowMinimumHeight(1, 8);
-  add_input(2, tr("Digital:"),
-            {{tr("&t (aus):"), digital_off_}, {tr("t (e&in):"), digital_on_}, {tr("Pe&gel:"), digital_threshold_}},
-            {seconds, seconds, tr("dBFS ( -55 dBFS bis 0 dBFS )")});
+  add_input(
+      2, tr("Digital:"),
+      {{tr("&t (aus):"), digital_off_}, {tr("t (e&in):"), digital_on_}, {tr("Pe&gel:"), digital_threshold_}},
+      {seconds, seconds, tr("dBFS ( -55 dBFS bis 0 dBFS )")});
   grid->setRowMinimumHeight(5, 8);
-  add_input(6, tr("Analog:"),
-            {{tr("t (a&us):"), analog_off_}, {tr("t (ei&n):"), analog_on_}, {tr("Pege&l:"), analog_threshold_}},
-            {seconds, seconds, tr("dBu ( -40 dBu bis -6 dBu )")});
+  add_input(
+      6, tr("Analog:"),
+      {{tr("t (a&us):"), analog_off_}, {tr("t (ei&n):"), analog_on_}, {tr("Pege&l:"), analog_threshold_}},
+      {seconds, seconds, tr("dBu ( -40 dBu bis -6 dBu )")});
 
   ChainTabOrder({signalling_, digital_off_, digital_on_, digital_threshold_, analog_off_, analog_on_,
                  analog_threshold_});

@@ -31,7 +31,8 @@ int PortEntryIndex(const std::vector<std::string>& entries, std::string_view por
     }
     bool same = true;
     for (std::size_t k = 0; k < port_name.size() && same; ++k) {
-      same = std::tolower(static_cast<unsigned char>(entry[k])) == std::tolower(static_cast<unsigned char>(port_name[k]));
+      same = std::tolower(static_cast<unsigned char>(entry[k])) ==
+             std::tolower(static_cast<unsigned char>(port_name[k]));
     }
     if (same) {
       return static_cast<int>(i);

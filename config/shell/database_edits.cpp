@@ -7,7 +7,9 @@ namespace tarvo::shell {
 namespace fs = std::filesystem;
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 #ifndef QT_TRANSLATE_NOOP
 #define QT_TRANSLATE_NOOP(context, text) text
@@ -22,9 +24,10 @@ EditMessage Message(const char* source, std::vector<std::string> arguments = {})
 EditMessage CreateFolder(const fs::path& folder, std::string_view name) {
   std::error_code error;
   if (fs::exists(folder, error)) {
-    return Message(QT_TRANSLATE_NOOP("DatabaseEdits",
-                                     "Das Verzeichnis '%1' kann nicht angelegt werden! Der Name existiert schon."),
-                   {std::string(name)});
+    return Message(
+        QT_TRANSLATE_NOOP("DatabaseEdits",
+                          "Das Verzeichnis '%1' kann nicht angelegt werden! Der Name existiert schon."),
+        {std::string(name)});
   }
   if (!fs::create_directory(folder, error)) {
     return Message(QT_TRANSLATE_NOOP("DatabaseEdits", "Das Verzeichnis '%1' kann nicht angelegt werden! %2"),
@@ -38,7 +41,8 @@ EditMessage RenameFolder(const fs::path& from, const fs::path& to, std::string_v
   std::error_code error;
   if (fs::exists(to, error)) {
     return Message(
-        QT_TRANSLATE_NOOP("DatabaseEdits", "'%1' kann nicht in '%2' umbenannt werden. Der Zielname existiert schon."),
+        QT_TRANSLATE_NOOP("DatabaseEdits",
+                          "'%1' kann nicht in '%2' umbenannt werden. Der Zielname existiert schon."),
         {std::string(from_name), std::string(to_name)});
   }
   fs::rename(from, to, error);
@@ -59,7 +63,8 @@ std::optional<NameProblem> CheckFolderName(std::string_view name, bool encoder, 
     return NameProblem::kLeavesFolder;
   }
   const bool bad_character = std::any_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
+           std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
   });
   if (bad_character) {
     return NameProblem::kInvalidCharacter;
@@ -102,21 +107,28 @@ EditMessage NameProblemText(NameProblem problem, std::string_view name) {
     case NameProblem::kEmpty:
       return Message(QT_TRANSLATE_NOOP("DatabaseEdits", "Bitte geben Sie einen Namen ein."));
     case NameProblem::kLeavesFolder:
-      return Message(QT_TRANSLATE_NOOP("DatabaseEdits", "Ungültiger Name '%1' ( '/', '\\', '.' und '..' sind nicht erlaubt )."),
-                     {shown});
+      return Message(
+          QT_TRANSLATE_NOOP("DatabaseEdits",
+                            "Ungültiger Name '%1' ( '/', '\\', '.' und '..' sind nicht erlaubt )."),
+          {shown});
     case NameProblem::kInvalidCharacter:
       return Message(
-          QT_TRANSLATE_NOOP("DatabaseEdits", "Ungültiger Name '%1' ( < > : \" | ? * und Steuerzeichen sind nicht erlaubt )."),
+          QT_TRANSLATE_NOOP("DatabaseEdits",
+                            "Ungültiger Name '%1' ( < > : \" | ? * und Steuerzeichen sind nicht erlaubt )."),
           {shown});
     case NameProblem::kDash:
-      return Message(QT_TRANSLATE_NOOP("DatabaseEdits", "Ungültiger Encoder Name ( '-' ist ein ungültiges Zeichen )."));
+      return Message(
+          QT_TRANSLATE_NOOP("DatabaseEdits", "Ungültiger Encoder Name ( '-' ist ein ungültiges Zeichen )."));
     case NameProblem::kTooLong:
-      return Message(QT_TRANSLATE_NOOP("DatabaseEdits",
-                                       "Der Name '%1' ist zu lang ( Standort und Encoder zusammen höchstens 231 Zeichen )."),
-                     {shown});
+      return Message(
+          QT_TRANSLATE_NOOP(
+              "DatabaseEdits",
+              "Der Name '%1' ist zu lang ( Standort und Encoder zusammen höchstens 231 Zeichen )."),
+          {shown});
     case NameProblem::kEdgeBlank:
-      return Message(QT_TRANSLATE_NOOP("DatabaseEdits",
-                                       "Ungültiger Name '%1' ( kein Leerzeichen am Anfang oder Ende, kein '.' am Ende )."),
+      return Message(QT_TRANSLATE_NOOP(
+                         "DatabaseEdits",
+                         "Ungültiger Name '%1' ( kein Leerzeichen am Anfang oder Ende, kein '.' am Ende )."),
                      {shown});
   }
   return {};

@@ -301,8 +301,7 @@ bool LocationDatabase::WriteConnectionSettings(const EncoderRef& encoder,
     return false;
   }
   const std::string text = FormatConnectionFile(settings);
-  return common::SaveFile(*path,
-                               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return common::SaveFile(*path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool LocationDatabase::ServiceMarkerPresent() const {

@@ -34,9 +34,9 @@ bool MainWindowModel::SaveNodeFiles(NodeId node) {
     return false;
   }
   errno = 0;
-  const bool saved = is_encoder ? database_.SaveDeviceRecord(*encoder, records_.device)
-                                : database_.SavePresetRecord(*encoder, tree_.Node(node).preset_number,
-                                                             records_.preset);
+  const bool saved =
+      is_encoder ? database_.SaveDeviceRecord(*encoder, records_.device)
+                 : database_.SavePresetRecord(*encoder, tree_.Node(node).preset_number, records_.preset);
   if (!saved) {
     last_save_errno_ = errno;
     last_save_failure_ = is_encoder ? SaveFailure::kDeviceFile : SaveFailure::kPresetFile;

@@ -63,9 +63,9 @@ struct ParameterRecords {
 // Why the last save of a node did not happen.
 enum class SaveFailure {
   kNone,
-  kPageRefused,     // the active page refused its input and has said so
-  kDeviceFile,      // device.dat could not be written
-  kPresetFile,      // the preset file could not be written
+  kPageRefused,  // the active page refused its input and has said so
+  kDeviceFile,   // device.dat could not be written
+  kPresetFile,   // the preset file could not be written
 };
 
 class MainWindowModel {

@@ -55,7 +55,9 @@ void CEditValueDlg::SetTexts(const QString& label, const QString& value) {
   edit_->setText(value.left(kMaxValueLength));
 }
 
-void CEditValueDlg::SetAllowedCharacters(const QString& allowed) { edit_->SetAllowedCharacters(allowed); }
+void CEditValueDlg::SetAllowedCharacters(const QString& allowed) {
+  edit_->SetAllowedCharacters(allowed);
+}
 
 void CEditValueDlg::accept() {
   result_ = edit_->text().left(kMaxResultLength);

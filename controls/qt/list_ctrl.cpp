@@ -173,7 +173,9 @@ QString MyListCtrl::GetItemText(int row, int column) const {
   return cell != nullptr ? cell->text() : QString();
 }
 
-void MyListCtrl::DeleteAllItems() { setRowCount(0); }
+void MyListCtrl::DeleteAllItems() {
+  setRowCount(0);
+}
 
 int MyListCtrl::FirstSelectedRow() const {
   int first = -1;
@@ -190,7 +192,8 @@ int MyListCtrl::HitTestWithColumn(const QPoint& point, int* column) const {
     *column = 0;
   }
   const int top = std::max(rowAt(0), 0);
-  const int rows_per_page = std::max(viewport()->height() / std::max(verticalHeader()->defaultSectionSize(), 1), 1);
+  const int rows_per_page =
+      std::max(viewport()->height() / std::max(verticalHeader()->defaultSectionSize(), 1), 1);
   const int last = std::min(top + rows_per_page, rowCount() - 1);
   int full_width = 0;
   for (int c = 0; c < columnCount(); ++c) {

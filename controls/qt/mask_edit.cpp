@@ -107,7 +107,9 @@ void CMaskEdit::TestRange() {
   UpdateColours();
 }
 
-void CMaskEdit::UpdateColours() { PaintRangeColours(*this, has_range_, in_range_); }
+void CMaskEdit::UpdateColours() {
+  PaintRangeColours(*this, has_range_, in_range_);
+}
 
 void PaintRangeColours(QLineEdit& field, bool has_range, bool in_range) {
   QColor background = kNormalBackground;

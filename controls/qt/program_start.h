@@ -6,7 +6,6 @@
 // and in scripts where no display is set.
 
 #include <QString>
-
 #include <functional>
 
 class QCommandLineParser;

@@ -22,12 +22,13 @@ class CheckConn::QueuedObserver : public TestObserver {
   void ShowStatus(std::string_view text) override {
     const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     CheckConn* const dialog = dialog_;
-    QMetaObject::invokeMethod(dialog, [dialog, line] { dialog->ShowStatus(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        dialog, [dialog, line] { dialog->ShowStatus(line); }, Qt::QueuedConnection);
   }
   void SetButtonsEnabled(bool enabled) override {
     CheckConn* const dialog = dialog_;
-    QMetaObject::invokeMethod(dialog, [dialog, enabled] { dialog->SetButtonsEnabled(enabled); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        dialog, [dialog, enabled] { dialog->SetButtonsEnabled(enabled); }, Qt::QueuedConnection);
   }
   // Already stored by the test; the status line says it.
   void SpeedFound(long /*speed*/) override {}
@@ -49,13 +50,14 @@ CheckConn::CheckConn(SettingsStore& store, LinkTiming link_timing, TestTiming te
   setObjectName(QStringLiteral("CheckConn"));
   setWindowTitle(tr("COM Test"));
   // No close box to ignore where the window system lets us leave it out.
-  setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint);
+  setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+                 ~Qt::WindowCloseButtonHint);
 
   status_->setObjectName(QStringLiteral("status"));
   status_->setReadOnly(true);
   status_->setAccessibleName(tr("Status"));
-  status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(
-                               QStringLiteral("Coder sendet keinen ACK Frame. Port Geschwindogkeit ist '38400' Baud. ")) +
+  status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(QStringLiteral(
+                               "Coder sendet keinen ACK Frame. Port Geschwindogkeit ist '38400' Baud. ")) +
                            16);
   again_button_->setObjectName(QStringLiteral("again"));
   again_button_->setAccessibleName(tr("Nochmal"));
@@ -108,9 +110,13 @@ void CheckConn::StartTest() {
 
 // The buttons are off from the start of a run until its last report has
 // arrived; the worker's thread ends right after that report.
-bool CheckConn::Testing() const { return !again_button_->isEnabled(); }
+bool CheckConn::Testing() const {
+  return !again_button_->isEnabled();
+}
 
-QString CheckConn::Status() const { return status_->text(); }
+QString CheckConn::Status() const {
+  return status_->text();
+}
 
 void CheckConn::ShowStatus(const QString& text) {
   status_->setText(text);
@@ -131,6 +137,8 @@ void CheckConn::reject() {
   }
 }
 
-void CheckConn::closeEvent(QCloseEvent* event) { event->ignore(); }
+void CheckConn::closeEvent(QCloseEvent* event) {
+  event->ignore();
+}
 
 }  // namespace tarvo::setup

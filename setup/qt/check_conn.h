@@ -7,7 +7,6 @@
 // ignored; Escape closes only while no test runs.
 
 #include <QDialog>
-
 #include <memory>
 
 #include "setup/setup_link.h"

@@ -5,13 +5,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QTableWidgetItem>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidgetItem>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "controls/qt/list_ctrl.h"
@@ -20,7 +19,9 @@
 namespace tarvo::setup {
 namespace {
 
-QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QPixmap DrawLineImage(LineImage image) {
   QPixmap pixmap(16, 16);
@@ -51,7 +52,9 @@ constexpr int kImageRole = Qt::UserRole;
 
 }  // namespace
 
-QIcon LineImageIcon(LineImage image) { return QIcon(DrawLineImage(image)); }
+QIcon LineImageIcon(LineImage image) {
+  return QIcon(DrawLineImage(image));
+}
 
 // Hands the worker's reports to the dialog on the UI thread without waiting
 // for it: the dialog may itself be waiting for the worker to end.
@@ -200,7 +203,9 @@ void DataCom::StartSending() {
 
 // The buttons are off from the start of a run until its last report has
 // arrived; the worker's thread ends right after that report.
-bool DataCom::Sending() const { return !send_button_->isEnabled(); }
+bool DataCom::Sending() const {
+  return !send_button_->isEnabled();
+}
 
 std::vector<DataCom::Line> DataCom::Lines() const {
   std::vector<Line> lines;

@@ -9,7 +9,6 @@
 
 #include <QDialog>
 #include <QIcon>
-
 #include <memory>
 #include <vector>
 

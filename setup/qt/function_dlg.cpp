@@ -42,7 +42,8 @@ FunctionDlg::FunctionDlg(QWidget* parent) : QDialog(parent), table_(new QTableWi
   table_->setObjectName(QStringLiteral("functionTable"));
   table_->setAccessibleName(QStringLiteral("Bedeutung der Parameter je Funktion"));
   table_->setColumnCount(3);
-  table_->setHorizontalHeaderLabels({QStringLiteral("Funktion"), QStringLiteral("Input"), QStringLiteral("LEDs / Relais")});
+  table_->setHorizontalHeaderLabels(
+      {QStringLiteral("Funktion"), QStringLiteral("Input"), QStringLiteral("LEDs / Relais")});
   table_->setRowCount(static_cast<int>(std::size(kRows)));
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -65,7 +66,8 @@ FunctionDlg::FunctionDlg(QWidget* parent) : QDialog(parent), table_(new QTableWi
   table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The whole table at once: it is short and fixed.
   const int width = table_->horizontalHeader()->length() + 2 * table_->frameWidth();
-  const int height = table_->verticalHeader()->length() + table_->horizontalHeader()->height() + 2 * table_->frameWidth();
+  const int height =
+      table_->verticalHeader()->length() + table_->horizontalHeader()->height() + 2 * table_->frameWidth();
   table_->setFixedSize(width, height);
 
   auto* layout = new QVBoxLayout(this);

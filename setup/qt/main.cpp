@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStandardPaths>
-
 #include <filesystem>
 #include <system_error>
 
@@ -20,7 +19,8 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   tarvo::controls::ReadCommandLine(argc, argv, parser, [](QCommandLineParser& options) {
     options.setApplicationDescription(QCoreApplication::translate(
-        "main", "Funktionen der LEDs, Relais und Schalteingänge von Tarvo FM-Stereo-Encodern zuordnen und senden."));
+        "main",
+        "Funktionen der LEDs, Relais und Schalteingänge von Tarvo FM-Stereo-Encodern zuordnen und senden."));
   });
 
   QApplication application(argc, argv);

@@ -19,7 +19,9 @@
 namespace tarvo::setup {
 namespace {
 
-QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QComboBox* List(std::span<const std::string_view> entries, const char* name, const QString& accessible,
                 QWidget* parent) {
@@ -147,13 +149,14 @@ PortSettings::PortSettings(SettingsStore& store, QWidget* parent)
 void PortSettings::Load() {
   loaded_ = ReadSetupSettings(store_);
   const std::pair<QComboBox*, const std::string*> lists[] = {
-      {port_, &loaded_.com_port},         {speed_, &loaded_.speed},       {data_bits_, &loaded_.data_bits},
-      {parity_, &loaded_.parity},         {stop_bits_, &loaded_.stop_bits}, {handshake_, &loaded_.handshake},
+      {port_, &loaded_.com_port}, {speed_, &loaded_.speed},         {data_bits_, &loaded_.data_bits},
+      {parity_, &loaded_.parity}, {stop_bits_, &loaded_.stop_bits}, {handshake_, &loaded_.handshake},
   };
   // In the order the values are read: port, speed, data bits, parity, stop
   // bits, handshake.
-  const std::span<const std::string_view> entries[] = {PortEntries(),   SpeedEntries(),    DataBitsEntries(),
-                                                       ParityEntries(), StopBitsEntries(), HandshakeEntries()};
+  const std::span<const std::string_view> entries[] = {PortEntries(),     SpeedEntries(),
+                                                       DataBitsEntries(), ParityEntries(),
+                                                       StopBitsEntries(), HandshakeEntries()};
   size_t i = 0;
   for (const auto& [list, value] : lists) {
     const auto match = Match(entries[i++], *value);

@@ -7,7 +7,6 @@
 // the name alone is stored.
 
 #include <QDialog>
-
 #include <string>
 #include <vector>
 

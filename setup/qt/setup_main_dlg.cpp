@@ -8,10 +8,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
-#include <QMenuBar>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMoveEvent>
 #include <QPushButton>
@@ -20,7 +20,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-
 #include <system_error>
 
 #include "controls/qt/port_log.h"
@@ -46,9 +45,13 @@ QPushButton* Button(const QString& text, const QString& accessible, const char* 
 
 // The main window, the function reference and the about box exist in German
 // only, as they always did; their texts are not offered for translation.
-QString German(const char* text) { return QString::fromUtf8(text); }
+QString German(const char* text) {
+  return QString::fromUtf8(text);
+}
 
-QString Native(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString Native(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
 
 // The parameter field only shows the value: nothing can be typed or pasted
 // into it, while the spin buttons, the arrow keys and the wheel step it.
@@ -105,7 +108,9 @@ QString ChooseFile(QWidget* parent, bool save) {
 
 }  // namespace
 
-QString SetupWindowTitle() { return QStringLiteral("TarvoSetup v1.4"); }
+QString SetupWindowTitle() {
+  return QStringLiteral("TarvoSetup v1.4");
+}
 
 COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
     : QDialog(parent),
@@ -117,7 +122,8 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
       port_log_button_(Button(German("&Port Log"), German("Port Log"), "portLog", this)),
       load_button_(Button(German("&Laden"), German("Laden"), "load", this)),
       save_button_(Button(German("Spei&chern"), German("Speichern"), "save", this)),
-      save_default_button_(Button(German("Als Stan&dard speichern"), German("Als Standard speichern"), "saveDefault", this)),
+      save_default_button_(
+          Button(German("Als Stan&dard speichern"), German("Als Standard speichern"), "saveDefault", this)),
       functions_button_(Button(German("&Funktionen"), German("Funktionen"), "functions", this)),
       default_button_(Button(German("Default"), German("Default"), "default", this)) {
   setObjectName(QStringLiteral("COrvelSetupDlg"));
@@ -156,7 +162,8 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
     row.parameter = new ParameterSpinBox(this);
     row.parameter->setObjectName(QStringLiteral("parameter%1").arg(slot + 1));
     row.parameter->setAccessibleName(German("Parameter %1").arg(number));
-    row.parameter->setMinimumWidth(row.parameter->fontMetrics().horizontalAdvance(QStringLiteral("-8888")) + 32);
+    row.parameter->setMinimumWidth(row.parameter->fontMetrics().horizontalAdvance(QStringLiteral("-8888")) +
+                                   32);
     // The wheel alone never gives them the focus, so it cannot change a row
     // the user did not pick first.
     for (QWidget* field : {static_cast<QWidget*>(row.function), static_cast<QWidget*>(row.parameter)}) {
@@ -202,7 +209,8 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
     buttons->addWidget(button);
   }
   buttons->addSpacing(12);
-  for (QPushButton* button : {load_button_, save_button_, save_default_button_, functions_button_, default_button_}) {
+  for (QPushButton* button :
+       {load_button_, save_button_, save_default_button_, functions_button_, default_button_}) {
     buttons->addWidget(button);
   }
   buttons->addStretch(1);
@@ -232,8 +240,8 @@ COrvelSetupDlg::COrvelSetupDlg(SetupWindowOptions options, QWidget* parent)
       previous = next;
     }
   }
-  for (QPushButton* button : {send_button_, port_button_, test_button_, port_log_button_, load_button_, save_button_,
-                              save_default_button_, functions_button_}) {
+  for (QPushButton* button : {send_button_, port_button_, test_button_, port_log_button_, load_button_,
+                              save_button_, save_default_button_, functions_button_}) {
     setTabOrder(previous, button);
     previous = button;
   }
@@ -269,12 +277,15 @@ void COrvelSetupDlg::FillFunctionLists() {
     const QSignalBlocker quiet(row.function);
     row.function->clear();
     for (const Function& function : functions) {
-      row.function->addItem(QString::fromUtf8(function.text.data(), static_cast<qsizetype>(function.text.size())));
+      row.function->addItem(
+          QString::fromUtf8(function.text.data(), static_cast<qsizetype>(function.text.size())));
     }
   }
 }
 
-void COrvelSetupDlg::StorePage() { table_ = TableWithPage(); }
+void COrvelSetupDlg::StorePage() {
+  table_ = TableWithPage();
+}
 
 AssignmentTable COrvelSetupDlg::TableWithPage() const {
   AssignmentTable table = table_;
@@ -292,13 +303,16 @@ void COrvelSetupDlg::ShowPage() {
     {
       const QSignalBlocker quiet(row.function);
       // An index the list does not have leaves it without a selection.
-      row.function->setCurrentIndex(values.function_index < row.function->count() ? values.function_index : -1);
+      row.function->setCurrentIndex(values.function_index < row.function->count() ? values.function_index
+                                                                                  : -1);
     }
     ApplyRow(slot, values.parameter);
   }
 }
 
-void COrvelSetupDlg::UpdateSlotRange(int slot) { ApplyRow(slot, ParameterField(slot).value()); }
+void COrvelSetupDlg::UpdateSlotRange(int slot) {
+  ApplyRow(slot, ParameterField(slot).value());
+}
 
 void COrvelSetupDlg::ApplyRow(int slot, int field_value) {
   Row& row = rows_.at(static_cast<size_t>(slot));
@@ -368,7 +382,8 @@ int COrvelSetupDlg::SaveFile(const QString& path) {
 int COrvelSetupDlg::SaveAsDefault() {
   const auto file = DefaultFileInDataFolder();
   if (file.empty()) {
-    controls::ShowWarningBox(this, German("Kein Datenordner für '%1' bekannt!").arg(QString::fromUtf8(kDefaultFileName.data())));
+    controls::ShowWarningBox(
+        this, German("Kein Datenordner für '%1' bekannt!").arg(QString::fromUtf8(kDefaultFileName.data())));
     return -1;
   }
   std::error_code error;
@@ -391,7 +406,9 @@ int COrvelSetupDlg::Save() {
   return path.isEmpty() ? -1 : SaveFile(path);
 }
 
-bool COrvelSetupDlg::HasUnsavedChanges() const { return changes_.HasChanges(TableWithPage()); }
+bool COrvelSetupDlg::HasUnsavedChanges() const {
+  return changes_.HasChanges(TableWithPage());
+}
 
 bool COrvelSetupDlg::MayDiscardChanges() {
   if (!HasUnsavedChanges()) {
@@ -418,7 +435,8 @@ bool COrvelSetupDlg::MayDiscardChanges() {
 
 void COrvelSetupDlg::Send() {
   StorePage();
-  DataCom dialog(table_, *options_.store, options_.link_timing, port_log_ ? &port_log_->Feed() : nullptr, this);
+  DataCom dialog(table_, *options_.store, options_.link_timing, port_log_ ? &port_log_->Feed() : nullptr,
+                 this);
   dialog.exec();
 }
 

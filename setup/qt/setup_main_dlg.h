@@ -10,7 +10,6 @@
 // saved asks first whether to save them.
 
 #include <QDialog>
-
 #include <array>
 #include <filesystem>
 #include <memory>

@@ -17,7 +17,6 @@
 #include <QTest>
 #include <QTranslator>
 #include <QTreeView>
-
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,7 +32,6 @@
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
-#include "support/window_test_support.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/edit_value_dlg.h"
 #include "controls/qt/port_log.h"
@@ -44,6 +42,7 @@
 #include "setup/qt/port_settings.h"
 #include "setup/qt/setup_main_dlg.h"
 #include "support/temporary_folder.h"
+#include "support/window_test_support.h"
 
 namespace tarvo {
 namespace {
@@ -125,7 +124,9 @@ struct WindowRow {
   std::function<QWidget&(Scene&)> open;
 };
 
-void PrintTo(const WindowRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const WindowRow& row, std::ostream* out) {
+  *out << row.name;
+}
 
 const WindowRow kWindows[] = {
     {"ConfigMainLocation", [](Scene& s) -> QWidget& { return s.ConfigWindow("location", 0); }},
@@ -157,8 +158,8 @@ const WindowRow kWindows[] = {
     {"Measurement",
      [](Scene& s) -> QWidget& {
        static controls::WarningBox warnings(nullptr);
-       return Shown(s, std::make_unique<measure::CModulationDlg>(device::ConnectionSettings{}, link::LineProfile{},
-                                                                 warnings, nullptr));
+       return Shown(s, std::make_unique<measure::CModulationDlg>(device::ConnectionSettings{},
+                                                                 link::LineProfile{}, warnings, nullptr));
      }},
     {"EditValue",
      [](Scene& s) -> QWidget& {
@@ -167,7 +168,9 @@ const WindowRow kWindows[] = {
        return dialog;
      }},
     {"SetupMainLeds",
-     [](Scene& s) -> QWidget& { return Shown(s, std::make_unique<setup::COrvelSetupDlg>(s.SetupOptions())); }},
+     [](Scene& s) -> QWidget& {
+       return Shown(s, std::make_unique<setup::COrvelSetupDlg>(s.SetupOptions()));
+     }},
     {"SetupMainInputs",
      [](Scene& s) -> QWidget& {
        auto& window = Shown(s, std::make_unique<setup::COrvelSetupDlg>(s.SetupOptions()));
@@ -179,7 +182,8 @@ const WindowRow kWindows[] = {
      [](Scene& s) -> QWidget& {
        setup::AssignmentTable table;
        table.SetStartingValues();
-       auto& dialog = Shown(s, std::make_unique<setup::DataCom>(table, s.Settings(), setup::LinkTiming{}, nullptr));
+       auto& dialog =
+           Shown(s, std::make_unique<setup::DataCom>(table, s.Settings(), setup::LinkTiming{}, nullptr));
        // The port cannot be opened: one line in the list to look at.
        dialog.GroupBox(setup::GROUP_LED).setChecked(true);
        dialog.StartSending();
@@ -213,7 +217,8 @@ const WindowRow kWindows[] = {
 
 QString Describe(QAccessibleInterface* iface) {
   QObject* object = iface->object();
-  QString what = object != nullptr ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("item");
+  QString what =
+      object != nullptr ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("item");
   if (object != nullptr && !object->objectName().isEmpty()) {
     what += QStringLiteral(" '%1'").arg(object->objectName());
   }
@@ -237,7 +242,8 @@ QString ShownText(const QAbstractItemView& view, int row, int column) {
 // names it (Qt reports a buddy label as a "labelled by" relation, and names
 // some controls, combo boxes among them, by their value instead).
 bool HasName(QAccessibleInterface* iface) {
-  if (auto* widget = qobject_cast<QWidget*>(iface->object()); widget != nullptr && !widget->accessibleName().isEmpty()) {
+  if (auto* widget = qobject_cast<QWidget*>(iface->object());
+      widget != nullptr && !widget->accessibleName().isEmpty()) {
     return true;
   }
   if (!iface->relations(QAccessible::Label).isEmpty()) {
@@ -338,10 +344,13 @@ std::vector<QWidget*> TabChain(QWidget& window) {
   return chain;
 }
 
-QRect Place(QWidget* widget, QWidget& window) { return {widget->mapTo(&window, QPoint(0, 0)), widget->size()}; }
+QRect Place(QWidget* widget, QWidget& window) {
+  return {widget->mapTo(&window, QPoint(0, 0)), widget->size()};
+}
 
 QString Name(QWidget* widget) {
-  return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+  return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                        : widget->objectName();
 }
 
 // A step of the Tab key that goes back: to a control wholly above that does

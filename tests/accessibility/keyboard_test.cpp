@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
-
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -19,10 +18,10 @@
 #include "config/pages/property_sheet.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
-#include "support/window_test_support.h"
 #include "controls/qt/port_log.h"
 #include "support/sample_records.h"
 #include "support/temporary_folder.h"
+#include "support/window_test_support.h"
 #include "tools/sim/encoder.h"
 #include "tools/sim/tcp_server.h"
 
@@ -96,7 +95,8 @@ TEST_F(KeyboardTest, ReadAnEncoderSetItsClockAndSendAPreset) {
   Mnemonic(Qt::Key_A);
   auto* sensitivity = window_->findChild<QLineEdit*>(QStringLiteral("sensitivity"));
   ASSERT_TRUE(WaitFor([&] { return sensitivity->text() == QStringLiteral("-3.0"); }));
-  EXPECT_TRUE(WaitFor([&] { return FocusName() == QStringLiteral("locationTree"); })) << FocusName().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return FocusName() == QStringLiteral("locationTree"); }))
+      << FocusName().toStdString();
 
   // Ctrl+Tab from outside the sheet goes to the clock page.
   Press(Qt::Key_Tab, Qt::ControlModifier);
@@ -107,7 +107,7 @@ TEST_F(KeyboardTest, ReadAnEncoderSetItsClockAndSendAPreset) {
   ASSERT_TRUE(WaitFor([&] { return date->isEnabled(); }));
   Mnemonic(Qt::Key_T);  // "Da&tum:"
   ASSERT_TRUE(date->hasFocus()) << FocusName().toStdString();
-  Type("240331");  // dd.MM.yy, each full section moves on to the next
+  Type("240331");       // dd.MM.yy, each full section moves on to the next
   Mnemonic(Qt::Key_Z);  // "&Zeit:"
   ASSERT_TRUE(time->hasFocus()) << FocusName().toStdString();
   Type("130509");
@@ -121,7 +121,8 @@ TEST_F(KeyboardTest, ReadAnEncoderSetItsClockAndSendAPreset) {
   ASSERT_TRUE(WaitFor([&] { return encoder_.Clock().year == 31; }));
   const sim::ClockReading set = encoder_.Clock();
   EXPECT_EQ((std::array{set.year, set.month, set.day, set.hour, set.minute}), (std::array{31, 3, 24, 13, 5}));
-  EXPECT_TRUE(WaitFor([&] { return FocusName() == QStringLiteral("sendClock"); })) << FocusName().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return FocusName() == QStringLiteral("sendClock"); }))
+      << FocusName().toStdString();
 
   // Back to the tree, to the encoder's first preset, and a new SCA 1 gain
   // sent with "S&enden".
@@ -134,7 +135,8 @@ TEST_F(KeyboardTest, ReadAnEncoderSetItsClockAndSendAPreset) {
   Type("3.5");
   Mnemonic(Qt::Key_E);
   ASSERT_TRUE(WaitFor([&] { return encoder_.State().presets[0].Sca1Gain == 3.5; }));
-  EXPECT_TRUE(WaitFor([&] { return FocusName() == QStringLiteral("sca1Gain"); })) << FocusName().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return FocusName() == QStringLiteral("sca1Gain"); }))
+      << FocusName().toStdString();
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
 }
 

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DirectoryCase{"explicit_dir_wins", "/tmp/p", "/x", "/h", "/tmp/p"},
                       DirectoryCase{"xdg_config_home", nullptr, "/x", "/h", "/x/Velmar/ports"},
                       DirectoryCase{"empty_values_are_ignored", "", "", "/h", "/h/.config/Velmar/ports"},
-                      DirectoryCase{"relative_xdg_is_ignored", nullptr, "rel", "/h", "/h/.config/Velmar/ports"},
+                      DirectoryCase{"relative_xdg_is_ignored", nullptr, "rel", "/h",
+                                    "/h/.config/Velmar/ports"},
                       DirectoryCase{"home_default", nullptr, nullptr, "/h", "/h/.config/Velmar/ports"},
                       DirectoryCase{"nothing_set", nullptr, nullptr, nullptr, ""}),
     [](const ::testing::TestParamInfo<DirectoryCase>& row) { return std::string(row.param.name); });

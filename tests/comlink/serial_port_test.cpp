@@ -352,7 +352,8 @@ TEST_F(SerialPortTest, WaitReadableSleepsUntilInputOrTimeOut) {
   SerialPort port(kPort);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(port.WaitReadable(60), 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60)) << "ended before its deadline";
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60))
+      << "ended before its deadline";
   SendFromDevice("A");
   EXPECT_EQ(port.WaitReadable(2000), 1);
   EXPECT_EQ(port.ReadChar(), 'A') << "WaitReadable must not consume input";

@@ -27,8 +27,9 @@ TEST_P(UserConfigFolderTest, OneRuleForEveryFile) {
   const auto folder = UserConfigFolder();
   EXPECT_EQ(folder ? std::optional<std::string>(folder->string()) : std::nullopt, GetParam().expected);
   const auto vendor = VendorConfigFolder();
-  EXPECT_EQ(vendor ? std::optional<std::string>(vendor->string()) : std::nullopt,
-            GetParam().expected ? std::optional<std::string>(*GetParam().expected + "/Velmar") : std::nullopt);
+  EXPECT_EQ(
+      vendor ? std::optional<std::string>(vendor->string()) : std::nullopt,
+      GetParam().expected ? std::optional<std::string>(*GetParam().expected + "/Velmar") : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

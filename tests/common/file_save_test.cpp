@@ -141,7 +141,8 @@ class SaveFileTest : public ::testing::TestWithParam<SaveRow> {};
 TEST_P(SaveFileTest, BehavesAsCreateOrTruncate) {
   const test_support::TemporaryFolder folder("file-save");
   ASSERT_FALSE(folder.path().empty());
-  ASSERT_EQ(::chown(folder.path().c_str(), test_support::UnprivilegedUser(), test_support::UnprivilegedGroup()), 0);
+  ASSERT_EQ(
+      ::chown(folder.path().c_str(), test_support::UnprivilegedUser(), test_support::UnprivilegedGroup()), 0);
   const SaveRow row = GetParam();
   const fs::path root = folder.path();
   const auto result = test_support::RunUnprivileged([&row, &root]() -> std::string {

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "comlink/result_codes.h"
-#include "row_name.h"
 #include "common/qt/settings_store.h"
+#include "row_name.h"
 #include "support/environment_guard.h"
 #include "support/temporary_folder.h"
 

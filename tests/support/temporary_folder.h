@@ -16,7 +16,8 @@ class TemporaryFolder {
  public:
   // `prefix` names the folder in /tmp, so a leftover tells which test left it.
   explicit TemporaryFolder(std::string_view prefix = "tarvo-test") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) != nullptr) {
       path_ = pattern;
     }

@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <grp.h>
 
 namespace tarvo::test_support {
 
@@ -29,8 +30,8 @@ inline gid_t UnprivilegedGroup() {
 }
 
 struct UnprivilegedResult {
-  bool ran = false;     // false: no unprivileged user could be had; `text` says why
-  std::string text;     // what `body` answered: empty for success, else what went wrong
+  bool ran = false;  // false: no unprivileged user could be had; `text` says why
+  std::string text;  // what `body` answered: empty for success, else what went wrong
 };
 
 // Runs `body` in a child process as an unprivileged user (root switches to

@@ -9,13 +9,14 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
-
 #include <functional>
 #include <ostream>
 #include <thread>
 
 // Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace tarvo::test_support {
 
@@ -46,8 +47,8 @@ class ModalBoxes : public QObject {
 
   QStringList texts;
   QList<QStringList> button_texts;  // of each message box, as shown
-  QStringList inputs;     // answers for input dialogs, taken in order
-  bool answer_yes = true;  // for questions
+  QStringList inputs;               // answers for input dialogs, taken in order
+  bool answer_yes = true;           // for questions
   // Any other modal dialog; answers whether it handled it.
   std::function<bool(QWidget*)> other;
 

@@ -1,7 +1,5 @@
 #include "tools/sim/serial_server.h"
 
-#include "comlink/port_names.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -21,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "comlink/port_names.h"
 #include "tools/sim/session.h"
 
 namespace tarvo::sim {

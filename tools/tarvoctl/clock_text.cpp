@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
@@ -148,8 +148,13 @@ std::optional<long long> ClockDriftSeconds(const device::ClockValues& clock,
   if (!encoder || ::localtime_r(&pc_seconds, &local) == nullptr) {
     return std::nullopt;
   }
-  const device::ClockValues pc_clock{local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                     local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, 0};
+  const device::ClockValues pc_clock{local.tm_year % 100,
+                                     local.tm_mon + 1,
+                                     local.tm_mday,
+                                     local.tm_hour,
+                                     local.tm_min,
+                                     local.tm_sec > 59 ? 59 : local.tm_sec,
+                                     0};
   const auto pc = AsPlainSeconds(pc_clock);
   if (!pc) {
     return std::nullopt;

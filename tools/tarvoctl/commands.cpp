@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/file_save.h"
+#include "common/qt/settings_store.h"
 #include "config/device/operations.h"
 #include "config/device/real_value.h"
 #include "config/device/records.h"
@@ -20,11 +22,9 @@
 #include "config/link/line_profile.h"
 #include "config/link/link_messages.h"
 #include "config/link/serial_channel.h"
-#include "common/file_save.h"
 #include "config/shell/location_database.h"
 #include "controls/ping.h"
 #include "setup/assignment_table.h"
-#include "common/qt/settings_store.h"
 #include "setup/send_worker.h"
 #include "setup/settings.h"
 #include "setup/test_worker.h"
@@ -329,8 +329,8 @@ int WriteBackupFiles(const fs::path& folder, const EncoderRecords& records, Mess
   return StoreImage(folder / shell::kDeviceFileName, records.device.ToBytes(), messages);
 }
 
-int BackupOne(const GlobalOptions& global, const Target& target, const fs::path& folder, CountingSink& messages,
-              const std::string& log_prefix = {}) {
+int BackupOne(const GlobalOptions& global, const Target& target, const fs::path& folder,
+              CountingSink& messages, const std::string& log_prefix = {}) {
   EncoderRecords records;
   LoadStartingValues(global, target.stored, records);
   LinkMaker links(global, target.settings, log_prefix);
@@ -459,8 +459,8 @@ int BackupAll(const Invocation& call, const fs::path& folder) {
   if (const int status = ListFleet(call.global, call.arguments, "backup", fleet, jobs)) {
     return status;
   }
-  const FleetOutcome outcome = RunOverFleet(
-      call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
+  const FleetOutcome outcome =
+      RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
         const EncoderRef& ref = *encoder.target.stored;
         return BackupOne(call.global, encoder.target, folder / ref.location / ref.encoder, messages,
                          encoder.name + ": ");
@@ -482,8 +482,8 @@ int GetClockAll(const Invocation& call) {
     return status;
   }
   std::vector<ClockRow> rows(fleet.size());
-  const FleetOutcome outcome = RunOverFleet(
-      call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
+  const FleetOutcome outcome =
+      RunOverFleet(call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
         ClockRow& row = rows[static_cast<size_t>(&encoder - fleet.data())];
         LinkMaker links(call.global, encoder.target.settings, encoder.name + ": ");
         const auto link = links.Make(messages);
@@ -516,8 +516,8 @@ int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>
   if (const int status = ListFleet(call.global, call.arguments, "set-clock", fleet, jobs)) {
     return status;
   }
-  const FleetOutcome outcome = RunOverFleet(
-      call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
+  const FleetOutcome outcome =
+      RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
         // "now" is each encoder's own moment: a long run must not leave the
         // last encoders minutes behind.
         device::ClockValues clock = fixed.value_or(LocalClockNow());

@@ -9,9 +9,10 @@
 #include <set>
 #include <thread>
 
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <pthread.h>
 
 namespace tarvo::ctl {
 namespace {
@@ -140,8 +141,8 @@ std::vector<std::optional<FleetResult>> RunFleet(const std::vector<FleetTask>& t
 
 std::string FormatProgress(size_t done, size_t failed, size_t total, const std::vector<std::string>& running,
                            size_t width) {
-  std::string text = std::to_string(done) + " of " + std::to_string(total) + " done, " + std::to_string(failed) +
-                     " failed";
+  std::string text =
+      std::to_string(done) + " of " + std::to_string(total) + " done, " + std::to_string(failed) + " failed";
   for (size_t i = 0; i < running.size(); ++i) {
     text += (i == 0 ? " | " : ", ") + running[i];
   }
@@ -159,8 +160,8 @@ std::string FormatProgress(size_t done, size_t failed, size_t total, const std::
 }
 
 std::string FormatSummary(size_t total, size_t ok, size_t failed) {
-  std::string text = std::to_string(total) + (total == 1 ? " encoder: " : " encoders: ") + std::to_string(ok) +
-                     " OK, " + std::to_string(failed) + " failed";
+  std::string text = std::to_string(total) + (total == 1 ? " encoder: " : " encoders: ") +
+                     std::to_string(ok) + " OK, " + std::to_string(failed) + " failed";
   if (ok + failed < total) {
     text += ", " + std::to_string(total - ok - failed) + " not started";
   }
@@ -231,7 +232,8 @@ void FleetConsole::Redraw() {
   // One column short of the width, so the line never wraps and \r returns
   // to its start.
   const size_t width = TerminalWidth();
-  Write(stderr, "\r\033[K" + FormatProgress(done_, failed_, names_.size(), running, width > 1 ? width - 1 : 1));
+  Write(stderr,
+        "\r\033[K" + FormatProgress(done_, failed_, names_.size(), running, width > 1 ? width - 1 : 1));
   progress_shown_ = true;
 }
 

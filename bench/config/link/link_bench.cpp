@@ -12,10 +12,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,13 +24,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sched.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include "config/device/operations.h"
 #include "tools/sim/serial_server.h"
@@ -136,7 +136,8 @@ void BM_OpenCloseTcp(benchmark::State& state) {
     link.Configure(link::kTcpPortName, "127.0.0.1", std::to_string(server.Port()), 5, 1);
     const auto start = std::chrono::steady_clock::now();
     link.OpenLink();
-    opens.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    opens.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     link.CloseLink();
   }
   if (!sink.failures.empty()) {
@@ -146,8 +147,8 @@ void BM_OpenCloseTcp(benchmark::State& state) {
   std::sort(opens.begin(), opens.end());
   state.counters["open_median_us"] = opens[opens.size() / 2];
   state.counters["open_max_us"] = opens.back();
-  state.counters["slow_opens"] = static_cast<double>(
-      std::count_if(opens.begin(), opens.end(), [](double us) { return us > 100'000; }));
+  state.counters["slow_opens"] =
+      static_cast<double>(std::count_if(opens.begin(), opens.end(), [](double us) { return us > 100'000; }));
 }
 BENCHMARK(BM_OpenCloseTcp)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
@@ -256,7 +257,11 @@ struct RawPseudoTerminal {
     ::cfmakeraw(&raw);
     ::tcsetattr(slave, TCSANOW, &raw);
   }
-  ~RawPseudoTerminal() { CloseSlave(); if (master >= 0) ::close(master); }
+  ~RawPseudoTerminal() {
+    CloseSlave();
+    if (master >= 0)
+      ::close(master);
+  }
   RawPseudoTerminal(const RawPseudoTerminal&) = delete;
   RawPseudoTerminal& operator=(const RawPseudoTerminal&) = delete;
   bool Open() const { return slave >= 0; }
@@ -599,7 +604,8 @@ void BM_RatioToFloor(benchmark::State& state) {
           const std::array<double, kSeriesCount> times = {
               TimePresetPair(tcp),
               TimeFloor(socket_replies, [socket_fd](int count) { return RoundTrip(socket_fd, count); }),
-              TimeFloor(threaded_replies, [&thread_floor](int count) { return thread_floor.RoundTrip(count); }),
+              TimeFloor(threaded_replies,
+                        [&thread_floor](int count) { return thread_floor.RoundTrip(count); }),
               TimePresetPair(serial),
               TimeFloor(pty_replies, [slave](int count) { return RoundTrip(slave, count); }),
               TimeFloor(polled_replies,

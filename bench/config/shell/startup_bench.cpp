@@ -3,16 +3,16 @@
 // sample database and with 1,000 locations of 10 encoders each. Targets:
 // 0.5 s and 80 MB.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -30,8 +30,8 @@ class Database {
     path_ = pattern;
     for (int location = 0; location < locations; ++location) {
       for (int encoder = 0; encoder < encoders_per_location; ++encoder) {
-        const fs::path folder =
-            path_ / "LocationData" / ("Standort " + std::to_string(location)) / ("Enc" + std::to_string(encoder));
+        const fs::path folder = path_ / "LocationData" / ("Standort " + std::to_string(location)) /
+                                ("Enc" + std::to_string(encoder));
         fs::create_directories(folder);
         std::ofstream(folder / "tcp.txt", std::ios::binary)
             << "10.0." << location % 250 << '.' << encoder + 1 << "\r\n4001\r\nTCP/IP\r\n3\r\n1\r\n";
@@ -64,7 +64,8 @@ long RunOnce(const fs::path& folder) {
   }
   int status = 0;
   rusage usage{};
-  if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
     return -1;
   }
   return usage.ru_maxrss;
@@ -87,8 +88,12 @@ void StartUp(benchmark::State& state, int locations, int encoders) {
   state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024.0;
 }
 
-void SampleDatabase(benchmark::State& state) { StartUp(state, 2, 2); }
-void ThousandLocations(benchmark::State& state) { StartUp(state, 1000, 10); }
+void SampleDatabase(benchmark::State& state) {
+  StartUp(state, 2, 2);
+}
+void ThousandLocations(benchmark::State& state) {
+  StartUp(state, 1000, 10);
+}
 
 BENCHMARK(SampleDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ThousandLocations)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 
 #include "tools/sim/encoder.h"
 #include "tools/sim/tcp_server.h"
@@ -42,15 +42,18 @@ class Fleet {
       sim::EncoderOptions options;
       options.reply_delay = kReplyDelay;
       encoders_.push_back(std::make_unique<sim::Encoder>(options));
-      servers_.push_back(std::make_unique<sim::TcpServer>(*encoders_.back(), sim::TcpServerOptions{}, nullptr));
+      servers_.push_back(
+          std::make_unique<sim::TcpServer>(*encoders_.back(), sim::TcpServerOptions{}, nullptr));
       if (servers_.back()->Start() != 0) {
         error_ = servers_.back()->LastError();
         return;
       }
-      const fs::path folder = dir_ / "LocationData" / ("Site" + std::to_string(i / 4)) / ("Enc" + std::to_string(i % 4));
+      const fs::path folder =
+          dir_ / "LocationData" / ("Site" + std::to_string(i / 4)) / ("Enc" + std::to_string(i % 4));
       fs::create_directories(folder);
       std::ofstream(folder / "tcp.txt", std::ios::binary)
-          << "127.0.0.1\r\n" << servers_.back()->Port() << "\r\nTCP/IP\r\n3\r\n1\r\n";
+          << "127.0.0.1\r\n"
+          << servers_.back()->Port() << "\r\nTCP/IP\r\n3\r\n1\r\n";
     }
   }
   ~Fleet() {
@@ -67,8 +70,8 @@ class Fleet {
 
   // tarvoctl --db DIR backup --all --jobs N DIR/out; answers its exit status.
   int Backup(int jobs) const {
-    std::vector<std::string> words = {TARVOCTL, "--db", dir_.string(), "backup", "--all", "--jobs",
-                                      std::to_string(jobs), (dir_ / "out").string()};
+    std::vector<std::string> words = {TARVOCTL, "--db",   dir_.string(),        "backup",
+                                      "--all",  "--jobs", std::to_string(jobs), (dir_ / "out").string()};
     std::vector<char*> argv;
     for (auto& word : words) {
       argv.push_back(word.data());

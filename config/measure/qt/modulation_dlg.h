@@ -16,8 +16,8 @@
 // Buttons: Start is enabled while no run is wanted (idle, or a stopped run
 // still finishing its cycle), Stop while a run is wanted. A Start while a
 // stopped run still finishes waits for it and then starts a new run, so two
-// runs never hold the line; Stop meanwhile takes the waiting Start back. Abbruch, Esc and the close box stop the run, wait
-// 500 ms and close, later if the run's last exchange takes longer.
+// runs never hold the line; Stop meanwhile takes the waiting Start back. Abbruch, Esc and the close box stop
+// the run, wait 500 ms and close, later if the run's last exchange takes longer.
 //
 // Threading: one worker thread per run (MeasurementWorker) with its own
 // DeviceLink; everything else, including the meter's tick timer, is on the

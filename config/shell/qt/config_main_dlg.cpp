@@ -20,7 +20,6 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QVBoxLayout>
-
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -40,9 +39,13 @@
 namespace tarvo::shell {
 namespace {
 
-QSettings Settings() { return QSettings(QStringLiteral("Velmar"), QStringLiteral("TarvoConfig")); }
+QSettings Settings() {
+  return QSettings(QStringLiteral("Velmar"), QStringLiteral("TarvoConfig"));
+}
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString Text(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 QString Translated(const EditMessage& message) {
   QString text = QCoreApplication::translate("DatabaseEdits", message.source);
@@ -129,8 +132,8 @@ QString OperationStatusLine(NoticeText text, const OperationSubject& subject, co
       what = ConfigMainDlg::tr("Stellen der Uhr von %1").arg(encoder);
       break;
   }
-  const bool writes =
-      text == NoticeText::kWritingPreset || text == NoticeText::kWritingDevice || text == NoticeText::kWritingClock;
+  const bool writes = text == NoticeText::kWritingPreset || text == NoticeText::kWritingDevice ||
+                      text == NoticeText::kWritingClock;
   if (outcome.cancelled) {
     if (writes && outcome.total > 0) {
       return ConfigMainDlg::tr("%1 abgebrochen: %2 von %3 Werten geschrieben (%4)")
@@ -157,10 +160,10 @@ class ConfigMainDlg::Operations : public EncoderOperations {
 
   int ReadDeviceSettings(const device::ConnectionSettings& connection) override {
     auto& records = window_.records_;
-    return window_.RunOnLink(NoticeText::kReadingDevice, connection,
-                             [&records](link::DeviceLink& link, ProgressNotice& notice) {
-                               return device::ReadDeviceSettings(link, records.device, records.status, &notice);
-                             });
+    return window_.RunOnLink(
+        NoticeText::kReadingDevice, connection, [&records](link::DeviceLink& link, ProgressNotice& notice) {
+          return device::ReadDeviceSettings(link, records.device, records.status, &notice);
+        });
   }
   int ReadPreset(const device::ConnectionSettings& connection) override {
     auto& records = window_.records_;
@@ -269,8 +272,8 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
   connect(view_, &LocationTreeView::CurrentNodeChanged, this, &ConfigMainDlg::OnCurrentNodeChanged);
   connect(view_, &QWidget::customContextMenuRequested, this, &ConfigMainDlg::OnContextMenu);
   connect(open_folder, &QAction::triggered, this, [this] {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Ordner öffnen"),
-                                                             QString::fromStdString(options_.folder.string()));
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Ordner öffnen"), QString::fromStdString(options_.folder.string()));
     if (!folder.isEmpty()) {
       OpenFolder(folder.toStdString());
     }
@@ -301,8 +304,9 @@ void ConfigMainDlg::BuildDatabase() {
   std::error_code error;
   const auto shown = std::filesystem::absolute(options_.folder, error);
   ShowServiceButtons();
-  folder_label_->setText(tr("Datenbank: %1").arg(QDir::toNativeSeparators(
-      QString::fromStdString((error ? options_.folder : shown).lexically_normal().string()))));
+  folder_label_->setText(tr("Datenbank: %1")
+                             .arg(QDir::toNativeSeparators(QString::fromStdString(
+                                 (error ? options_.folder : shown).lexically_normal().string()))));
 }
 
 bool ConfigMainDlg::OpenFolder(const std::filesystem::path& folder) {
@@ -331,7 +335,8 @@ void ConfigMainDlg::closeEvent(QCloseEvent* event) {
     settings.setValue(QStringLiteral("MainWindow/splitter"), splitter_->saveState());
     std::error_code error;
     const auto folder = std::filesystem::absolute(options_.folder, error);
-    settings.setValue(QStringLiteral("Database/folder"), QString::fromStdString((error ? options_.folder : folder).string()));
+    settings.setValue(QStringLiteral("Database/folder"),
+                      QString::fromStdString((error ? options_.folder : folder).string()));
   }
   if (port_log_ != nullptr) {
     port_log_->close();
@@ -361,7 +366,9 @@ void ConfigMainDlg::EnableDataButtons(bool enabled) {
   }
 }
 
-void ConfigMainDlg::Warn(const QString& text) { warnings_->ShowWarning(text.toStdString()); }
+void ConfigMainDlg::Warn(const QString& text) {
+  warnings_->ShowWarning(text.toStdString());
+}
 
 void ConfigMainDlg::ReportSaveFailure() {
   const QString reason = QString::fromLocal8Bit(std::strerror(model_->LastSaveErrno()));
@@ -433,8 +440,9 @@ OperationSubject ConfigMainDlg::SubjectOf(NodeId node) const {
   return subject;
 }
 
-int ConfigMainDlg::RunOnLink(NoticeText text, const device::ConnectionSettings& connection,
-                             const std::function<int(link::DeviceLink& link, ProgressNotice& notice)>& operation) {
+int ConfigMainDlg::RunOnLink(
+    NoticeText text, const device::ConnectionSettings& connection,
+    const std::function<int(link::DeviceLink& link, ProgressNotice& notice)>& operation) {
   FrameLog* frame_log = port_log_ != nullptr ? &port_log_->Feed() : nullptr;
   RememberingSink warnings(*warnings_);
   const std::optional<link::LinkTimings> timings = options_.timings;
@@ -450,8 +458,8 @@ int ConfigMainDlg::RunOnLink(NoticeText text, const device::ConnectionSettings& 
     device::ConfigureLink(link, connection);
     return operation(link, notice);
   });
-  operation_label_->setText(
-      OperationStatusLine(text, subject, runner_.LastOutcome(), Text(warnings.First()), QTime::currentTime()));
+  operation_label_->setText(OperationStatusLine(text, subject, runner_.LastOutcome(), Text(warnings.First()),
+                                                QTime::currentTime()));
   return result;
 }
 
@@ -486,9 +494,10 @@ void ConfigMainDlg::GetClock(device::ClockValues& clock) {
     return;
   }
   device::ClockValues read = clock;
-  if (RunOnLink(NoticeText::kReadingClock, connection, [&read](link::DeviceLink& link, ProgressNotice& notice) {
-        return device::ReadClock(link, read, &notice);
-      }) == 0) {
+  if (RunOnLink(NoticeText::kReadingClock, connection,
+                [&read](link::DeviceLink& link, ProgressNotice& notice) {
+                  return device::ReadClock(link, read, &notice);
+                }) == 0) {
     clock = read;
   }
 }
@@ -607,8 +616,9 @@ void ConfigMainDlg::RenameNode(NodeId node) {
   const std::string old_name = shown.folder;
   const std::string location = depth == 1 ? shown.folder : tree_->Node(shown.parent).folder;
   bool ok = false;
-  const QString name = QInputDialog::getText(this, tr("Umbenennen"), tr("Neuer Name für '%1':").arg(Text(old_name)),
-                                             QLineEdit::Normal, Text(old_name), &ok);
+  const QString name =
+      QInputDialog::getText(this, tr("Umbenennen"), tr("Neuer Name für '%1':").arg(Text(old_name)),
+                            QLineEdit::Normal, Text(old_name), &ok);
   if (!ok || name.toStdString() == old_name || !LeaveSelectedNode()) {
     return;
   }
@@ -631,7 +641,8 @@ void ConfigMainDlg::RemoveNode(NodeId node) {
   const std::string name = shown.folder;
   const std::string location = depth == 1 ? shown.folder : tree_->Node(shown.parent).folder;
   const std::filesystem::path folder =
-      depth == 1 ? database_->Root() / name : database_->EncoderFolder({location, name}).value_or(std::filesystem::path());
+      depth == 1 ? database_->Root() / name
+                 : database_->EncoderFolder({location, name}).value_or(std::filesystem::path());
   const auto answer = QMessageBox::question(
       this, tr("Entfernen"),
       tr("Soll '%1' gelöscht werden?\nDer Ordner wird in den Papierkorb verschoben.").arg(Text(name)));

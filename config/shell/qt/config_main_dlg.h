@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <QMainWindow>
-
 #include <filesystem>
 #include <memory>
 #include <optional>

@@ -114,7 +114,8 @@ EncoderPropDlg::EncoderPropDlg(QWidget* parent)
 void EncoderPropDlg::SetValues(const device::ConnectionSettings& values) {
   values_ = values;
   port_->setCurrentIndex(PortEntryIndex(PortListEntries(), values.PortName));
-  speed_->setCurrentIndex(values.SpeedIndex >= 0 && values.SpeedIndex < speed_->count() ? values.SpeedIndex : -1);
+  speed_->setCurrentIndex(values.SpeedIndex >= 0 && values.SpeedIndex < speed_->count() ? values.SpeedIndex
+                                                                                        : -1);
   read_ack_->setChecked(values.ReadAck != 0);
   address_->setText(QString::fromStdString(AddressFieldText(values.IpAddress)));
   tcp_port_->setText(QString::fromStdString(values.TcpPort));

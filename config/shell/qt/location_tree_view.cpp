@@ -93,7 +93,9 @@ int LocationTreeModel::rowCount(const QModelIndex& parent) const {
   return parent.column() == 0 ? static_cast<int>(tree_->Node(NodeOf(parent)).children.size()) : 0;
 }
 
-int LocationTreeModel::columnCount(const QModelIndex& /*parent*/) const { return 1; }
+int LocationTreeModel::columnCount(const QModelIndex& /*parent*/) const {
+  return 1;
+}
 
 QVariant LocationTreeModel::data(const QModelIndex& index, int role) const {
   const NodeId node = NodeOf(index);
@@ -125,7 +127,8 @@ LocationTreeView::LocationTreeView(QWidget* parent) : QTreeView(parent), model_(
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current, const QModelIndex& previous) {
             if (!quiet_) {
-              emit CurrentNodeChanged(LocationTreeModel::NodeOf(current), LocationTreeModel::NodeOf(previous));
+              emit CurrentNodeChanged(LocationTreeModel::NodeOf(current),
+                                      LocationTreeModel::NodeOf(previous));
             }
           });
 }
@@ -136,7 +139,9 @@ void LocationTreeView::Fill(const LocationTree& tree) {
   quiet_ = false;
 }
 
-NodeId LocationTreeView::CurrentNode() const { return LocationTreeModel::NodeOf(currentIndex()); }
+NodeId LocationTreeView::CurrentNode() const {
+  return LocationTreeModel::NodeOf(currentIndex());
+}
 
 void LocationTreeView::SelectNode(NodeId node) {
   const QModelIndex index = model_.IndexOf(node);
@@ -159,6 +164,8 @@ NodeId LocationTreeView::NodeAt(const QPoint& position) const {
   return LocationTreeModel::NodeOf(indexAt(position));
 }
 
-QString LocationTreeView::Label(NodeId node) const { return model_.IndexOf(node).data().toString(); }
+QString LocationTreeView::Label(NodeId node) const {
+  return model_.IndexOf(node).data().toString();
+}
 
 }  // namespace tarvo::shell

@@ -8,7 +8,6 @@
 
 #include <QAbstractItemModel>
 #include <QTreeView>
-
 #include <vector>
 
 #include "config/shell/location_tree.h"

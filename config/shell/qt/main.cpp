@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QSettings>
 #include <QTimer>
-
 #include <cstdio>
 #include <filesystem>
 
@@ -71,9 +70,10 @@ int main(int argc, char** argv) {
   tarvo::controls::ReadCommandLine(argc, argv, parser, [&quit_after_paint](QCommandLineParser& options) {
     options.setApplicationDescription(QCoreApplication::translate(
         "main", "Konfiguration von Tarvo FM-Stereo-Encodern: Standorte, Encoder und ihre Presets."));
-    options.addPositionalArgument(QStringLiteral("FOLDER"),
-                                  QCoreApplication::translate("main", "Ordner mit der Datenbank LocationData."),
-                                  QStringLiteral("[FOLDER]"));
+    options.addPositionalArgument(
+        QStringLiteral("FOLDER"),
+        QCoreApplication::translate("main", "Ordner mit der Datenbank LocationData."),
+        QStringLiteral("[FOLDER]"));
     options.addOption(quit_after_paint);
   });
 

@@ -161,7 +161,9 @@ void StatusNoticeDlg::SetSubject(const QString& encoder) {
   subject_->setVisible(!encoder.isEmpty());
 }
 
-QString StatusNoticeDlg::Subject() const { return subject_->text(); }
+QString StatusNoticeDlg::Subject() const {
+  return subject_->text();
+}
 
 void StatusNoticeDlg::RequestCancel() {
   if (cancel_pending_) {

@@ -106,7 +106,8 @@ TEST_F(ProfileFilesTest, ReadsOnlyTheNamedSection) {
 }
 
 TEST_F(ProfileFilesTest, SectionAndKeyNamesAreFoundWhateverTheirCase) {
-  const auto file = Write("case.ini", "[SETTINGS]\ndatabits=7\nPARITY=even\nHandShake=RTS/CTS\nstopbits=1\nSTOPBITS=2\n");
+  const auto file =
+      Write("case.ini", "[SETTINGS]\ndatabits=7\nPARITY=even\nHandShake=RTS/CTS\nstopbits=1\nSTOPBITS=2\n");
   const LineProfile profile = LoadLineProfile({file});
   EXPECT_EQ(profile.DataBits, 7);
   EXPECT_EQ(profile.Parity, 'E');

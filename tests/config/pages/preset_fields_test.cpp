@@ -120,8 +120,14 @@ TEST(IntegerTexts, ReadAsDecimalIntegers) {
     const char* text;
     int value;
   };
-  const Row rows[] = {{"", 0},     {"999", 999},   {"12abc", 12},          {" 7", 7},
-                      {"-5", -5},  {"x", 0},       {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+  const Row rows[] = {{"", 0},
+                      {"999", 999},
+                      {"12abc", 12},
+                      {" 7", 7},
+                      {"-5", -5},
+                      {"x", 0},
+                      {"99999999999", INT32_MAX},
+                      {"-99999999999", INT32_MIN}};
   for (const Row& row : rows) {
     EXPECT_EQ(ReadInteger(row.text), row.value) << "'" << row.text << "'";
   }

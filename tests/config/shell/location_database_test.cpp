@@ -266,9 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
     LocationDatabase, FailedSave,
     testing::Values(SaveFailureRow{"read-only device.dat",
                                    [](const fs::path& folder) {
-                                     fs::permissions(folder / "device.dat",
-                                                     fs::perms::owner_read | fs::perms::group_read |
-                                                         fs::perms::others_read);
+                                     fs::permissions(folder / "device.dat", fs::perms::owner_read |
+                                                                                fs::perms::group_read |
+                                                                                fs::perms::others_read);
                                    },
                                    true},
                     SaveFailureRow{"device.dat is a folder",

@@ -1,10 +1,10 @@
 // The rules behind the encoder properties dialog and the database edits of
 // the location tree, without any window.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(PortList, StoredNamePicksTheFirstEntryItBegins) {
     int entry;
   };
   const Row rows[] = {
-      {"COM1", 0}, {"com3", 2}, {"COM10", 9}, {"COM16", 15}, {"TCP/IP", 16}, {"tcp", 16},
+      {"COM1", 0}, {"com3", 2}, {"COM10", 9},  {"COM16", 15}, {"TCP/IP", 16}, {"tcp", 16},
       {"", 16},    {"COM", 0},  {"COM20", -1}, {"COM17", -1}, {"X", -1},
   };
   for (const Row& row : rows) {
@@ -47,9 +47,9 @@ TEST(AddressField, MissingPartsComeFromLoopbackAndLargePartsStayVisible) {
     const char* shown;
   };
   const Row rows[] = {
-      {"", "127.0.0.1"},           {"10.1", "10.1.0.1"},       {"192.168.0.5", "192.168.0.5"},
-      {"300.1.2.3", "300.1.2.3"},   {"10.0.0.7.9", "10.0.0.7"}, {"10..5", "10.0.0.1"},
-      {"abc", "127.0.0.1"},        {"10.1x", "10.1.0.1"},
+      {"", "127.0.0.1"},          {"10.1", "10.1.0.1"},       {"192.168.0.5", "192.168.0.5"},
+      {"300.1.2.3", "300.1.2.3"}, {"10.0.0.7.9", "10.0.0.7"}, {"10..5", "10.0.0.1"},
+      {"abc", "127.0.0.1"},       {"10.1x", "10.1.0.1"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(AddressFieldText(row.stored), row.shown) << "'" << row.stored << "'";
@@ -142,8 +142,10 @@ TEST_F(DatabaseEdits, CreateMakesTheDatabaseFolderAndRefusesTakenNames) {
   EXPECT_FALSE(CreateLocation(database_, "Berg").Done());
   test_support::WriteFile(Data() / "Berg" / "Enc2", "a file, not a folder");
   EXPECT_FALSE(CreateEncoder(database_, {"Berg", "Enc2"}).Done());
-  EXPECT_EQ(CreateEncoder(database_, {"Berg", "Enc-3"}).German(), NameProblemText(NameProblem::kDash, "Enc-3").German());
-  EXPECT_EQ(CreateLocation(database_, "../x").German(), NameProblemText(NameProblem::kLeavesFolder, "../x").German());
+  EXPECT_EQ(CreateEncoder(database_, {"Berg", "Enc-3"}).German(),
+            NameProblemText(NameProblem::kDash, "Enc-3").German());
+  EXPECT_EQ(CreateLocation(database_, "../x").German(),
+            NameProblemText(NameProblem::kLeavesFolder, "../x").German());
   EXPECT_FALSE(fs::exists(work_.path() / "x"));
   EXPECT_FALSE(CreateEncoder(database_, {"..", "x"}).Done());
 }

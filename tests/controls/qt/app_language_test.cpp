@@ -13,9 +13,9 @@ TEST(Language, EnglishOnlyForEnglishLanguageOrLocale) {
     const char* chosen;
   };
   const Row rows[] = {
-      {"", "de_DE", "de"},       {"", "en_US", "en"},        {"", "fr_FR", "de"},     {"", "C", "de"},
-      {"en", "de_DE", "en"},     {"en_GB:de", "de_DE", "en"}, {"de:en", "en_US", "de"}, {"fr", "en_US", "de"},
-      {":", "en_US", "en"},
+      {"", "de_DE", "de"},      {"", "en_US", "en"},   {"", "fr_FR", "de"},
+      {"", "C", "de"},          {"en", "de_DE", "en"}, {"en_GB:de", "de_DE", "en"},
+      {"de:en", "en_US", "de"}, {"fr", "en_US", "de"}, {":", "en_US", "en"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(ChooseLanguage(QString::fromLatin1(row.language_variable), QString::fromLatin1(row.locale)),

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,7 +36,9 @@ class ListCtrlTest : public ::testing::Test {
   }
 
   QPoint Cell(int row, int column) { return list_.visualRect(list_.model()->index(row, column)).center(); }
-  void Click(int row, int column) { QTest::mouseClick(list_.viewport(), Qt::LeftButton, {}, Cell(row, column)); }
+  void Click(int row, int column) {
+    QTest::mouseClick(list_.viewport(), Qt::LeftButton, {}, Cell(row, column));
+  }
 
   MyListCtrl list_;
   std::vector<CellEditResult> results_;

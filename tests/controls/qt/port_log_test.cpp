@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/modal_answerer.h"
 #include "row_name.h"
+#include "support/modal_answerer.h"
 
 namespace tarvo::controls {
 namespace {

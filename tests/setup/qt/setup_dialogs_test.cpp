@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "common/qt/settings_store.h"
-#include "support/window_test_support.h"
 #include "controls/qt/port_log.h"
 #include "protocol/command_text.h"
 #include "setup/qt/check_conn.h"
@@ -24,6 +22,7 @@
 #include "setup/qt/setup_main_dlg.h"
 #include "setup/sim_fixture.h"
 #include "support/temporary_folder.h"
+#include "support/window_test_support.h"
 
 namespace tarvo::setup {
 namespace {
@@ -107,8 +106,8 @@ TEST_F(SetupDialogsTest, SendingTheRelaysListsTenLinesAndReachesTheEncoder) {
   for (size_t slot = 0; slot < 10; ++slot) {
     const int index = static_cast<int>(slot % 10);
     char text[64];
-    std::snprintf(text, sizeof text, "2d,06,4d,49,81,%zx,%x,%zx", slot + 1, FunctionAt(GROUP_RELAIS, index)->code,
-                  slot % 2);
+    std::snprintf(text, sizeof text, "2d,06,4d,49,81,%zx,%x,%zx", slot + 1,
+                  FunctionAt(GROUP_RELAIS, index)->code, slot % 2);
     const auto message = protocol::ParseCommandText(text);
     ASSERT_TRUE(message.has_value());
     const auto& frame = received[slot];
@@ -116,7 +115,8 @@ TEST_F(SetupDialogsTest, SendingTheRelaysListsTenLinesAndReachesTheEncoder) {
   }
   ASSERT_TRUE(WaitFor([&] { return port_log.Lines().size() == 20; }, 2000)) << port_log.Lines().size();
   for (qsizetype i = 0; i < 20; ++i) {
-    EXPECT_TRUE(port_log.Lines()[i].startsWith(i % 2 == 0 ? QStringLiteral("-> FE ") : QStringLiteral("<- FE ")))
+    EXPECT_TRUE(
+        port_log.Lines()[i].startsWith(i % 2 == 0 ? QStringLiteral("-> FE ") : QStringLiteral("<- FE ")))
         << port_log.Lines()[i].toStdString();
   }
 }

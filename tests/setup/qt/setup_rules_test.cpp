@@ -71,7 +71,9 @@ TEST_P(DefaultFileCandidatesTest, WorkingDirectoryFirstThenDataFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Folders, DefaultFileCandidatesTest,
     ::testing::Values(
-        CandidateCase{"Both", "/home/op", "/home/op/.local/share/Velmar/TarvoSetup",
+        CandidateCase{"Both",
+                      "/home/op",
+                      "/home/op/.local/share/Velmar/TarvoSetup",
                       {"/home/op/default.dat", "/home/op/.local/share/Velmar/TarvoSetup/default.dat"}},
         CandidateCase{"NoDataFolder", "/srv/tarvo", "", {"/srv/tarvo/default.dat"}},
         CandidateCase{"NoWorkingDirectory", "", "/data", {"/data/default.dat"}},

@@ -3,8 +3,8 @@
 // that the send and test dialogs got to their end.
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTranslator>
@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "common/qt/settings_store.h"
-#include "support/window_test_support.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/port_log.h"
 #include "setup/qt/check_conn.h"
@@ -24,6 +23,7 @@
 #include "support/modal_answerer.h"
 #include "support/screenshot.h"
 #include "support/temporary_folder.h"
+#include "support/window_test_support.h"
 
 namespace tarvo::setup {
 namespace {
@@ -50,7 +50,8 @@ class SetupScreenshots : public testing::SimulatorFixture, public ::testing::Wit
   }
 
   QString Name(const char* window) const {
-    return QStringLiteral("setup_%1_%2").arg(QString::fromLatin1(window), QString::fromLatin1(GetParam()).left(2));
+    return QStringLiteral("setup_%1_%2")
+        .arg(QString::fromLatin1(window), QString::fromLatin1(GetParam()).left(2));
   }
 
   // A table that shows a little of everything.
@@ -62,9 +63,10 @@ class SetupScreenshots : public testing::SimulatorFixture, public ::testing::Wit
     for (int slot = 0; slot < kSlotCount; ++slot) {
       table.SetSlot(GROUP_LED, slot, Slot{led[slot], FunctionAt(GROUP_LED, led[slot])->high});
       table.SetSlot(GROUP_RELAIS, slot, Slot{relay[slot], FunctionAt(GROUP_RELAIS, relay[slot])->high});
-      table.SetSlot(GROUP_INPUT, slot, Slot{input[slot], slot % 8 + 1 > FunctionAt(GROUP_INPUT, input[slot])->high
-                                                              ? FunctionAt(GROUP_INPUT, input[slot])->low
-                                                              : slot % 8 + 1});
+      table.SetSlot(GROUP_INPUT, slot,
+                    Slot{input[slot], slot % 8 + 1 > FunctionAt(GROUP_INPUT, input[slot])->high
+                                          ? FunctionAt(GROUP_INPUT, input[slot])->low
+                                          : slot % 8 + 1});
     }
     return table;
   }

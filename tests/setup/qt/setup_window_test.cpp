@@ -1,7 +1,5 @@
 // TarvoSetup's main window, port settings and reference window, driven as a
 // user would, offscreen.
-#include "setup/qt/setup_main_dlg.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -18,18 +16,17 @@
 #include <QTest>
 #include <QTranslator>
 #include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QtTest/qtestspontaneevent.h>
+
 #include <gtest/gtest.h>
 
 #include "common/qt/settings_store.h"
-#include "support/window_test_support.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/mask_edit.h"
 #include "controls/qt/port_log.h"
@@ -37,9 +34,11 @@
 #include "setup/qt/data_com.h"
 #include "setup/qt/function_dlg.h"
 #include "setup/qt/port_settings.h"
+#include "setup/qt/setup_main_dlg.h"
 #include "support/environment_guard.h"
 #include "support/modal_answerer.h"
 #include "support/temporary_folder.h"
+#include "support/window_test_support.h"
 
 namespace tarvo::setup {
 namespace {
@@ -301,8 +300,9 @@ TEST_F(SetupWindowTest, FilesThatCannotBeOpenedOrWrittenGiveTheirWarning) {
   EXPECT_EQ(Window().LoadFile(missing), -1);
   const QString no_folder = QString::fromStdString(work_.File("no/such/folder.dat"));
   EXPECT_EQ(Window().SaveFile(no_folder), -1);
-  EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("Datei '%1' kann nicht geöffnet werden!").arg(missing),
-                                      QStringLiteral("Datei '%1' kann nicht gespeichert werden!").arg(no_folder)}));
+  EXPECT_EQ(boxes.texts,
+            (QStringList{QStringLiteral("Datei '%1' kann nicht geöffnet werden!").arg(missing),
+                         QStringLiteral("Datei '%1' kann nicht gespeichert werden!").arg(no_folder)}));
   EXPECT_EQ(Window().Table(), AssignmentTable());
 }
 
@@ -579,7 +579,8 @@ TEST_F(SetupWindowTest, AboutBoxNamesTheProgram) {
     if (modal->objectName() != QStringLiteral("CAboutDlg")) {
       return false;
     }
-    text = modal->windowTitle() + QStringLiteral(" / ") + modal->findChild<QLabel*>(QStringLiteral("version"))->text();
+    text = modal->windowTitle() + QStringLiteral(" / ") +
+           modal->findChild<QLabel*>(QStringLiteral("version"))->text();
     static_cast<QDialog*>(modal)->accept();
     return true;
   };
@@ -594,8 +595,8 @@ class PortSettingsTest : public ::testing::Test {
  protected:
   static QStringList Selected(PortSettings& dialog) {
     QStringList texts;
-    for (QComboBox* list : {&dialog.PortList(), &dialog.SpeedList(), &dialog.HandshakeList(), &dialog.DataBitsList(),
-                            &dialog.StopBitsList(), &dialog.ParityList()}) {
+    for (QComboBox* list : {&dialog.PortList(), &dialog.SpeedList(), &dialog.HandshakeList(),
+                            &dialog.DataBitsList(), &dialog.StopBitsList(), &dialog.ParityList()}) {
       // The port list shows where a port leads; its entry's value is the name.
       const QVariant value = list->currentData();
       texts << (list->currentIndex() < 0 ? QStringLiteral("<none>")
@@ -661,17 +662,34 @@ INSTANTIATE_TEST_SUITE_P(
     Values, PortSettingsMatchTest,
     ::testing::Values(
         StoredCase{"LowerCasePort", "ComPort", "com3", {"COM3", "9600", "none", "8", "1", "none"}, {}},
-        StoredCase{"PrefixOfTwoEntriesTakesTheFirst", "ComPort", "COM1", {"COM1", "9600", "none", "8", "1", "none"}, {}},
-        StoredCase{"MixedCaseHandshake", "Handshake", "xon/xoff", {"COM2", "9600", "XON/XOFF", "8", "1", "none"}, {}},
-        StoredCase{"SpeedAboveTheList", "Speed", "115200",
-                   {"COM2", "<none>", "none", "8", "1", "none"}, {"Can't Select '115200' - Wrong Value!"}},
-        StoredCase{"PortBeyondTheList", "ComPort", "COM17",
-                   {"<none>", "9600", "none", "8", "1", "none"}, {"Can't Select 'COM17' - Wrong Value!"}},
+        StoredCase{"PrefixOfTwoEntriesTakesTheFirst",
+                   "ComPort",
+                   "COM1",
+                   {"COM1", "9600", "none", "8", "1", "none"},
+                   {}},
+        StoredCase{"MixedCaseHandshake",
+                   "Handshake",
+                   "xon/xoff",
+                   {"COM2", "9600", "XON/XOFF", "8", "1", "none"},
+                   {}},
+        StoredCase{"SpeedAboveTheList",
+                   "Speed",
+                   "115200",
+                   {"COM2", "<none>", "none", "8", "1", "none"},
+                   {"Can't Select '115200' - Wrong Value!"}},
+        StoredCase{"PortBeyondTheList",
+                   "ComPort",
+                   "COM17",
+                   {"<none>", "9600", "none", "8", "1", "none"},
+                   {"Can't Select 'COM17' - Wrong Value!"}},
         // Not "300", the first entry an empty text begins with: the link
         // opens with speed 0, and the dialog says so.
         StoredCase{"EmptySpeedSelectsTheEmptyEntry", "Speed", "", {"COM2", "", "none", "8", "1", "none"}, {}},
-        StoredCase{"UnknownParity", "Parity", "mark",
-                   {"COM2", "9600", "none", "8", "1", "<none>"}, {"Can't Select 'mark' - Wrong Value!"}}),
+        StoredCase{"UnknownParity",
+                   "Parity",
+                   "mark",
+                   {"COM2", "9600", "none", "8", "1", "<none>"},
+                   {"Can't Select 'mark' - Wrong Value!"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PortSettingsTest, OkStoresTheChoicesAndCancelStoresNothing) {

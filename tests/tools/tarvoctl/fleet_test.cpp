@@ -1,6 +1,7 @@
 // tarvoctl over a whole location database at once, run as a process against
 // tarvo-encoder-sim processes: a delayed, a silent and a refusing TCP
 // encoder, and serial encoders on pseudo-terminals, two of them on one port.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,9 +13,8 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
-#include <thread>
-#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -25,18 +25,18 @@
 #include "config/shell/location_database.h"
 #include "process.h"
 #include "support/loopback.h"
-#include "support/temporary_folder.h"
 #include "support/simulator.h"
+#include "support/temporary_folder.h"
 #include "tools/sim/encoder.h"
 
 namespace tarvo::ctl {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ChildProcess;
-using testing::Outcome;
 using tarvo::test_support::ClosedLoopbackPort;
 using tarvo::test_support::ReadFile;
+using testing::ChildProcess;
+using testing::Outcome;
 
 // Short enough for the silent encoder, long enough for a busy machine
 // running several simulators with sanitizers.
@@ -134,11 +134,13 @@ class FleetTest : public ::testing::Test {
   }
 
   // LOCATION/ENCODER with tcp.txt naming the TCP port or the COM port.
-  void AddEncoder(const std::string& name, const std::string& tcp_port, const std::string& port_name = "TCP/IP") {
+  void AddEncoder(const std::string& name, const std::string& tcp_port,
+                  const std::string& port_name = "TCP/IP") {
     const fs::path folder = dir_ / "LocationData" / name;
     fs::create_directories(folder);
-    std::ofstream(folder / "tcp.txt", std::ios::binary)
-        << "127.0.0.1\r\n" << tcp_port << "\r\n" << port_name << "\r\n3\r\n1\r\n";
+    std::ofstream(folder / "tcp.txt", std::ios::binary) << "127.0.0.1\r\n"
+                                                        << tcp_port << "\r\n"
+                                                        << port_name << "\r\n3\r\n1\r\n";
   }
 
   Outcome Run(const std::vector<std::string>& args) {
@@ -178,13 +180,15 @@ TEST_F(FleetTest, ParallelBackupWritesWhatASequentialOneWritesAndSerialEncodersT
 
   const std::string expected_err =
       "Hochberg/Stumm: Keine Antwort vom Gerät ( Timeout )!\n"
-      "Hochberg/Zu: Keine Verbindung zu '127.0.0.1/127.0.0.1' auf Port '" + refused + "'!\n";
+      "Hochberg/Zu: Keine Verbindung zu '127.0.0.1/127.0.0.1' auf Port '" +
+      refused + "'!\n";
   const std::string expected_out =
       "Hochberg/Enc1: OK\nHochberg/Langsam: OK\nTalstation/Seriell1: OK\nTalstation/Seriell2: OK\n"
       "Zeller Horn/Seriell3: OK\n7 encoders: 5 OK, 2 failed\n";
   for (const std::string jobs : {"1", "4"}) {
     SCOPED_TRACE("--jobs " + jobs);
-    const Outcome outcome = Run({"--answer-timeout", kShortWait, "backup", "--all", "--jobs", jobs, "jobs" + jobs});
+    const Outcome outcome =
+        Run({"--answer-timeout", kShortWait, "backup", "--all", "--jobs", jobs, "jobs" + jobs});
     EXPECT_EQ(outcome.exit, 1);
     EXPECT_EQ(outcome.out, expected_out);
     EXPECT_EQ(outcome.err, expected_err) << "no progress line when stderr is no terminal";
@@ -261,8 +265,9 @@ TEST_F(FleetTest, ClocksOfTheWholeDatabaseWithTheirDrift) {
   AddEncoder("Hochberg/Enc1", StartTcp().second);
   AddEncoder("Hochberg/Vorlaut", wandering_port);
   AddEncoder("Hochberg/Zu", std::to_string(ClosedLoopbackPort()));
-  ASSERT_EQ(Run({"--tcp", "127.0.0.1:" + wandering_port, "set-clock", LocalTimeText(std::time(nullptr) + 30)}).exit,
-            0);
+  ASSERT_EQ(
+      Run({"--tcp", "127.0.0.1:" + wandering_port, "set-clock", LocalTimeText(std::time(nullptr) + 30)}).exit,
+      0);
 
   Outcome outcome = Run({"--answer-timeout", kShortWait, "get-clock", "--all", "--jobs", "3", "--json"});
   EXPECT_EQ(outcome.exit, 1);
@@ -307,7 +312,8 @@ TEST_F(FleetTest, JobsIsRefusedOutsideAFleetAndOutOfRange) {
       {{"--tcp", "127.0.0.1:1", "get-clock", "--jobs", "2"}, "--jobs goes with --all"},
       {{"backup", "--all", "--jobs", "0", "x"}, "--jobs wants 1 to 256"},
       {{"get-clock", "--all", "--jobs", "many"}, "--jobs wants 1 to 256"},
-      {{"--tcp", "127.0.0.1:1", "set-clock", "--all"}, "set-clock --all takes every encoder's own connection"},
+      {{"--tcp", "127.0.0.1:1", "set-clock", "--all"},
+       "set-clock --all takes every encoder's own connection"},
   };
   for (const Row& row : rows) {
     const Outcome outcome = Run(row.args);

@@ -19,19 +19,19 @@
 #include "config/shell/location_database.h"
 #include "controls/ping.h"
 #include "process.h"
-#include "support/loopback.h"
-#include "support/temporary_folder.h"
 #include "row_name.h"
 #include "setup/assignment_table.h"
+#include "support/loopback.h"
+#include "support/temporary_folder.h"
 
 namespace tarvo::ctl {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ChildProcess;
-using testing::Outcome;
 using tarvo::test_support::ClosedLoopbackPort;
 using tarvo::test_support::ReadFile;
+using testing::ChildProcess;
+using testing::Outcome;
 
 // Short waits for the failure cases; a healthy exchange ends long before.
 const std::string kShortWait = "200";

@@ -5,7 +5,6 @@
 
 #include <QPushButton>
 #include <QString>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -37,7 +36,8 @@ class ConfigWindowFixture : public ::testing::Test {
   void AddEncoder(const std::string& location, const std::string& name, std::string tcp_file = {}) {
     const std::filesystem::path folder = work_.path() / "LocationData" / location / name;
     std::filesystem::create_directories(folder);
-    tarvo::test_support::WriteFile(folder / "tcp.txt", tcp_file.empty() ? TcpFile(server_->Port()) : tcp_file);
+    tarvo::test_support::WriteFile(folder / "tcp.txt",
+                                   tcp_file.empty() ? TcpFile(server_->Port()) : tcp_file);
   }
 
   ConfigMainDlg& Window() {

@@ -1,11 +1,10 @@
 // Renders TarvoConfig's windows in German and English into build/screenshots/
 // for people to look at; the assertions only check that each was written.
 #include <QApplication>
-#include <QTranslator>
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QTime>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +33,9 @@ class Screenshots : public ::testing::TestWithParam<const char*> {
     for (const char* encoder : {"Enc1", "Studio"}) {
       const fs::path folder = work_.path() / "LocationData" / "Hochberg" / encoder;
       fs::create_directories(folder);
-      WriteFile(folder / "tcp.txt", std::string(encoder) == "Enc1" ? "10.0.0.7\r\n4001\r\nTCP/IP\r\n3\r\n1\r\n"
-                                                                      : "\r\n\r\nCOM3\r\n4\r\n1\r\n");
+      WriteFile(folder / "tcp.txt", std::string(encoder) == "Enc1"
+                                        ? "10.0.0.7\r\n4001\r\nTCP/IP\r\n3\r\n1\r\n"
+                                        : "\r\n\r\nCOM3\r\n4\r\n1\r\n");
     }
     fs::create_directories(work_.path() / "LocationData" / "Talstation");
   }

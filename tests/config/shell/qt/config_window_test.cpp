@@ -1,7 +1,5 @@
 // TarvoConfig's main window driven as a user would, against the encoder
 // simulator in the same process over loopback TCP.
-#include "config/shell/qt/config_main_dlg.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +15,6 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTranslator>
-
 #include <memory>
 #include <string>
 
@@ -27,12 +24,13 @@
 #include "config/measure/qt/modulation_dlg.h"
 #include "config/pages/property_sheet.h"
 #include "config/shell/database_edits.h"
-#include "controls/qt/app_language.h"
+#include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
 #include "config/shell/qt/status_notice.h"
-#include "controls/qt/port_log.h"
 #include "config_window_fixture.h"
+#include "controls/qt/app_language.h"
+#include "controls/qt/port_log.h"
 #include "support/temporary_folder.h"
 #include "support/window_test_support.h"
 
@@ -131,10 +129,9 @@ TEST_F(ConfigWindowTest, SelectingLoadsTheNodesFilesAndLeavingSavesThem) {
   Select(Node("Berg", "Enc2", 2));
   Window().Records().preset.MaxDeviation = 71.5;
   Select(Node("Berg", "Enc2", 3));
-  const auto preset = device::PresetRecord::FromBytes(
-      std::span<const uint8_t, device::kPresetRecordSize>(
-          reinterpret_cast<const uint8_t*>(ReadFile(EncoderFile("Berg", "Enc2", "Preset-2.dat")).data()),
-          device::kPresetRecordSize));
+  const auto preset = device::PresetRecord::FromBytes(std::span<const uint8_t, device::kPresetRecordSize>(
+      reinterpret_cast<const uint8_t*>(ReadFile(EncoderFile("Berg", "Enc2", "Preset-2.dat")).data()),
+      device::kPresetRecordSize));
   EXPECT_EQ(preset.MaxDeviation, 71.5);
   EXPECT_EQ(preset.PresetNumber, 2);
 }
@@ -277,7 +274,8 @@ TEST_F(ConfigWindowTest, WindowKeepsTurningWhileAPresetIsReadAndLogsInOrder) {
   EXPECT_GT(elapsed, 500) << "the simulator's delay makes the read take a while";
   // Half the read: a loaded machine may hold the thread back for a while, a
   // window that waits on the encoder holds it for all of it.
-  EXPECT_LT(longest_gap * 2, elapsed) << "the event loop stalled for " << longest_gap << " of " << elapsed << " ms";
+  EXPECT_LT(longest_gap * 2, elapsed)
+      << "the event loop stalled for " << longest_gap << " of " << elapsed << " ms";
   EXPECT_TRUE(notice_seen.startsWith(QStringLiteral("Preset wird gelesen..."))) << notice_seen.toStdString();
   EXPECT_TRUE(notice_seen.contains(QStringLiteral(" / 28"))) << notice_seen.toStdString();
   EXPECT_FALSE(Window().Runner().Notice().isVisible());
@@ -364,9 +362,11 @@ TEST_F(ConfigWindowTest, StatusBarSaysWhatWasDoneToWhichEncoder) {
   ModalBoxes boxes;  // a new preset is all zeros: sent anyway when asked
   Select(Node("Berg", "Enc2", 3));
   Click("send");
-  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Preset 3 an Berg/Enc2 gesendet ("))) << line->text().toStdString();
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Preset 3 an Berg/Enc2 gesendet (")))
+      << line->text().toStdString();
   Click("read");
-  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Preset 3 von Berg/Enc2 gelesen ("))) << line->text().toStdString();
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Preset 3 von Berg/Enc2 gelesen (")))
+      << line->text().toStdString();
 
   // A failure repeats the link's first message, the cause, after what failed.
   server_->Stop();
@@ -374,8 +374,8 @@ TEST_F(ConfigWindowTest, StatusBarSaysWhatWasDoneToWhichEncoder) {
   Select(Node("Berg", "Enc1"));
   Click("read");
   ASSERT_FALSE(boxes.texts.isEmpty());
-  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Lesen der Einstellungen von Berg/Enc1 fehlgeschlagen: ") +
-                                      boxes.texts[0]))
+  EXPECT_TRUE(line->text().startsWith(
+      QStringLiteral("Lesen der Einstellungen von Berg/Enc1 fehlgeschlagen: ") + boxes.texts[0]))
       << line->text().toStdString();
 }
 
@@ -408,7 +408,8 @@ TEST_F(ConfigWindowTest, CancelOnTheNoticeEndsAReadOfASilentEncoderAtOnce) {
   EXPECT_TRUE(Window().Runner().LastOutcome().cancelled);
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
   auto* line = Find<QLabel>("lastOperation");
-  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Lesen von Preset 2 von Berg/Enc2 abgebrochen ("))) << line->text().toStdString();
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Lesen von Preset 2 von Berg/Enc2 abgebrochen (")))
+      << line->text().toStdString();
 }
 
 TEST(OperationStatusLine, EachOperationAndEnding) {
@@ -428,15 +429,31 @@ TEST(OperationStatusLine, EachOperationAndEnding) {
       {NoticeText::kReadingPreset, preset, done, "", "Preset 3 von Hochberg/Enc1 gelesen (14:02:11)"},
       {NoticeText::kWritingDevice, encoder, done, "", "Einstellungen an Hochberg/Enc1 gesendet (14:02:11)"},
       {NoticeText::kWritingClock, encoder, {0, false, 0, 0}, "", "Uhr von Hochberg/Enc1 gestellt (14:02:11)"},
-      {NoticeText::kReadingDevice, encoder, {-1, false, 3, 20}, "Keine Antwort!",
+      {NoticeText::kReadingDevice,
+       encoder,
+       {-1, false, 3, 20},
+       "Keine Antwort!",
        "Lesen der Einstellungen von Hochberg/Enc1 fehlgeschlagen: Keine Antwort! (14:02:11)"},
-      {NoticeText::kWritingPreset, preset, {-1, true, 12, 28}, "",
+      {NoticeText::kWritingPreset,
+       preset,
+       {-1, true, 12, 28},
+       "",
        "Senden von Preset 3 an Hochberg/Enc1 abgebrochen: 12 von 28 Werten geschrieben (14:02:11)"},
-      {NoticeText::kReadingPreset, preset, {-1, true, 5, 28}, "",
+      {NoticeText::kReadingPreset,
+       preset,
+       {-1, true, 5, 28},
+       "",
        "Lesen von Preset 3 von Hochberg/Enc1 abgebrochen (14:02:11)"},
       // The clock is one exchange: nothing to count.
-      {NoticeText::kWritingClock, encoder, {-1, true, 0, 0}, "", "Stellen der Uhr von Hochberg/Enc1 abgebrochen (14:02:11)"},
-      {NoticeText::kReadingClock, encoder, {-1, false, 0, 0}, "",
+      {NoticeText::kWritingClock,
+       encoder,
+       {-1, true, 0, 0},
+       "",
+       "Stellen der Uhr von Hochberg/Enc1 abgebrochen (14:02:11)"},
+      {NoticeText::kReadingClock,
+       encoder,
+       {-1, false, 0, 0},
+       "",
        "Lesen der Uhr von Hochberg/Enc1 fehlgeschlagen (14:02:11)"},
   };
   for (const Row& row : rows) {
@@ -543,7 +560,8 @@ TEST_F(ConfigWindowTest, PresetThatCannotBeSavedKeepsItsSelectionAndSaysWhy) {
   Select(Node("Berg", "Enc1", 5));
   EXPECT_EQ(Selected(), preset);
   ASSERT_EQ(boxes.texts.size(), 1);
-  EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Preset kann nicht gespeichert werden: "))) << boxes.texts[0].toStdString();
+  EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Preset kann nicht gespeichert werden: ")))
+      << boxes.texts[0].toStdString();
 }
 
 TEST_F(ConfigWindowTest, ClosingSavesTheNodeShownUnlessItsPageRefuses) {
