@@ -22,6 +22,7 @@
 #include "protocol/messages.h"
 #include "sim_test_support.h"
 #include "support/environment_guard.h"
+#include "support/temporary_folder.h"
 #include "tools/sim/serial_server.h"
 #include "tools/sim/tcp_server.h"
 
@@ -214,20 +215,6 @@ TEST_F(TcpServerTest, StopsWithClientsStillConnected) {
   EXPECT_LT(ConnectLoopback(server_->Port()), 0) << "no longer listening";
 }
 
-// A temporary ports directory, removed with everything in it.
-class PortsDir {
- public:
-  PortsDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sim-ports-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~PortsDir() { std::filesystem::remove_all(path_); }
-  std::string path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Opens the slave like a serial program: raw, at `baud`.
 int OpenLine(const std::string& path, speed_t baud) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -243,14 +230,14 @@ int OpenLine(const std::string& path, speed_t baud) {
 }
 
 TEST(SerialServerTest, LinksAnswersAndUnlinks) {
-  PortsDir dir;
+  tarvo::test_support::TemporaryFolder dir{"sim-ports"};
   Encoder encoder;
   std::string link;
   {
-    SerialServer server(encoder, {"COM7", dir.path(), 0});
+    SerialServer server(encoder, {"COM7", dir.path().string(), 0});
     ASSERT_EQ(server.Start(), 0) << server.LastError();
     link = server.LinkPath();
-    EXPECT_EQ(link, dir.path() + "/COM7");
+    EXPECT_EQ(link, dir.path().string() + "/COM7");
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), server.SlavePath());
 
     Fd fd(OpenLine(link, B9600));
@@ -282,28 +269,28 @@ TEST(SerialServerTest, AnswersOnlyAtTheRequiredSpeed) {
 }
 
 TEST(SerialServerTest, ReplacesOnlyLeftOverLinks) {
-  PortsDir dir;
+  tarvo::test_support::TemporaryFolder dir{"sim-ports"};
   Encoder encoder;
-  const std::string link = dir.path() + "/COM3";
+  const std::string link = dir.path().string() + "/COM3";
   std::filesystem::create_symlink("/dev/pts/98765", link);  // a crashed run's link
   {
-    SerialServer server(encoder, {"COM3", dir.path(), 0});
+    SerialServer server(encoder, {"COM3", dir.path().string(), 0});
     ASSERT_EQ(server.Start(), 0) << server.LastError();
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), server.SlavePath());
   }
   std::filesystem::create_symlink("/dev/null", link);  // someone's real mapping
-  SerialServer refused(encoder, {"COM3", dir.path(), 0});
+  SerialServer refused(encoder, {"COM3", dir.path().string(), 0});
   EXPECT_EQ(refused.Start(), -1);
   EXPECT_NE(refused.LastError().find("COM3"), std::string::npos);
   EXPECT_EQ(std::filesystem::read_symlink(link).string(), "/dev/null");
 }
 
 TEST(SerialServerTest, CloseAfterHangsUpAndRelinks) {
-  PortsDir dir;
+  tarvo::test_support::TemporaryFolder dir{"sim-ports"};
   EncoderOptions options;
   options.faults = FaultPlan({{FaultKind::kCloseAfter, 1, 1, INT_MAX}});
   Encoder encoder(options);
-  SerialServer server(encoder, {"COM4", dir.path(), 0});
+  SerialServer server(encoder, {"COM4", dir.path().string(), 0});
   ASSERT_EQ(server.Start(), 0) << server.LastError();
   Fd fd(OpenLine(server.LinkPath(), B9600));
   SendAll(fd.get(), WireFrame(protocol::RequestClock()));
@@ -313,7 +300,7 @@ TEST(SerialServerTest, CloseAfterHangsUpAndRelinks) {
     ::poll(nullptr, 0, 10);  // the hang-up happens on the server thread
   }
   ASSERT_EQ(server.Hangups(), 1);
-  const std::string link = dir.path() + "/COM4";
+  const std::string link = dir.path().string() + "/COM4";
   EXPECT_EQ(std::filesystem::read_symlink(link).string(), server.SlavePath());
   Fd again(OpenLine(link, B9600));
   SendAll(again.get(), WireFrame(protocol::RequestClock()));
@@ -321,12 +308,12 @@ TEST(SerialServerTest, CloseAfterHangsUpAndRelinks) {
 }
 
 TEST(SerialServerTest, PortOfAKilledClientIsFreeAgain) {
-  PortsDir dir;
+  tarvo::test_support::TemporaryFolder dir{"sim-ports"};
   Encoder encoder;
-  SerialServer server(encoder, {"COM6", dir.path(), 0});
+  SerialServer server(encoder, {"COM6", dir.path().string(), 0});
   ASSERT_EQ(server.Start(), 0) << server.LastError();
   ::tarvo::test_support::EnvironmentGuard environment;
-  environment.Set("TARVO_PORTS_DIR", dir.path());
+  environment.Set("TARVO_PORTS_DIR", dir.path().string());
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

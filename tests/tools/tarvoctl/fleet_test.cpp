@@ -98,18 +98,13 @@ class ReceivedMessages : public FrameLog {
 class FleetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tarvoctl-fleet-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(folder_.path().empty());
+    dir_ = folder_.path();
     fs::create_directories(dir_ / "config");
     fs::create_directories(dir_ / "ports");
   }
 
-  void TearDown() override {
-    sims_.clear();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { sims_.clear(); }
 
   std::map<std::string, std::string> Environment() const {
     return {{"XDG_CONFIG_HOME", (dir_ / "config").string()}, {"TARVO_PORTS_DIR", (dir_ / "ports").string()}};
@@ -148,6 +143,7 @@ class FleetTest : public ::testing::Test {
     return tool.Finish();
   }
 
+  test_support::TemporaryFolder folder_{"tarvoctl-fleet"};
   fs::path dir_;
 
  private:

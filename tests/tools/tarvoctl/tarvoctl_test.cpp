@@ -48,9 +48,8 @@ int CountLines(const std::string& text) {
 class TarvoctlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tarvoctl-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(folder_.path().empty());
+    dir_ = folder_.path();
     fs::create_directories(dir_ / "config");
     fs::create_directories(dir_ / "ports");
   }
@@ -60,8 +59,6 @@ class TarvoctlTest : public ::testing::Test {
       sim->Stop();
     }
     sims_.clear();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   std::map<std::string, std::string> Environment() const {
@@ -109,6 +106,7 @@ class TarvoctlTest : public ::testing::Test {
     return files;
   }
 
+  test_support::TemporaryFolder folder_{"tarvoctl-test"};
   fs::path dir_;
 
  private:
@@ -321,13 +319,13 @@ TEST_F(TarvoctlTest, RestoreChecksEveryFileBeforeSending) {
 class DatabaseTest : public TarvoctlTest {
  protected:
   void AddEncoder(const std::string& location, const std::string& encoder,
-                  const device::ConnectionSettings& settings) {
+                  const link::ConnectionSettings& settings) {
     const shell::LocationDatabase db(dir_);
     fs::create_directories(db.Root() / location / encoder);
     ASSERT_TRUE(db.WriteConnectionSettings({location, encoder}, settings));
   }
 
-  static device::ConnectionSettings Tcp(const std::string& host_and_port) {
+  static link::ConnectionSettings Tcp(const std::string& host_and_port) {
     const size_t colon = host_and_port.rfind(':');
     return {"TCP/IP", host_and_port.substr(0, colon), host_and_port.substr(colon + 1), 3, 1};
   }
