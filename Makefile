@@ -29,7 +29,13 @@ release: bootstrap
 package: release
 	@cd build/release && cpack -G DEB
 
-demo: release
+# Only the four programs the demo runs, so a newcomer sees the windows
+# without waiting for every test and benchmark to build first.
+DEMO_PROGRAMS = TarvoConfig TarvoSetup tarvoctl tarvo-encoder-sim
+
+demo: bootstrap
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) $(addprefix --target ,$(DEMO_PROGRAMS))
 	@scripts/demo build/release
 
 # Formatting, clang-tidy over the core libraries and the tools, every test under
@@ -40,8 +46,10 @@ test: build format-check tidy tsan-build
 	@ctest --preset tsan -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz-smoke
 
-# Every finding of .clang-tidy fails; a line-level NOLINT says why.
+# The folders' layers first (Qt only in qt/ folders), then every finding of
+# .clang-tidy fails; a line-level NOLINT says why.
 tidy: build
+	@scripts/check-layers
 	@scripts/run-clang-tidy build/dev $(JOBS)
 
 tsan-build: bootstrap
