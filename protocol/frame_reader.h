@@ -39,6 +39,16 @@ struct FrameReaderOptions {
   std::optional<std::size_t> hunt_limit;
 };
 
+// How both programs' serial links read a frame from a line that may carry
+// noise: repeated start bytes are the line re-synchronising, a full buffer
+// is the frame, and a hunt gives up after one buffer of bytes without a start.
+constexpr FrameReaderOptions SerialLineReading(std::size_t capacity) {
+  return {.capacity = capacity,
+          .start_in_frame = FrameReaderOptions::StartInFrame::kSkipRepeatedThenStore,
+          .when_full = FrameReaderOptions::WhenFull::kDeliver,
+          .hunt_limit = capacity - 1};
+}
+
 class FrameReader {
  public:
   enum class Step {

@@ -3,9 +3,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <limits>
-
-#include "comlink/result_codes.h"
 
 namespace tarvo::setup {
 namespace {
@@ -87,53 +84,6 @@ LinkSettings ToLinkSettings(const SetupSettings& s) {
 
 LinkSettings ReadLinkSettings(SettingsStore& store) {
   return ToLinkSettings(ReadSetupSettings(store));
-}
-
-int32_t LeadingNumber(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0) {
-    ++at;
-  }
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  int64_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    value = value * 10 + (text[at] - '0');
-    if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) {
-      break;
-    }
-  }
-  value = negative ? -value : value;
-  if (value > std::numeric_limits<int32_t>::max()) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (value < std::numeric_limits<int32_t>::min()) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(value);
-}
-
-char ParityLetter(std::string_view parity) {
-  if (parity == "even") {
-    return 'E';
-  }
-  if (parity == "odd") {
-    return 'O';
-  }
-  return 'N';
-}
-
-FlowPair HandshakeFlow(std::string_view handshake) {
-  if (handshake == "RTS/CTS") {
-    return {comlink::LINE_RTS, comlink::LINE_CTS};
-  }
-  if (handshake == "Xon/Xoff" || handshake == "XON/XOFF") {
-    return {comlink::LINE_XONXOFF, comlink::LINE_XONXOFF};
-  }
-  return {comlink::LINE_NONE, comlink::LINE_NONE};
 }
 
 std::span<const std::string_view> PortEntries() {

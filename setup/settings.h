@@ -1,7 +1,7 @@
 // The setup program's port settings: the values the port settings dialog
 // keeps, their defaults, and how a SetupLink turns them into line parameters.
 // Where they live is the SettingsStore's business (the registry on Windows,
-// Qt's settings file on Linux: common/qt/settings_store.h).
+// Qt's settings file on Linux: setup/store/qt/settings_store.h).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "comlink/line_words.h"
 #include "comlink/port_names.h"
+#include "common/text.h"
 
 namespace tarvo::setup {
 
@@ -94,20 +96,20 @@ LinkSettings ReadLinkSettings(SettingsStore& store);
 // Decimal text to integer the C library's way: leading blanks and a sign are
 // allowed, digits are read from there on, 0 when there are none. Values
 // beyond 32 bits stop at the nearest limit.
-int32_t LeadingNumber(std::string_view text);
+inline int32_t LeadingNumber(std::string_view text) {
+  return common::LeadingNumber(text, common::LeadingBlanks::kAny);
+}
 
 // "none" N, "even" E, "odd" O, anything else N; exact comparison.
-char ParityLetter(std::string_view parity);
+using comlink::ParityLetter;
 
 // Flow control for the input and output side, in the serial library's line
 // codes: "RTS/CTS" gives RTS in and CTS out, "Xon/Xoff" or "XON/XOFF" XON/XOFF
 // both ways, any other text (also "rts/cts") none both ways.
-struct FlowPair {
-  int input;
-  int output;
-  bool operator==(const FlowPair&) const = default;
-};
-FlowPair HandshakeFlow(std::string_view handshake);
+using comlink::FlowPair;
+inline FlowPair HandshakeFlow(std::string_view handshake) {
+  return comlink::HandshakeFlow(handshake, comlink::XonXoffCapitals::kAccepted);
+}
 
 // "COM1" to "COM66" give port numbers 0 to 65; every other name gives
 // kNoSuchPort, which no port has.

@@ -4,25 +4,16 @@
 #include <thread>
 
 #include "comlink/comm_link.h"
-#include "comlink/line_control.h"
-#include "comlink/line_settings.h"
-#include "comlink/serial_port.h"
 #include "protocol/frame.h"
 #include "protocol/frame_reader.h"
 
 namespace tarvo::setup {
 namespace {
 
-constexpr int kReceiveQueue = 4096;
-constexpr int kTransmitQueue = 2048;
 // Noise before a frame is given up on after a frame's worth of bytes; start
 // bytes right after the first are the line re-synchronising; a frame without
 // a stop byte ends when the buffer is full.
-constexpr protocol::FrameReaderOptions kFrameReading{
-    .capacity = kReadCapacity,
-    .start_in_frame = protocol::FrameReaderOptions::StartInFrame::kSkipRepeatedThenStore,
-    .when_full = protocol::FrameReaderOptions::WhenFull::kDeliver,
-    .hunt_limit = kReadCapacity - 1};
+constexpr protocol::FrameReaderOptions kFrameReading = protocol::SerialLineReading(kReadCapacity);
 
 }  // namespace
 
@@ -34,39 +25,14 @@ SetupLink::~SetupLink() {
 }
 
 int SetupLink::OpenPort() {
-  ClosePort();
-  port_ = std::make_unique<comlink::SerialPort>(PortNumberFromName(settings_.port_name), kReceiveQueue,
-                                                kTransmitQueue);
-  link_ = std::make_unique<comlink::CommLink>(port_.get());
-  uint16_t line_errors = 0;
-  if (link_->GetLineErrors(line_errors) != 0) {
-    ClosePort();
+  const comlink::LineParameters line{.baud = static_cast<unsigned>(settings_.speed),
+                                     .data_bits = settings_.data_bits,
+                                     .parity = settings_.parity,
+                                     .stop_bits = settings_.stop_bits,
+                                     .flow = HandshakeFlow(settings_.handshake)};
+  if (session_.Open(PortNumberFromName(settings_.port_name), line) != 0) {
     return -1;
   }
-
-  // Each setter applies at once; a refused value leaves the previous one and
-  // is kept as the port's last error, which the check below reports.
-  line_settings_ = std::make_unique<comlink::LineSettings>(link_.get());
-  line_settings_->SetBaud(static_cast<unsigned>(settings_.speed));
-  line_settings_->SetDataBits(settings_.data_bits);
-  line_settings_->SetParity(settings_.parity);
-  line_settings_->SetStopBits(settings_.stop_bits);
-  line_settings_->Bind(link_.get());
-  if (link_->GetLineErrors(line_errors) != 0) {
-    ClosePort();
-    return -1;
-  }
-
-  line_control_ = std::make_unique<comlink::LineControl>(link_.get());
-  const FlowPair flow = HandshakeFlow(settings_.handshake);
-  line_control_->SetFlow(flow.input, flow.output);
-  if (link_->GetLineErrors(line_errors) != 0) {
-    ClosePort();
-    return -1;
-  }
-
-  link_->FlushInput(0);
-  link_->FlushOutput();
   if (!Pause(timing_.settle)) {
     ClosePort();
     return -1;
@@ -75,17 +41,7 @@ int SetupLink::OpenPort() {
 }
 
 void SetupLink::ClosePort() {
-  // Companions first, the port last: they restore the line through it.
-  if (line_control_) {
-    line_control_->Restore();
-    line_control_.reset();
-  }
-  if (line_settings_) {
-    line_settings_->Restore();
-    line_settings_.reset();
-  }
-  link_.reset();
-  port_.reset();
+  session_.Close();
 }
 
 int SetupLink::WriteFrame(std::span<const uint8_t> frame) {
@@ -94,7 +50,7 @@ int SetupLink::WriteFrame(std::span<const uint8_t> frame) {
   }
   int refusals = 0;
   for (const uint8_t byte : frame) {
-    while (link_->WriteChar(static_cast<char>(byte)) != 0) {
+    while (session_.Link()->WriteChar(static_cast<char>(byte)) != 0) {
       if (++refusals > timing_.refusal_limit) {
         return -1;
       }
@@ -121,7 +77,7 @@ int SetupLink::ReadFrame(std::span<uint8_t> buffer, size_t& length) {
     if (Cancelled()) {
       return -1;
     }
-    if (link_->InputCount() != 0) {
+    if (session_.Link()->InputCount() != 0) {
       const int byte = ReadByte();
       if (byte < 0) {
         return -1;
@@ -153,7 +109,7 @@ bool SetupLink::PollOnce() {
   // Wakes early when a byte arrives, but a silent poll lasts the whole
   // interval, so that the time-out is not reached before its time.
   const auto end = std::chrono::steady_clock::now() + timing_.poll;
-  const int waiting = link_->WaitReadable(static_cast<int>(timing_.poll.count()));
+  const int waiting = session_.Link()->WaitReadable(static_cast<int>(timing_.poll.count()));
   if (waiting < 0) {
     return false;
   }
@@ -167,7 +123,7 @@ bool SetupLink::PollOnce() {
 }
 
 int SetupLink::ReadByte() {
-  const int byte = link_->ReadChar(timing_.read_char_timeout_ms);
+  const int byte = session_.Link()->ReadChar(timing_.read_char_timeout_ms);
   return byte >= 0 ? byte : -1;
 }
 

@@ -8,18 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <span>
 
+#include "comlink/port_session.h"
 #include "protocol/frame.h"
 #include "setup/settings.h"
-
-namespace tarvo::comlink {
-class SerialPort;
-class CommLink;
-class LineSettings;
-class LineControl;
-}  // namespace tarvo::comlink
 
 namespace tarvo::setup {
 
@@ -58,7 +51,7 @@ class SetupLink {
   // Puts back flow control and line parameters and releases the port; safe
   // to call when nothing is open.
   void ClosePort();
-  bool IsOpen() const { return link_ != nullptr; }
+  bool IsOpen() const { return session_.IsOpen(); }
 
   // Hands the frame over byte by byte, pausing after each. A byte the
   // transmit queue refuses is offered again after a pause; more than 300
@@ -83,10 +76,7 @@ class SetupLink {
   LinkSettings settings_;
   LinkTiming timing_;
   const std::atomic<bool>* cancel_;
-  std::unique_ptr<comlink::SerialPort> port_;
-  std::unique_ptr<comlink::CommLink> link_;
-  std::unique_ptr<comlink::LineSettings> line_settings_;
-  std::unique_ptr<comlink::LineControl> line_control_;
+  comlink::PortSession session_;
 };
 
 }  // namespace tarvo::setup

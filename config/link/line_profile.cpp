@@ -1,7 +1,5 @@
 #include "config/link/line_profile.h"
 
-#include <climits>
-
 #include "common/config_folder.h"
 
 namespace tarvo::link {
@@ -14,42 +12,6 @@ std::string_view Lookup(const ProfileKeys& keys, std::string_view key, std::stri
 }
 
 }  // namespace
-
-int ProfileNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) {
-      value = static_cast<long long>(INT_MAX) + 1;
-    }
-  }
-  if (negative) {
-    value = -value;
-  }
-  if (value > INT_MAX) {
-    return INT_MAX;
-  }
-  return static_cast<int>(value);
-}
-
-char ParityLetter(std::string_view text) {
-  if (text == "even") {
-    return 'E';
-  }
-  if (text == "odd") {
-    return 'O';
-  }
-  return 'N';
-}
 
 LineProfile LineProfileFromKeys(const ProfileKeys& keys) {
   LineProfile profile;

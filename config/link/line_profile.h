@@ -10,16 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "comlink/line_words.h"
 #include "common/ini_section.h"
+#include "common/text.h"
 
 namespace tarvo::link {
 
 // Keys and values of one profile section, as texts.
 using ProfileKeys = common::IniValues;
-
-// Handshake texts that switch flow control on; anything else means none.
-inline constexpr std::string_view kHandshakeRtsCts = "RTS/CTS";
-inline constexpr std::string_view kHandshakeXonXoff = "Xon/Xoff";
 
 struct LineProfile {
   // Kept for completeness: the link always replaces them by the encoder's own
@@ -38,14 +36,22 @@ struct LineProfile {
   bool operator==(const LineProfile&) const = default;
 };
 
-// A profile number as the system reads it: optional blanks, an optional sign,
-// then decimal digits up to the first other character; text without digits
-// gives 0. Values beyond the int range saturate.
-int ProfileNumber(std::string_view text);
+// A profile number as the system reads it: optional spaces and tabs, an
+// optional sign, then decimal digits up to the first other character; text
+// without digits gives 0. Values beyond the int range saturate.
+inline int ProfileNumber(std::string_view text) {
+  return common::LeadingNumber(text, common::LeadingBlanks::kSpaceOrTab);
+}
 
 // The parity letter of a "Parity" text: "none" N, "even" E, "odd" O, any other
 // text (also "Even") N.
-char ParityLetter(std::string_view text);
+using comlink::ParityLetter;
+
+// The flow pair of a "Handshake" text: only "RTS/CTS" and "Xon/Xoff" switch
+// flow control on.
+inline comlink::FlowPair ProfileFlow(std::string_view handshake) {
+  return comlink::HandshakeFlow(handshake, comlink::XonXoffCapitals::kIgnored);
+}
 
 // The line settings the keys describe; a missing key takes its default.
 // Key names are found whatever their letter case; the words of the values

@@ -5,9 +5,6 @@
 #include <thread>
 
 #include "comlink/comm_link.h"
-#include "comlink/line_control.h"
-#include "comlink/line_settings.h"
-#include "comlink/result_codes.h"
 #include "comlink/serial_port.h"
 #include "protocol/frame.h"
 #include "protocol/frame_reader.h"
@@ -16,24 +13,14 @@ namespace tarvo::link {
 
 namespace {
 
-constexpr int kReceiveQueue = 4096;
-constexpr int kTransmitQueue = 2048;
 // Noise before a frame is given up on after a frame's worth of bytes; start
 // bytes right after the first are the line re-synchronising; a frame without
 // a stop byte ends when the buffer is full.
-constexpr protocol::FrameReaderOptions kFrameReading{
-    .capacity = SerialChannel::kReadCapacity,
-    .start_in_frame = protocol::FrameReaderOptions::StartInFrame::kSkipRepeatedThenStore,
-    .when_full = protocol::FrameReaderOptions::WhenFull::kDeliver,
-    .hunt_limit = SerialChannel::kReadCapacity - 1};
+constexpr protocol::FrameReaderOptions kFrameReading =
+    protocol::SerialLineReading(SerialChannel::kReadCapacity);
 constexpr std::array<int, 6> kBaudRates = {1200, 2400, 4800, 9600, 19200, 38400};
 
 using Clock = std::chrono::steady_clock;
-
-bool LineIsClean(comlink::CommLink& link) {
-  std::uint16_t word = 0;
-  return link.GetLineErrors(word) == comlink::COMLINK_OK;
-}
 
 }  // namespace
 
@@ -60,52 +47,18 @@ int SerialChannel::OpenPort() {
   if (baud_ <= 0) {
     return -1;
   }
-  port_ = std::make_unique<comlink::SerialPort>(SerialPortNumber(port_name_), kReceiveQueue, kTransmitQueue);
-  comm_link_ = std::make_unique<comlink::CommLink>(port_.get());
-  if (!LineIsClean(*comm_link_)) {
-    ClosePort();
-    return -1;
-  }
-
-  // Binding applies 1200 8N1 at once; each setting after it is applied on its
-  // own, and a value the port refuses leaves the previous one in force. The
-  // second Bind makes the values now in force the ones put back at close.
-  line_settings_ = std::make_unique<comlink::LineSettings>(comm_link_.get());
-  line_settings_->SetBaud(static_cast<unsigned>(baud_));
-  line_settings_->SetDataBits(profile_.DataBits);
-  line_settings_->SetParity(profile_.Parity);
-  line_settings_->SetStopBits(profile_.StopBits);
-  line_settings_->Bind(comm_link_.get());
-  if (!LineIsClean(*comm_link_)) {
-    ClosePort();
-    return -1;
-  }
-
-  line_control_ = std::make_unique<comlink::LineControl>(comm_link_.get());
-  if (profile_.Handshake == kHandshakeRtsCts) {
-    line_control_->SetFlow(comlink::LINE_RTS, comlink::LINE_CTS);
-  } else if (profile_.Handshake == kHandshakeXonXoff) {
-    line_control_->SetFlow(comlink::LINE_XONXOFF, comlink::LINE_XONXOFF);
-  } else {
-    line_control_->SetFlow(comlink::LINE_NONE, comlink::LINE_NONE);
-  }
-  if (!LineIsClean(*comm_link_)) {
-    ClosePort();
-    return -1;
-  }
-
-  comm_link_->FlushInput(0);
-  comm_link_->FlushOutput();
-  return 0;
+  const comlink::LineParameters line{.baud = static_cast<unsigned>(baud_),
+                                     .data_bits = profile_.DataBits,
+                                     .parity = profile_.Parity,
+                                     .stop_bits = profile_.StopBits,
+                                     .flow = ProfileFlow(profile_.Handshake)};
+  return session_.Open(SerialPortNumber(port_name_), line);
 }
 
 int SerialChannel::ClosePort() {
   pending_begin_ = 0;
   pending_end_ = 0;
-  line_control_.reset();
-  line_settings_.reset();
-  comm_link_.reset();
-  port_.reset();
+  session_.Close();
   return 0;
 }
 
@@ -116,7 +69,7 @@ int SerialChannel::WriteFrame(std::span<const uint8_t> frame) {
   size_t sent = 0;
   int refusals = 0;
   while (sent < frame.size()) {
-    const int accepted = comm_link_->Write(frame.data() + sent, static_cast<int>(frame.size() - sent));
+    const int accepted = session_.Link()->Write(frame.data() + sent, static_cast<int>(frame.size() - sent));
     if (accepted > 0) {
       sent += static_cast<size_t>(accepted);
     }
@@ -143,7 +96,7 @@ int SerialChannel::FillPending(Clock::time_point& quiet_since) {
     // slices, since nothing can wake the port's wait from outside.
     const auto slice =
         cancel_.stop_possible() ? std::min<decltype(left)>(left, kCancelPollSlice.count()) : left;
-    const int ready = left > 0 ? comm_link_->WaitReadable(static_cast<int>(slice)) : 1;
+    const int ready = left > 0 ? session_.Link()->WaitReadable(static_cast<int>(slice)) : 1;
     if (ready < 0) {
       return -1;
     }
@@ -151,7 +104,7 @@ int SerialChannel::FillPending(Clock::time_point& quiet_since) {
       // One call takes whatever the port has queued: at 38400 baud a frame
       // is there in a few milliseconds, and reading it byte by byte cost
       // more than the line itself.
-      const int got = port_->Read(pending_.data(), static_cast<int>(pending_.size()));
+      const int got = session_.Port()->Read(pending_.data(), static_cast<int>(pending_.size()));
       if (got > 0) {
         pending_begin_ = 0;
         pending_end_ = static_cast<size_t>(got);

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -13,17 +12,11 @@
 #include <utility>
 
 #include "comlink/port_names.h"
+#include "comlink/port_session.h"
 #include "config/link/line_profile.h"
 #include "config/link/link_timings.h"
 #include "protocol/frame.h"
 #include "protocol/reporting.h"
-
-namespace tarvo::comlink {
-class CommLink;
-class LineControl;
-class LineSettings;
-class SerialPort;
-}  // namespace tarvo::comlink
 
 namespace tarvo::link {
 
@@ -67,7 +60,7 @@ class SerialChannel {
   int OpenPort();
   // Puts back what the port had before and releases it; 0, also when closed.
   int ClosePort();
-  bool IsOpen() const { return comm_link_ != nullptr; }
+  bool IsOpen() const { return session_.IsOpen(); }
 
   // Hands the frame to the transmit queue; 0, or -1 when the channel is not
   // open or the port refused bytes more than kMaxWriteRefusals times (a
@@ -100,11 +93,7 @@ class SerialChannel {
   int baud_ = 9600;
   std::chrono::milliseconds silence_limit_ = LinkTimings{}.serial_silence;
   std::stop_token cancel_;
-  // Destroyed in the reverse order of their declaration by ClosePort.
-  std::unique_ptr<comlink::SerialPort> port_;
-  std::unique_ptr<comlink::CommLink> comm_link_;
-  std::unique_ptr<comlink::LineSettings> line_settings_;
-  std::unique_ptr<comlink::LineControl> line_control_;
+  comlink::PortSession session_;
   // Bytes read from the port and not yet cut into frames; dropped at close.
   std::array<uint8_t, kPendingCapacity> pending_{};
   size_t pending_begin_ = 0;

@@ -12,9 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "comlink/result_codes.h"
-#include "common/qt/settings_store.h"
 #include "row_name.h"
+#include "setup/store/qt/settings_store.h"
 #include "support/environment_guard.h"
 #include "support/temporary_folder.h"
 
@@ -106,58 +105,6 @@ TEST(SetupSettingsTest, LongNamesAreCut) {
   EXPECT_EQ(link.port_name.size(), 51u);
   EXPECT_EQ(link.handshake.size(), 50u);
 }
-
-struct NumberRow {
-  const char* name;
-  const char* text;
-  int32_t value;
-};
-
-class LeadingNumberTest : public ::testing::TestWithParam<NumberRow> {};
-
-TEST_P(LeadingNumberTest, Converts) {
-  EXPECT_EQ(LeadingNumber(GetParam().text), GetParam().value);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, LeadingNumberTest,
-    ::testing::Values(NumberRow{"plain", "19200", 19200}, NumberRow{"empty speed entry", "", 0},
-                      NumberRow{"no digits", "fast", 0}, NumberRow{"trailing text", "9600 baud", 9600},
-                      NumberRow{"leading blanks", "  4800", 4800}, NumberRow{"sign", "-7", -7},
-                      NumberRow{"too large stops at the limit", "99999999999", 2147483647},
-                      NumberRow{"too small stops at the limit", "-99999999999", -2147483647 - 1}),
-    testing::RowName());
-
-TEST(ParityLetterTest, ExactWordsOnly) {
-  EXPECT_EQ(ParityLetter("none"), 'N');
-  EXPECT_EQ(ParityLetter("even"), 'E');
-  EXPECT_EQ(ParityLetter("odd"), 'O');
-  EXPECT_EQ(ParityLetter("Even"), 'N');
-  EXPECT_EQ(ParityLetter("mark"), 'N');
-  EXPECT_EQ(ParityLetter(""), 'N');
-}
-
-struct FlowRow {
-  const char* name;
-  const char* handshake;
-  FlowPair flow;
-};
-
-class HandshakeFlowTest : public ::testing::TestWithParam<FlowRow> {};
-
-TEST_P(HandshakeFlowTest, GivesTheLineCodes) {
-  EXPECT_EQ(HandshakeFlow(GetParam().handshake), GetParam().flow);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HandshakeFlowTest,
-    ::testing::Values(FlowRow{"rts cts", "RTS/CTS", {comlink::LINE_RTS, comlink::LINE_CTS}},
-                      FlowRow{"xon xoff upper", "XON/XOFF", {comlink::LINE_XONXOFF, comlink::LINE_XONXOFF}},
-                      FlowRow{"xon xoff mixed", "Xon/Xoff", {comlink::LINE_XONXOFF, comlink::LINE_XONXOFF}},
-                      FlowRow{"rts cts lower case", "rts/cts", {comlink::LINE_NONE, comlink::LINE_NONE}},
-                      FlowRow{"none", "none", {comlink::LINE_NONE, comlink::LINE_NONE}},
-                      FlowRow{"xon xoff lower case", "xon/xoff", {comlink::LINE_NONE, comlink::LINE_NONE}}),
-    testing::RowName());
 
 struct PortRow {
   const char* name;

@@ -69,16 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                 })}),
     tarvo::testing::RowName{});
 
-TEST(ProfileNumberTest, ReadsLikeTheSystemsDecimalConversion) {
-  EXPECT_EQ(ProfileNumber("8"), 8);
-  EXPECT_EQ(ProfileNumber("  -12x"), -12);
-  EXPECT_EQ(ProfileNumber("+7"), 7);
-  EXPECT_EQ(ProfileNumber(""), 0);
-  EXPECT_EQ(ProfileNumber("x1"), 0);
-  EXPECT_EQ(ProfileNumber("99999999999999"), 2147483647);
-  EXPECT_EQ(ProfileNumber("-99999999999999"), -2147483647 - 1);
-}
-
 // A temporary configuration tree with user and system profile folders.
 class ProfileFilesTest : public ::testing::Test {
  protected:
