@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/qt/settings_store.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/program_start.h"
 #include "setup/qt/setup_main_dlg.h"
+#include "setup/store/qt/settings_store.h"
 
 int main(int argc, char** argv) {
   tarvo::controls::SetProgramIdentity({QStringLiteral("TarvoSetup"), QStringLiteral("de.velmar.TarvoSetup"),

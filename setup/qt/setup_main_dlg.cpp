@@ -1,7 +1,6 @@
 #include "setup/qt/setup_main_dlg.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,7 +27,7 @@
 #include "setup/qt/data_com.h"
 #include "setup/qt/function_dlg.h"
 #include "setup/qt/port_settings.h"
-#include "setup/qt/setup_rules.h"
+#include "setup/setup_rules.h"
 
 namespace tarvo::setup {
 namespace {
@@ -502,31 +501,13 @@ void COrvelSetupDlg::done(int result) {
 }
 
 void COrvelSetupDlg::ShowAbout() {
-  CAboutDlg about(this);
+  controls::CAboutDlg about(About(), this);
   about.exec();
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("CAboutDlg"));
-  setWindowTitle(German("Info über TarvoSetup"));
-  auto* icon = new QLabel(this);
-  icon->setObjectName(QStringLiteral("icon"));
-  icon->setPixmap(QIcon(QString::fromLatin1(kIcon)).pixmap(48, 48));
-  icon->setAccessibleName(German("Programmsymbol"));
-  auto* version = new QLabel(German("TarvoSetup Version 1.4"), this);
-  version->setObjectName(QStringLiteral("version"));
-  auto* top = new QHBoxLayout;
-  top->addWidget(icon, 0, Qt::AlignTop);
-  top->addWidget(version, 1);
-  top->setSpacing(16);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(German("OK"));
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  buttons->button(QDialogButtonBox::Ok)->setAccessibleName(German("OK"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addWidget(buttons);
+controls::AboutText COrvelSetupDlg::About() {
+  return {German("Info über TarvoSetup"), QString::fromLatin1(kIcon), German("Programmsymbol"),
+          German("TarvoSetup Version 1.4"), QString()};
 }
 
 }  // namespace tarvo::setup

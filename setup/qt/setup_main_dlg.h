@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "controls/qt/about_dlg.h"
 #include "setup/assignment_table.h"
 #include "setup/setup_link.h"
 #include "setup/table_changes.h"
@@ -87,6 +88,9 @@ class COrvelSetupDlg : public QDialog {
   void ShowPortLog();
   void ShowFunctions();
   void ShowAbout();
+  // What the about box says: "Info über TarvoSetup", the program icon and
+  // "TarvoSetup Version 1.4", in German only like the main window.
+  static controls::AboutText About();
   // "Laden" first asks about unsaved changes (see MayDiscardChanges).
   void Load();
   // 0 when the table was saved, -1 when the file dialog was cancelled or the
@@ -152,14 +156,6 @@ class COrvelSetupDlg : public QDialog {
   QPushButton* default_button_;
   controls::PortLog* port_log_ = nullptr;
   FunctionDlg* function_dlg_ = nullptr;
-};
-
-// The about box: program icon, "TarvoSetup Version 1.4", OK.
-class CAboutDlg : public QDialog {
-  Q_OBJECT
-
- public:
-  explicit CAboutDlg(QWidget* parent = nullptr);
 };
 
 }  // namespace tarvo::setup

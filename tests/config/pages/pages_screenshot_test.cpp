@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/pages/property_sheet.h"
+#include "config/pages/qt/property_sheet.h"
 #include "controls/qt/app_language.h"
 #include "support/screenshot.h"
 

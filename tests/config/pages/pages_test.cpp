@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "config/pages/encoder_list_pages.h"
-#include "config/pages/property_sheet.h"
+#include "config/pages/qt/encoder_list_pages.h"
+#include "config/pages/qt/property_sheet.h"
 #include "config/pages/value_ranges.h"
 #include "controls/qt/edit_value_dlg.h"
 #include "controls/qt/list_ctrl.h"

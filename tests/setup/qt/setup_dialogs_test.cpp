@@ -14,13 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/qt/settings_store.h"
 #include "controls/qt/port_log.h"
 #include "protocol/command_text.h"
 #include "setup/qt/check_conn.h"
 #include "setup/qt/data_com.h"
 #include "setup/qt/setup_main_dlg.h"
 #include "setup/sim_fixture.h"
+#include "setup/store/qt/settings_store.h"
 #include "support/temporary_folder.h"
 #include "support/window_test_support.h"
 

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/qt/settings_store.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/port_log.h"
 #include "setup/qt/check_conn.h"
@@ -20,6 +19,7 @@
 #include "setup/qt/port_settings.h"
 #include "setup/qt/setup_main_dlg.h"
 #include "setup/sim_fixture.h"
+#include "setup/store/qt/settings_store.h"
 #include "support/modal_answerer.h"
 #include "support/screenshot.h"
 #include "support/temporary_folder.h"
@@ -101,7 +101,7 @@ TEST_P(SetupScreenshots, MainWindowReferenceAndAbout) {
   ASSERT_NE(window.FunctionWindow(), nullptr);
   SaveScreenshot(*window.FunctionWindow(), Name("functions"));
 
-  CAboutDlg about(&window);
+  controls::CAboutDlg about(COrvelSetupDlg::About(), &window);
   SaveScreenshot(about, Name("about"));
 
   // The question before closing with unsaved changes, kept open by its

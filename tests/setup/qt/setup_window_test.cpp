@@ -26,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/qt/settings_store.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/mask_edit.h"
 #include "controls/qt/port_log.h"
@@ -35,6 +34,7 @@
 #include "setup/qt/function_dlg.h"
 #include "setup/qt/port_settings.h"
 #include "setup/qt/setup_main_dlg.h"
+#include "setup/store/qt/settings_store.h"
 #include "support/environment_guard.h"
 #include "support/modal_answerer.h"
 #include "support/temporary_folder.h"

@@ -1,4 +1,4 @@
-#include "config/pages/property_sheet.h"
+#include "config/pages/qt/property_sheet.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -8,11 +8,11 @@
 #include <QTabBar>
 #include <algorithm>
 
-#include "config/pages/adjust_prop.h"
-#include "config/pages/encoder_list_pages.h"
-#include "config/pages/preset_pages.h"
-#include "config/pages/rtc_prop.h"
-#include "config/pages/simple_pages.h"
+#include "config/pages/qt/adjust_prop.h"
+#include "config/pages/qt/encoder_list_pages.h"
+#include "config/pages/qt/preset_pages.h"
+#include "config/pages/qt/rtc_prop.h"
+#include "config/pages/qt/simple_pages.h"
 #include "config/pages/value_ranges.h"
 
 namespace tarvo::pages {
@@ -58,9 +58,10 @@ MyPropertySheet::MyPropertySheet(shell::ParameterRecords& records, PageHost& hos
   }
   // Wide enough for every tab of the largest set in the language shown, so
   // no tab hides behind scroll arrows.
-  ShowPresetPages();
+  // Qualified: in the constructor these are this class's own, and say so.
+  MyPropertySheet::ShowPresetPages();
   widest_tab_row_ = tabBar()->sizeHint().width();
-  ShowLocationPage();
+  MyPropertySheet::ShowLocationPage();
   connect(this, &QTabWidget::currentChanged, this, &MyPropertySheet::OnCurrentChanged);
 }
 

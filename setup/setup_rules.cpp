@@ -1,4 +1,4 @@
-#include "setup/qt/setup_rules.h"
+#include "setup/setup_rules.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "common/qt/settings_store.h"
+#include "setup/store/qt/settings_store.h"
 
 #include <QSettings>
 #include <QString>

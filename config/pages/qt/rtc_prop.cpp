@@ -1,4 +1,4 @@
-#include "config/pages/rtc_prop.h"
+#include "config/pages/qt/rtc_prop.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

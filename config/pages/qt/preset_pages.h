@@ -7,7 +7,7 @@
 // encoder checks what it receives). Levels are kept in kHz and shown in the
 // encoder's level unit; the analog threshold always in dBu.
 
-#include "config/pages/property_page.h"
+#include "config/pages/qt/property_page.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "config/pages/property_page.h"
+#include "config/pages/qt/property_page.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "config/pages/property_page.h"
+#include "config/pages/qt/property_page.h"
 
 class QComboBox;
 class QDateEdit;

@@ -2,7 +2,7 @@
 
 // The page without controls of its own: the location page.
 
-#include "config/pages/property_page.h"
+#include "config/pages/qt/property_page.h"
 
 namespace tarvo::pages {
 

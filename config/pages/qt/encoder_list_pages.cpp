@@ -1,4 +1,4 @@
-#include "config/pages/encoder_list_pages.h"
+#include "config/pages/qt/encoder_list_pages.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "config/pages/page_widgets.h"
 #include "config/pages/preset_fields.h"
+#include "config/pages/qt/page_widgets.h"
 #include "controls/qt/edit_value_dlg.h"
 #include "controls/qt/list_ctrl.h"
 

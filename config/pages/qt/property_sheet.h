@@ -9,7 +9,7 @@
 #include <QTabWidget>
 #include <vector>
 
-#include "config/pages/property_page.h"
+#include "config/pages/qt/property_page.h"
 #include "config/pages/value_ranges.h"
 #include "config/shell/main_window_model.h"
 

@@ -1,4 +1,4 @@
-#include "config/pages/preset_pages.h"
+#include "config/pages/qt/preset_pages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "config/pages/page_widgets.h"
 #include "config/pages/preset_fields.h"
+#include "config/pages/qt/page_widgets.h"
 #include "controls/qt/mask_edit.h"
 
 namespace tarvo::pages {

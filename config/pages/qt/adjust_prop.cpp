@@ -1,4 +1,4 @@
-#include "config/pages/adjust_prop.h"
+#include "config/pages/qt/adjust_prop.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "config/pages/property_page.h"
+#include "config/pages/qt/property_page.h"
 
 class QComboBox;
 

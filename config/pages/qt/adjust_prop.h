@@ -4,7 +4,7 @@
 // menu language, input sensitivity) and the input status last read from the
 // encoder. The only page that checks its input; leaving it saves device.dat.
 
-#include "config/pages/property_page.h"
+#include "config/pages/qt/property_page.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "config/pages/simple_pages.h"
+#include "config/pages/qt/simple_pages.h"
 
 namespace tarvo::pages {
 
