@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config/device/connection_settings.h"
+#include "config/link/connection_settings.h"
 #include "config/shell/location_database.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  tarvo::device::ConnectionSettings settings;
+  tarvo::link::ConnectionSettings settings;
   settings.PortName.clear();
   settings.IpAddress.clear();
   settings.TcpPort.clear();

@@ -170,11 +170,6 @@ uint8_t PresetByte(const PresetRecord& preset) {
 
 }  // namespace
 
-void ConfigureLink(DeviceLink& link, const ConnectionSettings& settings) {
-  link.Configure(settings.PortName, settings.IpAddress, settings.TcpPort, settings.SpeedIndex,
-                 settings.ReadAck);
-}
-
 int ReadPreset(DeviceLink& link, PresetRecord& preset, ProgressNotice* notice) {
   OperationScope scope(link, notice);
   if (!scope.Begin(NoticeText::kReadingPreset, true)) {

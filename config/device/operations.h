@@ -22,15 +22,11 @@
 #include <array>
 #include <cstdint>
 
-#include "config/device/connection_settings.h"
 #include "config/device/records.h"
 #include "config/link/device_link.h"
 #include "protocol/reporting.h"
 
 namespace tarvo::device {
-
-// Hands one encoder's connection settings to the link.
-void ConfigureLink(link::DeviceLink& link, const ConnectionSettings& settings);
 
 // `notice` (may be null) shows the operation's line while it runs and is
 // hidden again when it ends, also after a failure.

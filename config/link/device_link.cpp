@@ -20,6 +20,14 @@ DeviceLink::DeviceLink(MessageSink& messages, FrameLog* frame_log, LineProfile p
   SetTimings(LinkTimings{});
 }
 
+DeviceLink::DeviceLink(const ConnectionSettings& connection, LineProfile profile, const LinkTimings& timings,
+                       MessageSink& messages, FrameLog* frame_log)
+    : DeviceLink(messages, frame_log, std::move(profile)) {
+  SetTimings(timings);
+  Configure(connection.PortName, connection.IpAddress, connection.TcpPort, connection.SpeedIndex,
+            connection.ReadAck);
+}
+
 DeviceLink::~DeviceLink() {
   CloseLink();
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/link/connection_settings.h"
 #include "config/link/line_profile.h"
 #include "config/link/link_timings.h"
 #include "config/link/serial_channel.h"
@@ -31,15 +32,16 @@
 
 namespace tarvo::link {
 
-// The port name that selects the TCP transport (compared exactly).
-inline constexpr std::string_view kTcpPortName = "TCP/IP";
-
 class DeviceLink {
  public:
   // `messages` shows the warnings; `frame_log` (may be null) receives every
   // frame exchanged; `profile` holds the program-wide serial line settings
   // (read them with LoadLineProfile for every link).
   explicit DeviceLink(MessageSink& messages, FrameLog* frame_log = nullptr, LineProfile profile = {});
+  // The link of one operation on the encoder `connection` names, the way
+  // every program builds it: as above, then configured and timed.
+  DeviceLink(const ConnectionSettings& connection, LineProfile profile, const LinkTimings& timings,
+             MessageSink& messages, FrameLog* frame_log);
   ~DeviceLink();
   DeviceLink(const DeviceLink&) = delete;
   DeviceLink& operator=(const DeviceLink&) = delete;

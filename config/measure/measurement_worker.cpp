@@ -6,7 +6,7 @@
 
 namespace tarvo::measure {
 
-MeasurementWorker::MeasurementWorker(const device::ConnectionSettings& connection, link::LineProfile profile,
+MeasurementWorker::MeasurementWorker(const link::ConnectionSettings& connection, link::LineProfile profile,
                                      MessageSink& messages, FrameLog* frame_log)
     : connection_(connection), profile_(std::move(profile)), messages_(messages), frame_log_(frame_log) {}
 
@@ -37,12 +37,10 @@ void MeasurementWorker::Join() {
   }
 }
 
-void MeasurementWorker::Run(Handlers handlers, link::LinkTimings timings,
+void MeasurementWorker::Run(const Handlers& handlers, link::LinkTimings timings,
                             std::chrono::milliseconds cycle_pause) {
   {
-    link::DeviceLink link(messages_, frame_log_, profile_);
-    link.SetTimings(timings);
-    device::ConfigureLink(link, connection_);
+    link::DeviceLink link(connection_, profile_, timings, messages_, frame_log_);
     if (link.OpenLink() == 0) {
       device::DynamicReadings readings{};
       while (running_) {

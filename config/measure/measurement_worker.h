@@ -17,8 +17,8 @@
 #include <functional>
 #include <thread>
 
-#include "config/device/connection_settings.h"
 #include "config/device/operations.h"
+#include "config/link/connection_settings.h"
 #include "config/link/line_profile.h"
 #include "config/link/link_timings.h"
 #include "protocol/reporting.h"
@@ -41,7 +41,7 @@ class MeasurementWorker {
   // The pause at the end of every cycle.
   static constexpr std::chrono::milliseconds kCyclePause{100};
 
-  MeasurementWorker(const device::ConnectionSettings& connection, link::LineProfile profile,
+  MeasurementWorker(const link::ConnectionSettings& connection, link::LineProfile profile,
                     MessageSink& messages, FrameLog* frame_log);
   // Stops a run and waits for its thread to end.
   ~MeasurementWorker();
@@ -68,9 +68,9 @@ class MeasurementWorker {
   void Join();
 
  private:
-  void Run(Handlers handlers, link::LinkTimings timings, std::chrono::milliseconds cycle_pause);
+  void Run(const Handlers& handlers, link::LinkTimings timings, std::chrono::milliseconds cycle_pause);
 
-  const device::ConnectionSettings connection_;
+  const link::ConnectionSettings connection_;
   const link::LineProfile profile_;
   MessageSink& messages_;
   FrameLog* const frame_log_;

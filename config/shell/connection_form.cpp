@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "comlink/port_names.h"
-#include "config/device/connection_settings.h"
+#include "config/link/connection_settings.h"
 
 namespace tarvo::shell {
 
@@ -16,13 +16,13 @@ std::vector<std::string> PortListEntries() {
   for (int port = 0; port < kDialogSerialPorts; ++port) {
     entries.push_back(comlink::PortName(port));
   }
-  entries.emplace_back(device::kTcpPortName);
+  entries.emplace_back(link::kTcpPortName);
   return entries;
 }
 
 int PortEntryIndex(const std::vector<std::string>& entries, std::string_view port_name) {
   if (port_name.empty()) {
-    port_name = device::kTcpPortName;
+    port_name = link::kTcpPortName;
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string& entry = entries[i];

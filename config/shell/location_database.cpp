@@ -179,7 +179,7 @@ void SortForDisplay(std::vector<std::string>& names) {
   }
 }
 
-std::string FormatConnectionFile(const device::ConnectionSettings& settings) {
+std::string FormatConnectionFile(const link::ConnectionSettings& settings) {
   std::string text;
   for (const std::string_view value :
        {std::string_view(settings.IpAddress), std::string_view(settings.TcpPort),
@@ -191,7 +191,7 @@ std::string FormatConnectionFile(const device::ConnectionSettings& settings) {
   return text;
 }
 
-void ParseConnectionFile(std::string_view content, device::ConnectionSettings& settings) {
+void ParseConnectionFile(std::string_view content, link::ConnectionSettings& settings) {
   ConnectionLineReader reader(content);
   for (std::string* text : {&settings.IpAddress, &settings.TcpPort, &settings.PortName}) {
     if (auto line = reader.Next()) {
@@ -277,7 +277,7 @@ bool LocationDatabase::SavePresetRecord(const EncoderRef& encoder, int preset_nu
 }
 
 int LocationDatabase::ReadConnectionSettings(const EncoderRef& encoder,
-                                             device::ConnectionSettings& settings) const {
+                                             link::ConnectionSettings& settings) const {
   settings.IpAddress.clear();
   settings.TcpPort.clear();
   settings.PortName.clear();
@@ -295,7 +295,7 @@ int LocationDatabase::ReadConnectionSettings(const EncoderRef& encoder,
 }
 
 bool LocationDatabase::WriteConnectionSettings(const EncoderRef& encoder,
-                                               const device::ConnectionSettings& settings) const {
+                                               const link::ConnectionSettings& settings) const {
   const auto path = EncoderFile(encoder, kConnectionFileName);
   if (!path) {
     return false;

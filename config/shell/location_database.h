@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/device/connection_settings.h"
 #include "config/device/records.h"
+#include "config/link/connection_settings.h"
 
 namespace tarvo::shell {
 
@@ -50,7 +50,7 @@ void SortForDisplay(std::vector<std::string>& names);
 
 // tcp.txt as written: five lines ended CR LF (the files are shared with
 // Windows installations of the program).
-std::string FormatConnectionFile(const device::ConnectionSettings& settings);
+std::string FormatConnectionFile(const link::ConnectionSettings& settings);
 
 // Reads tcp.txt content into `settings`. The three text fields must have been
 // cleared by the caller. Each line is read with room for 19 characters
@@ -58,7 +58,7 @@ std::string FormatConnectionFile(const device::ConnectionSettings& settings);
 // field; CR and LF are stripped from lines 1-3; lines 4-5 are plain decimal
 // numbers (no number gives 0). Lines missing from the file leave their fields
 // unchanged.
-void ParseConnectionFile(std::string_view content, device::ConnectionSettings& settings);
+void ParseConnectionFile(std::string_view content, link::ConnectionSettings& settings);
 
 class LocationDatabase {
  public:
@@ -93,9 +93,9 @@ class LocationDatabase {
 
   // Clears the three text fields, then reads tcp.txt. Answers 0, or -1 when
   // the file cannot be opened (the integers then keep their values).
-  int ReadConnectionSettings(const EncoderRef& encoder, device::ConnectionSettings& settings) const;
+  int ReadConnectionSettings(const EncoderRef& encoder, link::ConnectionSettings& settings) const;
   // Replaces tcp.txt atomically; answers whether it was written.
-  bool WriteConnectionSettings(const EncoderRef& encoder, const device::ConnectionSettings& settings) const;
+  bool WriteConnectionSettings(const EncoderRef& encoder, const link::ConnectionSettings& settings) const;
 
   // True when setup.txt in the working directory can be opened for reading.
   bool ServiceMarkerPresent() const;

@@ -5,7 +5,7 @@
 namespace tarvo::shell {
 namespace {
 
-void ClearConnectionTexts(device::ConnectionSettings& settings) {
+void ClearConnectionTexts(link::ConnectionSettings& settings) {
   settings.IpAddress.clear();
   settings.TcpPort.clear();
   settings.PortName.clear();
@@ -47,7 +47,7 @@ std::string FolderNameFromLabel(std::string_view label) {
   return std::string(label.substr(0, dash == 0 ? 0 : dash - 1));
 }
 
-std::string EncoderLabel(std::string_view folder, const device::ConnectionSettings& settings) {
+std::string EncoderLabel(std::string_view folder, const link::ConnectionSettings& settings) {
   const std::string& connection = settings.UsesTcp() ? settings.IpAddress : settings.PortName;
   std::string label(folder);
   label.append(" - ").append(connection);
@@ -118,7 +118,7 @@ int LocationTree::ReadConnectionSettings(NodeId id) {
   return database_.ReadConnectionSettings(*EncoderOf(id), connection_);
 }
 
-int LocationTree::ConnectionOfNode(NodeId id, device::ConnectionSettings& out) {
+int LocationTree::ConnectionOfNode(NodeId id, link::ConnectionSettings& out) {
   if (!IsNode(id)) {
     return -1;
   }
@@ -130,11 +130,11 @@ int LocationTree::ConnectionOfNode(NodeId id, device::ConnectionSettings& out) {
 
 bool LocationTree::RunPropertiesCommand(NodeId id, EncoderPropertiesDialog& dialog) {
   ClearConnectionTexts(connection_);
-  if (!IsNode(id) || Depth(id) != 2) {
+  if (KindOf(id) != NodeKind::kEncoder) {
     return false;
   }
   ReadConnectionSettings(id);
-  device::ConnectionSettings values = connection_;
+  link::ConnectionSettings values = connection_;
   if (!dialog.Run(values)) {
     return false;
   }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/device/connection_settings.h"
+#include "config/link/connection_settings.h"
 #include "config/shell/location_database.h"
 
 namespace tarvo::shell {
@@ -48,7 +48,7 @@ std::string FolderNameFromLabel(std::string_view label);
 
 // "%s - %s" with the folder name and the connection part: the IP address when
 // the port name is exactly "TCP/IP", else the port name.
-std::string EncoderLabel(std::string_view folder, const device::ConnectionSettings& settings);
+std::string EncoderLabel(std::string_view folder, const link::ConnectionSettings& settings);
 
 // Edits connection settings for the properties command; the Qt dialog and
 // test fakes implement it.
@@ -57,7 +57,7 @@ class EncoderPropertiesDialog {
   virtual ~EncoderPropertiesDialog() = default;
   // Shows `values`; on OK stores the edited values into it and answers true.
   // On cancel leaves it alone and answers false.
-  virtual bool Run(device::ConnectionSettings& values) = 0;
+  virtual bool Run(link::ConnectionSettings& values) = 0;
 };
 
 class LocationTree {
@@ -74,6 +74,10 @@ class LocationTree {
   std::size_t NodeCount() const { return nodes_.size(); }
   bool IsNode(NodeId id) const { return id >= 0 && static_cast<std::size_t>(id) < nodes_.size(); }
 
+  // What `id` is; nothing for no node.
+  std::optional<NodeKind> KindOf(NodeId id) const {
+    return IsNode(id) ? std::optional<NodeKind>(Node(id).kind) : std::nullopt;
+  }
   // 1 location, 2 encoder, 3 preset; 0 for no node.
   int Depth(NodeId id) const;
   int ImageIndex(NodeId id) const { return ImageIndexOf(Node(id).kind); }
@@ -84,7 +88,7 @@ class LocationTree {
 
   // The tree's connection-settings record: whatever tcp.txt it read last,
   // SpeedIndex 3 and ReadAck 2 before the first.
-  const device::ConnectionSettings& Connection() const { return connection_; }
+  const link::ConnectionSettings& Connection() const { return connection_; }
 
   // Reads the encoder's tcp.txt into the record (texts cleared first).
   // Answers 0, or -1 when it cannot be opened or `id` is no encoder.
@@ -93,7 +97,7 @@ class LocationTree {
   // The connection of `id` (its parent encoder's for a preset), read anew from
   // tcp.txt into the record and copied to `out`. Answers the node's depth, or
   // -1 for no node. A location has no tcp.txt: the texts come out empty.
-  int ConnectionOfNode(NodeId id, device::ConnectionSettings& out);
+  int ConnectionOfNode(NodeId id, link::ConnectionSettings& out);
 
   // The properties command on `id`: only for an encoder. Reads its tcp.txt,
   // runs the dialog with those values and, on OK, writes tcp.txt and relabels
@@ -106,7 +110,7 @@ class LocationTree {
   const LocationDatabase& database_;
   std::vector<TreeNode> nodes_;
   std::vector<NodeId> top_level_;
-  device::ConnectionSettings connection_;
+  link::ConnectionSettings connection_;
 };
 
 }  // namespace tarvo::shell

@@ -104,28 +104,35 @@ int MainWindowModel::SendNode(EncoderOperations& operations) {
   if (!SaveNode() || !sheet_.ValidateActivePage() || !sheet_.ConfirmSend()) {
     return -1;
   }
-  device::ConnectionSettings connection;
-  switch (tree_.ConnectionOfNode(selected_, connection)) {
-    case 2:
-      return operations.WriteDeviceSettings(connection);
-    case 3:
-      return operations.WritePreset(connection);
-    default:
-      return -1;
+  link::ConnectionSettings connection;
+  if (tree_.ConnectionOfNode(selected_, connection) < 0) {
+    return -1;
   }
+  switch (tree_.Node(selected_).kind) {
+    case NodeKind::kEncoder:
+      return operations.WriteDeviceSettings(connection);
+    case NodeKind::kPreset:
+      return operations.WritePreset(connection);
+    case NodeKind::kLocation:
+      break;
+  }
+  return -1;
 }
 
 int MainWindowModel::ReadNode(EncoderOperations& operations) {
-  device::ConnectionSettings connection;
+  link::ConnectionSettings connection;
+  if (tree_.ConnectionOfNode(selected_, connection) < 0) {
+    return -1;
+  }
   int result = -1;
-  switch (tree_.ConnectionOfNode(selected_, connection)) {
-    case 2:
+  switch (tree_.Node(selected_).kind) {
+    case NodeKind::kEncoder:
       result = operations.ReadDeviceSettings(connection);
       break;
-    case 3:
+    case NodeKind::kPreset:
       result = operations.ReadPreset(connection);
       break;
-    default:
+    case NodeKind::kLocation:
       return -1;
   }
   if (result == 0) {

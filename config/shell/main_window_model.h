@@ -6,8 +6,8 @@
 // window forwards its tree notifications and button clicks here and
 // implements the small interfaces below; tests use fakes.
 
-#include "config/device/connection_settings.h"
 #include "config/device/records.h"
+#include "config/link/connection_settings.h"
 #include "config/shell/location_database.h"
 #include "config/shell/location_tree.h"
 
@@ -47,10 +47,10 @@ class DataButtons {
 class EncoderOperations {
  public:
   virtual ~EncoderOperations() = default;
-  virtual int ReadDeviceSettings(const device::ConnectionSettings& connection) = 0;
-  virtual int ReadPreset(const device::ConnectionSettings& connection) = 0;
-  virtual int WriteDeviceSettings(const device::ConnectionSettings& connection) = 0;
-  virtual int WritePreset(const device::ConnectionSettings& connection) = 0;
+  virtual int ReadDeviceSettings(const link::ConnectionSettings& connection) = 0;
+  virtual int ReadPreset(const link::ConnectionSettings& connection) = 0;
+  virtual int WriteDeviceSettings(const link::ConnectionSettings& connection) = 0;
+  virtual int WritePreset(const link::ConnectionSettings& connection) = 0;
 };
 
 // The records the pages edit; the program holds exactly one of these.
@@ -100,7 +100,7 @@ class MainWindowModel {
 
   // The connection for the clock operations and the link: see
   // LocationTree::ConnectionOfNode; -1 when nothing is selected.
-  int ConnectionOfSelectedNode(device::ConnectionSettings& out) {
+  int ConnectionOfSelectedNode(link::ConnectionSettings& out) {
     return tree_.ConnectionOfNode(selected_, out);
   }
 

@@ -26,9 +26,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/qt/settings_store.h"
 #include "config/measure/qt/modulation_dlg.h"
-#include "config/pages/property_sheet.h"
+#include "config/pages/qt/property_sheet.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
@@ -41,6 +40,7 @@
 #include "setup/qt/function_dlg.h"
 #include "setup/qt/port_settings.h"
 #include "setup/qt/setup_main_dlg.h"
+#include "setup/store/qt/settings_store.h"
 #include "support/temporary_folder.h"
 #include "support/window_test_support.h"
 
@@ -143,10 +143,13 @@ const WindowRow kWindows[] = {
     {"EncoderProperties",
      [](Scene& s) -> QWidget& {
        auto& dialog = Shown(s, std::make_unique<shell::EncoderPropDlg>());
-       dialog.SetValues(device::ConnectionSettings{});
+       dialog.SetValues(link::ConnectionSettings{});
        return dialog;
      }},
-    {"ConfigAbout", [](Scene& s) -> QWidget& { return Shown(s, std::make_unique<shell::CAboutDlg>()); }},
+    {"ConfigAbout",
+     [](Scene& s) -> QWidget& {
+       return Shown(s, std::make_unique<controls::CAboutDlg>(shell::ConfigMainDlg::About()));
+     }},
     {"ConfigPortLog",
      [](Scene& s) -> QWidget& {
        auto& log = Shown(s, std::make_unique<controls::PortLog>(controls::PortLogKind::kConfig));
@@ -158,7 +161,7 @@ const WindowRow kWindows[] = {
     {"Measurement",
      [](Scene& s) -> QWidget& {
        static controls::WarningBox warnings(nullptr);
-       return Shown(s, std::make_unique<measure::CModulationDlg>(device::ConnectionSettings{},
+       return Shown(s, std::make_unique<measure::CModulationDlg>(link::ConnectionSettings{},
                                                                  link::LineProfile{}, warnings, nullptr));
      }},
     {"EditValue",
@@ -203,7 +206,10 @@ const WindowRow kWindows[] = {
        s.Settings().WriteText("ComPort", "COM2");
        return Shown(s, std::make_unique<setup::PortSettings>(s.Settings()));
      }},
-    {"SetupAbout", [](Scene& s) -> QWidget& { return Shown(s, std::make_unique<setup::CAboutDlg>()); }},
+    {"SetupAbout",
+     [](Scene& s) -> QWidget& {
+       return Shown(s, std::make_unique<controls::CAboutDlg>(setup::COrvelSetupDlg::About()));
+     }},
     {"SetupPortLog",
      [](Scene& s) -> QWidget& {
        auto& log = Shown(s, std::make_unique<controls::PortLog>(controls::PortLogKind::kSetup));

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/pages/property_sheet.h"
+#include "config/pages/qt/property_sheet.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
 #include "controls/qt/port_log.h"

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/file_save.h"
-#include "common/qt/settings_store.h"
 #include "config/device/operations.h"
 #include "config/device/real_value.h"
 #include "config/device/records.h"
@@ -27,6 +26,7 @@
 #include "setup/assignment_table.h"
 #include "setup/send_worker.h"
 #include "setup/settings.h"
+#include "setup/store/qt/settings_store.h"
 #include "setup/test_worker.h"
 #include "tools/tarvoctl/clock_text.h"
 #include "tools/tarvoctl/console.h"
@@ -37,7 +37,7 @@ namespace tarvo::ctl {
 namespace {
 
 namespace fs = std::filesystem;
-using device::ConnectionSettings;
+using link::ConnectionSettings;
 using shell::EncoderRef;
 
 constexpr int kSpeedIndexCount = 6;
@@ -135,7 +135,7 @@ int ResolveTarget(const GlobalOptions& global, Target& target) {
     if (global.speed) {
       return UsageError("--speed belongs to a serial connection");
     }
-    settings.PortName = std::string(device::kTcpPortName);
+    settings.PortName = std::string(link::kTcpPortName);
     settings.IpAddress = global.tcp->substr(0, colon);
     settings.TcpPort = std::to_string(*port);
   } else if (global.serial) {
@@ -169,11 +169,8 @@ class LinkMaker {
   }
 
   std::unique_ptr<link::DeviceLink> Make(MessageSink& messages) {
-    auto made =
-        std::make_unique<link::DeviceLink>(messages, log_ ? &frame_log_ : nullptr, link::LoadLineProfile());
-    made->SetTimings(timings_);
-    device::ConfigureLink(*made, settings_);
-    return made;
+    return std::make_unique<link::DeviceLink>(settings_, link::LoadLineProfile(), timings_, messages,
+                                              log_ ? &frame_log_ : nullptr);
   }
 
  private:

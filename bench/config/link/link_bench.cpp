@@ -33,6 +33,7 @@
 #include <sched.h>
 
 #include "config/device/operations.h"
+#include "config/link/connection_settings.h"
 #include "tools/sim/serial_server.h"
 #include "tools/sim/tcp_server.h"
 
@@ -52,12 +53,11 @@ class SilentSink : public MessageSink {
   std::vector<std::string> failures;
 };
 
-void RunPresetPair(benchmark::State& state, const device::ConnectionSettings& settings) {
+void RunPresetPair(benchmark::State& state, const link::ConnectionSettings& settings) {
   SilentSink sink;
   device::PresetRecord preset = sim::EncoderState::Defaults().presets[0];
   for (auto _ : state) {
-    link::DeviceLink link(sink);
-    device::ConfigureLink(link, settings);
+    link::DeviceLink link(settings, {}, {}, sink, nullptr);
     if (device::ReadPreset(link, preset, nullptr) != 0 || device::WritePreset(link, preset, nullptr) != 0) {
       state.SkipWithError(sink.failures.empty() ? "operation failed" : sink.failures.back().c_str());
       break;
@@ -73,7 +73,7 @@ void BM_PresetReadWriteTcp(benchmark::State& state) {
     state.SkipWithError("no simulator");
     return;
   }
-  device::ConnectionSettings settings;
+  link::ConnectionSettings settings;
   settings.PortName = "TCP/IP";
   settings.IpAddress = "127.0.0.1";
   settings.TcpPort = std::to_string(server.Port());
@@ -102,7 +102,7 @@ void BM_PresetReadWriteSerial(benchmark::State& state) {
     if (server.Start() != 0) {
       state.SkipWithError("no simulator");
     } else {
-      device::ConnectionSettings settings;
+      link::ConnectionSettings settings;
       settings.PortName = "COM9";
       settings.SpeedIndex = 5;
       settings.ReadAck = 1;
@@ -488,12 +488,11 @@ double Median(std::vector<double> values) {
 }
 
 // Seconds of one ReadPreset + WritePreset, or a negative value on failure.
-double TimePresetPair(const device::ConnectionSettings& settings) {
+double TimePresetPair(const link::ConnectionSettings& settings) {
   SilentSink sink;
   device::PresetRecord preset = sim::EncoderState::Defaults().presets[0];
   const auto start = std::chrono::steady_clock::now();
-  link::DeviceLink link(sink);
-  device::ConfigureLink(link, settings);
+  link::DeviceLink link(settings, {}, {}, sink, nullptr);
   if (device::ReadPreset(link, preset, nullptr) != 0 || device::WritePreset(link, preset, nullptr) != 0) {
     return -1.0;
   }
@@ -577,11 +576,11 @@ void BM_RatioToFloor(benchmark::State& state) {
       std::thread threaded_peer(Echo, threaded.server, &threaded_replies, true);
       std::thread pty_peer(Echo, pty.master, &pty_replies, false);
       std::thread polled_peer(PolledEcho, polled_pty.master, stop[0], &polled_replies);
-      device::ConnectionSettings tcp;
+      link::ConnectionSettings tcp;
       tcp.PortName = "TCP/IP";
       tcp.IpAddress = "127.0.0.1";
       tcp.TcpPort = std::to_string(tcp_server.Port());
-      device::ConnectionSettings serial;
+      link::ConnectionSettings serial;
       serial.PortName = "COM9";
       serial.SpeedIndex = 5;
       serial.ReadAck = 1;

@@ -68,7 +68,7 @@ void RunAndMeasure(benchmark::State& state, std::chrono::milliseconds span) {
 void BM_IdleDialog(benchmark::State& state) {
   Application();
   NoMessages messages;
-  tarvo::device::ConnectionSettings connection;
+  tarvo::link::ConnectionSettings connection;
   connection.PortName = "TCP/IP";
   connection.IpAddress = "127.0.0.1";
   tarvo::measure::CModulationDlg dialog(connection, {}, messages, nullptr);
@@ -92,7 +92,7 @@ void BM_RunningDialog(benchmark::State& state) {
     return;
   }
   NoMessages messages;
-  tarvo::device::ConnectionSettings connection;
+  tarvo::link::ConnectionSettings connection;
   connection.PortName = "TCP/IP";
   connection.IpAddress = "127.0.0.1";
   connection.TcpPort = std::to_string(server.Port());

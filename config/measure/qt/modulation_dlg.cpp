@@ -20,7 +20,7 @@ constexpr int kCloseWaitMs = 500;
 
 }  // namespace
 
-CModulationDlg::CModulationDlg(const device::ConnectionSettings& connection, link::LineProfile profile,
+CModulationDlg::CModulationDlg(const link::ConnectionSettings& connection, link::LineProfile profile,
                                MessageSink& messages, FrameLog* frame_log, QWidget* parent)
     : QDialog(parent), worker_(connection, std::move(profile), messages, frame_log), history_(kChartSamples) {
   setWindowTitle(tr("Modulationsleistung"));

@@ -38,7 +38,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "config/device/connection_settings.h"
+#include "config/link/connection_settings.h"
 #include "config/link/line_profile.h"
 #include "config/link/link_timings.h"
 #include "config/measure/measurement_worker.h"
@@ -66,8 +66,8 @@ class CModulationDlg : public QDialog {
     kClosing,       // Abbruch: waiting for the 500 ms and the worker's end
   };
 
-  CModulationDlg(const device::ConnectionSettings& connection, link::LineProfile profile,
-                 MessageSink& messages, FrameLog* frame_log, QWidget* parent = nullptr);
+  CModulationDlg(const link::ConnectionSettings& connection, link::LineProfile profile, MessageSink& messages,
+                 FrameLog* frame_log, QWidget* parent = nullptr);
   ~CModulationDlg() override;
 
   // Waits of the worker's link, for runs started afterwards (tools, tests).

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -24,11 +23,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "config/device/operations.h"
-#include "config/link/device_link.h"
-#include "config/link/line_profile.h"
 #include "config/measure/qt/modulation_dlg.h"
-#include "config/pages/property_sheet.h"
+#include "config/pages/qt/property_sheet.h"
 #include "config/shell/connection_form.h"
 #include "config/shell/database_edits.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
@@ -152,50 +148,11 @@ QString MainWindowTitle() {
       .arg(Text(VersionText(TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR, TARVO_VERSION_PATCH)));
 }
 
-// The encoder operations of the shell, each on a link of its own on the
-// runner's worker thread.
-class ConfigMainDlg::Operations : public EncoderOperations {
- public:
-  explicit Operations(ConfigMainDlg& window) : window_(window) {}
-
-  int ReadDeviceSettings(const device::ConnectionSettings& connection) override {
-    auto& records = window_.records_;
-    return window_.RunOnLink(
-        NoticeText::kReadingDevice, connection, [&records](link::DeviceLink& link, ProgressNotice& notice) {
-          return device::ReadDeviceSettings(link, records.device, records.status, &notice);
-        });
-  }
-  int ReadPreset(const device::ConnectionSettings& connection) override {
-    auto& records = window_.records_;
-    return window_.RunOnLink(NoticeText::kReadingPreset, connection,
-                             [&records](link::DeviceLink& link, ProgressNotice& notice) {
-                               return device::ReadPreset(link, records.preset, &notice);
-                             });
-  }
-  int WriteDeviceSettings(const device::ConnectionSettings& connection) override {
-    auto& records = window_.records_;
-    return window_.RunOnLink(NoticeText::kWritingDevice, connection,
-                             [&records](link::DeviceLink& link, ProgressNotice& notice) {
-                               return device::WriteDeviceSettings(link, records.device, &notice);
-                             });
-  }
-  int WritePreset(const device::ConnectionSettings& connection) override {
-    auto& records = window_.records_;
-    return window_.RunOnLink(NoticeText::kWritingPreset, connection,
-                             [&records](link::DeviceLink& link, ProgressNotice& notice) {
-                               return device::WritePreset(link, records.preset, &notice);
-                             });
-  }
-
- private:
-  ConfigMainDlg& window_;
-};
-
 ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent),
       options_(std::move(options)),
       warnings_(std::make_unique<controls::WarningBox>(this)),
-      operations_(std::make_unique<Operations>(*this)),
+      operations_(records_, *this, options_.timings.value_or(link::LinkTimings{})),
       runner_(this),
       view_(new LocationTreeView(this)),
       sheet_(new pages::MyPropertySheet(records_, *this, this)),
@@ -416,13 +373,14 @@ void ConfigMainDlg::ShowServiceButtons() {
 }
 
 void ConfigMainDlg::ShowMeasurement() {
-  device::ConnectionSettings connection;
+  link::ConnectionSettings connection;
   // A location has no encoder to measure.
-  if (runner_.Busy() || model_->ConnectionOfSelectedNode(connection) < 2) {
+  if (runner_.Busy() || model_->ConnectionOfSelectedNode(connection) < 0 ||
+      !tree_->EncoderOf(model_->selected())) {
     return;
   }
   FrameLog* frame_log = port_log_ != nullptr ? &port_log_->Feed() : nullptr;
-  measure::CModulationDlg dialog(connection, link::LoadLineProfile(), *warnings_, frame_log, this);
+  measure::CModulationDlg dialog(connection, NextLineProfile(), *warnings_, frame_log, this);
   if (options_.timings) {
     dialog.SetLinkTimings(*options_.timings);
   }
@@ -440,24 +398,13 @@ OperationSubject ConfigMainDlg::SubjectOf(NodeId node) const {
   return subject;
 }
 
-int ConfigMainDlg::RunOnLink(
-    NoticeText text, const device::ConnectionSettings& connection,
-    const std::function<int(link::DeviceLink& link, ProgressNotice& notice)>& operation) {
+int ConfigMainDlg::RunLinkJob(NoticeText text, const LinkJob& job) {
   FrameLog* frame_log = port_log_ != nullptr ? &port_log_->Feed() : nullptr;
   RememberingSink warnings(*warnings_);
-  const std::optional<link::LinkTimings> timings = options_.timings;
   const OperationSubject subject = SubjectOf(model_->selected());
   runner_.Notice().SetSubject(subject.encoder);
-  const int result = runner_.Run(text, [&](ProgressNotice& notice) {
-    // The line settings are read anew for every link, as a changed INI
-    // file is meant to take effect at the next operation.
-    link::DeviceLink link(warnings, frame_log, link::LoadLineProfile());
-    if (timings) {
-      link.SetTimings(*timings);
-    }
-    device::ConfigureLink(link, connection);
-    return operation(link, notice);
-  });
+  const int result =
+      runner_.Run(text, [&](ProgressNotice& notice) { return job(warnings, frame_log, notice); });
   operation_label_->setText(OperationStatusLine(text, subject, runner_.LastOutcome(), Text(warnings.First()),
                                                 QTime::currentTime()));
   return result;
@@ -465,7 +412,7 @@ int ConfigMainDlg::RunOnLink(
 
 void ConfigMainDlg::ReadNode() {
   if (!runner_.Busy()) {
-    model_->ReadNode(*operations_);
+    model_->ReadNode(operations_);
   }
 }
 
@@ -473,33 +420,25 @@ void ConfigMainDlg::SendNode() {
   if (runner_.Busy()) {
     return;
   }
-  if (model_->SendNode(*operations_) < 0 && model_->LastSaveFailure() != SaveFailure::kNone) {
+  if (model_->SendNode(operations_) < 0 && model_->LastSaveFailure() != SaveFailure::kNone) {
     ReportSaveFailure();
   }
 }
 
 void ConfigMainDlg::SetClock(const device::ClockValues& clock) {
-  device::ConnectionSettings connection;
+  link::ConnectionSettings connection;
   if (runner_.Busy() || model_->ConnectionOfSelectedNode(connection) < 0) {
     return;
   }
-  RunOnLink(NoticeText::kWritingClock, connection, [clock](link::DeviceLink& link, ProgressNotice& notice) {
-    return device::WriteClock(link, clock, &notice);
-  });
+  operations_.WriteClock(connection, clock);
 }
 
 void ConfigMainDlg::GetClock(device::ClockValues& clock) {
-  device::ConnectionSettings connection;
+  link::ConnectionSettings connection;
   if (runner_.Busy() || model_->ConnectionOfSelectedNode(connection) < 0) {
     return;
   }
-  device::ClockValues read = clock;
-  if (RunOnLink(NoticeText::kReadingClock, connection,
-                [&read](link::DeviceLink& link, ProgressNotice& notice) {
-                  return device::ReadClock(link, read, &notice);
-                }) == 0) {
-    clock = read;
-  }
+  operations_.ReadClock(connection, clock);
 }
 
 void ConfigMainDlg::ShowPortLog() {
@@ -510,7 +449,7 @@ void ConfigMainDlg::ShowPortLog() {
 }
 
 void ConfigMainDlg::ShowAbout() {
-  CAboutDlg about(this);
+  controls::CAboutDlg about(About(), this);
   about.exec();
 }
 
@@ -527,19 +466,21 @@ void ConfigMainDlg::OnContextMenu(const QPoint& position) {
   if (node != kNoNode && node != view_->CurrentNode()) {
     view_->SelectNode(node);
   }
-  const int depth = tree_->Depth(node);
+  const std::optional<NodeKind> kind = tree_->KindOf(node);
+  // Locations and encoders are folders of the database; presets are files.
+  const bool folder = kind == NodeKind::kLocation || kind == NodeKind::kEncoder;
   QMenu menu(view_);
   menu.setObjectName(QStringLiteral("treeMenu"));
   QAction* properties = menu.addAction(tr("&Eigenschaften..."));
-  properties->setEnabled(depth == 2 && model_->selected() == node);
+  properties->setEnabled(kind == NodeKind::kEncoder && model_->selected() == node);
   menu.addSeparator();
   QAction* new_location = menu.addAction(tr("Neuer &Standort..."));
   QAction* new_encoder = menu.addAction(tr("Neuer E&ncoder..."));
-  new_encoder->setEnabled(depth >= 1);
+  new_encoder->setEnabled(kind.has_value());
   QAction* rename = menu.addAction(tr("&Umbenennen..."));
-  rename->setEnabled(depth == 1 || depth == 2);
+  rename->setEnabled(folder);
   QAction* remove = menu.addAction(tr("Ent&fernen..."));
-  remove->setEnabled(depth == 1 || depth == 2);
+  remove->setEnabled(folder);
   connect(properties, &QAction::triggered, this, &ConfigMainDlg::ShowProperties);
   connect(new_location, &QAction::triggered, this, &ConfigMainDlg::NewLocation);
   connect(new_encoder, &QAction::triggered, this, [this, node] { NewEncoder(node); });
@@ -608,13 +549,14 @@ void ConfigMainDlg::NewEncoder(NodeId node) {
 }
 
 void ConfigMainDlg::RenameNode(NodeId node) {
-  const int depth = tree_->Depth(node);
-  if (depth != 1 && depth != 2) {
+  const std::optional<NodeKind> kind = tree_->KindOf(node);
+  if (kind != NodeKind::kLocation && kind != NodeKind::kEncoder) {
     return;
   }
+  const bool is_location = kind == NodeKind::kLocation;
   const TreeNode& shown = tree_->Node(node);
   const std::string old_name = shown.folder;
-  const std::string location = depth == 1 ? shown.folder : tree_->Node(shown.parent).folder;
+  const std::string location = is_location ? shown.folder : tree_->Node(shown.parent).folder;
   bool ok = false;
   const QString name =
       QInputDialog::getText(this, tr("Umbenennen"), tr("Neuer Name für '%1':").arg(Text(old_name)),
@@ -623,26 +565,27 @@ void ConfigMainDlg::RenameNode(NodeId node) {
     return;
   }
   const std::string new_name = name.toStdString();
-  const EditMessage problem = depth == 1 ? RenameLocation(*database_, old_name, new_name)
-                                         : RenameEncoder(*database_, {location, old_name}, new_name);
+  const EditMessage problem = is_location ? RenameLocation(*database_, old_name, new_name)
+                                          : RenameEncoder(*database_, {location, old_name}, new_name);
   if (!problem.Done()) {
     Warn(Translated(problem));
     return;
   }
-  Rebuild(depth == 1 ? new_name : location, depth == 1 ? std::string() : new_name);
+  Rebuild(is_location ? new_name : location, is_location ? std::string() : new_name);
 }
 
 void ConfigMainDlg::RemoveNode(NodeId node) {
-  const int depth = tree_->Depth(node);
-  if (depth != 1 && depth != 2) {
+  const std::optional<NodeKind> kind = tree_->KindOf(node);
+  if (kind != NodeKind::kLocation && kind != NodeKind::kEncoder) {
     return;
   }
+  const bool is_location = kind == NodeKind::kLocation;
   const TreeNode& shown = tree_->Node(node);
   const std::string name = shown.folder;
-  const std::string location = depth == 1 ? shown.folder : tree_->Node(shown.parent).folder;
+  const std::string location = is_location ? shown.folder : tree_->Node(shown.parent).folder;
   const std::filesystem::path folder =
-      depth == 1 ? database_->Root() / name
-                 : database_->EncoderFolder({location, name}).value_or(std::filesystem::path());
+      is_location ? database_->Root() / name
+                  : database_->EncoderFolder({location, name}).value_or(std::filesystem::path());
   const auto answer = QMessageBox::question(
       this, tr("Entfernen"),
       tr("Soll '%1' gelöscht werden?\nDer Ordner wird in den Papierkorb verschoben.").arg(Text(name)));
@@ -652,31 +595,15 @@ void ConfigMainDlg::RemoveNode(NodeId node) {
   // Never a plain delete: a site's presets must stay recoverable.
   if (!QFile::moveToTrash(QString::fromStdString(folder.string()))) {
     Warn(tr("'%1' kann nicht in den Papierkorb verschoben werden.").arg(Text(name)));
-    Rebuild(location, depth == 2 ? name : std::string());
+    Rebuild(location, is_location ? std::string() : name);
     return;
   }
-  Rebuild(depth == 2 ? location : std::string());
+  Rebuild(is_location ? std::string() : location);
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("CAboutDlg"));
-  setWindowTitle(tr("Info über TarvoConfig"));
-  auto* icon = new QLabel(this);
-  icon->setPixmap(QIcon(QStringLiteral(":/icons/tarvo-config.svg")).pixmap(48, 48));
-  auto* version = new QLabel(MainWindowTitle(), this);
-  version->setObjectName(QStringLiteral("version"));
-  auto* text = new QVBoxLayout;
-  text->addWidget(version);
-  text->addWidget(new QLabel(tr("Konfiguration von Tarvo FM-Stereo-Encodern"), this));
-  auto* top = new QHBoxLayout;
-  top->addWidget(icon, 0, Qt::AlignTop);
-  top->addLayout(text, 1);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addWidget(buttons);
+controls::AboutText ConfigMainDlg::About() {
+  return {tr("Info über TarvoConfig"), QStringLiteral(":/icons/tarvo-config.svg"), tr("Programmsymbol"),
+          MainWindowTitle(), tr("Konfiguration von Tarvo FM-Stereo-Encodern")};
 }
 
 }  // namespace tarvo::shell

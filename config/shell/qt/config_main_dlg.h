@@ -5,7 +5,6 @@
 // encoder or preset. Every encoder operation runs on a worker thread behind
 // the window-modal status notice, over a link that lives for that operation.
 
-#include <QDialog>
 #include <QMainWindow>
 #include <filesystem>
 #include <memory>
@@ -13,11 +12,13 @@
 #include <string>
 
 #include "config/link/link_timings.h"
-#include "config/pages/property_page.h"
+#include "config/pages/qt/property_page.h"
+#include "config/shell/link_operations.h"
 #include "config/shell/location_database.h"
 #include "config/shell/location_tree.h"
 #include "config/shell/main_window_model.h"
 #include "config/shell/qt/status_notice.h"
+#include "controls/qt/about_dlg.h"
 
 class QLabel;
 class QTime;
@@ -64,7 +65,7 @@ struct OperationSubject {
 QString OperationStatusLine(NoticeText text, const OperationSubject& subject, const RunOutcome& outcome,
                             const QString& message, const QTime& time);
 
-class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::PageHost {
+class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::PageHost, public OperationHost {
   Q_OBJECT
 
  public:
@@ -77,11 +78,17 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   bool SaveNode() override;
   void SetClock(const device::ClockValues& clock) override;
   void GetClock(device::ClockValues& clock) override;
+  // OperationHost: on the runner's worker thread, with the warnings and the
+  // port log, and the status line written when the job has ended.
+  int RunLinkJob(NoticeText text, const LinkJob& job) override;
 
   void ReadNode();
   void SendNode();
   void ShowPortLog();
   void ShowAbout();
+  // What the about box says: "Info über TarvoConfig", the icon, the version
+  // of this build and what the program is for.
+  static controls::AboutText About();
   void ShowProperties();
   // "Dyn. Daten...": the modulation measurement of the selected encoder.
   void ShowMeasurement();
@@ -113,8 +120,6 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  class Operations;
-
   void BuildDatabase();
   void OnCurrentNodeChanged(NodeId current, NodeId previous);
   void OnContextMenu(const QPoint& position);
@@ -127,8 +132,6 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   bool LeaveSelectedNode();
   void Warn(const QString& text);
   OperationSubject SubjectOf(NodeId node) const;
-  int RunOnLink(NoticeText text, const device::ConnectionSettings& connection,
-                const std::function<int(link::DeviceLink& link, ProgressNotice& notice)>& operation);
 
   MainWindowOptions options_;
   ParameterRecords records_;
@@ -136,7 +139,7 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   std::unique_ptr<LocationTree> tree_;
   std::unique_ptr<MainWindowModel> model_;
   std::unique_ptr<controls::WarningBox> warnings_;
-  std::unique_ptr<Operations> operations_;
+  LinkOperations operations_;
   OperationRunner runner_;
 
   LocationTreeView* view_;
@@ -151,13 +154,6 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   QLabel* operation_label_;
   QLabel* folder_label_;
   controls::PortLog* port_log_ = nullptr;
-};
-
-class CAboutDlg : public QDialog {
-  Q_OBJECT
-
- public:
-  explicit CAboutDlg(QWidget* parent = nullptr);
 };
 
 }  // namespace tarvo::shell

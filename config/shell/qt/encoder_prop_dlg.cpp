@@ -111,7 +111,7 @@ EncoderPropDlg::EncoderPropDlg(QWidget* parent)
   });
 }
 
-void EncoderPropDlg::SetValues(const device::ConnectionSettings& values) {
+void EncoderPropDlg::SetValues(const link::ConnectionSettings& values) {
   values_ = values;
   port_->setCurrentIndex(PortEntryIndex(PortListEntries(), values.PortName));
   speed_->setCurrentIndex(values.SpeedIndex >= 0 && values.SpeedIndex < speed_->count() ? values.SpeedIndex
@@ -149,11 +149,10 @@ void EncoderPropDlg::Ping() {
     ping_result_->setText(tr("Ungültige IP-Adresse."));
     return;
   }
-  const std::string host = *address;
   ping_->setEnabled(false);
   ping_result_->setText(tr("Ping läuft..."));
   QPointer<EncoderPropDlg> dialog(this);
-  QThread* thread = QThread::create([dialog, host] {
+  QThread* thread = QThread::create([dialog, host = *address] {
     controls::PingReply reply;
     const bool answered = controls::Ping(host, reply, controls::kPingTimeToLive, controls::kPingTimeoutMs,
                                          controls::kPingDataSize);
@@ -178,7 +177,7 @@ void EncoderPropDlg::ShowPingResult(const QString& text) {
   ping_->setEnabled(true);
 }
 
-bool EncoderPropRunner::Run(device::ConnectionSettings& values) {
+bool EncoderPropRunner::Run(link::ConnectionSettings& values) {
   EncoderPropDlg dialog(parent_);
   dialog.SetValues(values);
   if (dialog.exec() != QDialog::Accepted) {

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "config/device/connection_settings.h"
+#include "config/link/connection_settings.h"
 #include "config/shell/location_tree.h"
 
 class QCheckBox;
@@ -27,9 +27,9 @@ class EncoderPropDlg : public QDialog {
  public:
   explicit EncoderPropDlg(QWidget* parent = nullptr);
 
-  void SetValues(const device::ConnectionSettings& values);
+  void SetValues(const link::ConnectionSettings& values);
   // Valid after OK.
-  const device::ConnectionSettings& Values() const { return values_; }
+  const link::ConnectionSettings& Values() const { return values_; }
 
   void accept() override;
 
@@ -37,7 +37,7 @@ class EncoderPropDlg : public QDialog {
   void Ping();
   void ShowPingResult(const QString& text);
 
-  device::ConnectionSettings values_;
+  link::ConnectionSettings values_;
   QLineEdit* address_;
   controls::CMaskEdit* tcp_port_;
   QPushButton* ping_;
@@ -51,7 +51,7 @@ class EncoderPropDlg : public QDialog {
 class EncoderPropRunner : public EncoderPropertiesDialog {
  public:
   explicit EncoderPropRunner(QWidget* parent) : parent_(parent) {}
-  bool Run(device::ConnectionSettings& values) override;
+  bool Run(link::ConnectionSettings& values) override;
 
  private:
   QWidget* parent_;

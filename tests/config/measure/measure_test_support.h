@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/device/connection_settings.h"
+#include "config/link/connection_settings.h"
 #include "config/link/link_test_support.h"
 #include "config/link/link_timings.h"
 #include "tools/sim/encoder.h"
@@ -98,8 +98,8 @@ class SimulatedEncoder {
     }
   }
 
-  device::ConnectionSettings Connection() const {
-    device::ConnectionSettings connection;
+  link::ConnectionSettings Connection() const {
+    link::ConnectionSettings connection;
     connection.PortName = "TCP/IP";
     connection.IpAddress = "127.0.0.1";
     connection.TcpPort = std::to_string(server_.Port());

@@ -79,7 +79,7 @@ class RunRecord {
 
 class MeasurementWorkerTest : public ::testing::Test {
  protected:
-  std::unique_ptr<MeasurementWorker> MakeWorker(const device::ConnectionSettings& connection) {
+  std::unique_ptr<MeasurementWorker> MakeWorker(const link::ConnectionSettings& connection) {
     auto worker = std::make_unique<MeasurementWorker>(connection, link::LineProfile{}, sink_, &log_);
     worker->SetTimings(test_support::ShortTimings());
     worker->SetCyclePause(10ms);
@@ -156,7 +156,7 @@ TEST_F(MeasurementWorkerTest, SerialPortThatCannotOpenEndsAtOnceSilentlyAndStart
   const std::filesystem::path ports = std::filesystem::temp_directory_path() / "measure-no-ports";
   std::filesystem::create_directories(ports);
   ASSERT_EQ(::setenv("TARVO_PORTS_DIR", ports.c_str(), 1), 0);
-  device::ConnectionSettings connection;
+  link::ConnectionSettings connection;
   connection.PortName = "COM67";  // neither in the ports folder nor a /dev/ttyS66
   auto worker = MakeWorker(connection);
   for (int run = 1; run <= 2; ++run) {

@@ -10,7 +10,7 @@
 namespace tarvo::shell {
 namespace {
 
-using device::ConnectionSettings;
+using link::ConnectionSettings;
 using testing_support::ReadFile;
 using testing_support::TempWorkingDirectory;
 using testing_support::WriteFile;

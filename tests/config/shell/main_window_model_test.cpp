@@ -11,7 +11,7 @@
 namespace tarvo::shell {
 namespace {
 
-using device::ConnectionSettings;
+using link::ConnectionSettings;
 using testing_support::AsText;
 using testing_support::ReadFile;
 using testing_support::TempWorkingDirectory;

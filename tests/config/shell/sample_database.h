@@ -61,7 +61,7 @@ inline device::PresetRecord SamplePreset(int number, const device::DeviceRecord&
 struct SampleEncoder {
   const char* location;
   const char* encoder;
-  device::ConnectionSettings connection;
+  link::ConnectionSettings connection;
   double sensitivity40k;
   std::int32_t level_unit;
   int preset_files;  // Preset-1 … Preset-N are written

@@ -56,7 +56,7 @@ class UiThreadSink : public MessageSink {
 
 class ModulationDlgTest : public ::testing::Test {
  protected:
-  std::unique_ptr<CModulationDlg> MakeDialog(const device::ConnectionSettings& connection,
+  std::unique_ptr<CModulationDlg> MakeDialog(const link::ConnectionSettings& connection,
                                              MessageSink* messages = nullptr) {
     auto dialog = std::make_unique<CModulationDlg>(connection, link::LineProfile{},
                                                    messages != nullptr ? *messages : sink_, &log_);
@@ -189,7 +189,7 @@ TEST_F(ModulationDlgTest, SerialPortThatCannotOpenReturnsToIdleSilentlyAndStartW
   const std::filesystem::path ports = std::filesystem::temp_directory_path() / "measure-dlg-no-ports";
   std::filesystem::create_directories(ports);
   ASSERT_EQ(::setenv("TARVO_PORTS_DIR", ports.c_str(), 1), 0);
-  device::ConnectionSettings connection;
+  link::ConnectionSettings connection;
   connection.PortName = "COM67";
   auto dialog = MakeDialog(connection);
   for (int run = 0; run < 2; ++run) {

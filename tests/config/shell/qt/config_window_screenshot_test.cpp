@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/pages/property_sheet.h"
+#include "config/pages/qt/property_sheet.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
@@ -82,11 +82,11 @@ TEST_P(Screenshots, MainWindowWithEachPageSet) {
   SaveScreenshot(window.Runner().Notice(), Name("status_notice"));
   window.Runner().Notice().hide();
 
-  CAboutDlg about(&window);
+  controls::CAboutDlg about(ConfigMainDlg::About(), &window);
   SaveScreenshot(about, Name("about"));
 
   EncoderPropDlg properties(&window);
-  device::ConnectionSettings settings{"TCP/IP", "10.0.0.7", "4001", 3, 1};
+  link::ConnectionSettings settings{"TCP/IP", "10.0.0.7", "4001", 3, 1};
   properties.SetValues(settings);
   SaveScreenshot(properties, Name("encoder_properties"));
   properties.findChild<QLineEdit*>(QStringLiteral("ipAddress"))->setText(QStringLiteral("192.168.1.300"));

@@ -22,7 +22,7 @@
 
 #include "config/link/link_messages.h"
 #include "config/measure/qt/modulation_dlg.h"
-#include "config/pages/property_sheet.h"
+#include "config/pages/qt/property_sheet.h"
 #include "config/shell/database_edits.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"

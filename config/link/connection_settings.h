@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvo::device {
+namespace tarvo::link {
 
 // The port name that selects the TCP transport (compared exactly).
 inline constexpr std::string_view kTcpPortName = "TCP/IP";
@@ -26,4 +26,4 @@ struct ConnectionSettings {
   bool operator==(const ConnectionSettings&) const = default;
 };
 
-}  // namespace tarvo::device
+}  // namespace tarvo::link
