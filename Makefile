@@ -38,7 +38,7 @@ demo: bootstrap
 	@cmake --build --preset release -j $(JOBS) $(addprefix --target ,$(DEMO_PROGRAMS))
 	@scripts/demo build/release
 
-# Formatting, clang-tidy over the core libraries and the tools, every test under
+# Formatting, the layers and clang-tidy over every program folder, every test under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the tests that run
 # threads or sockets again under ThreadSanitizer.
 test: build format-check tidy tsan-build

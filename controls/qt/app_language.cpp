@@ -15,7 +15,7 @@ QString ChooseLanguage(const QString& language_variable, const QString& locale_n
 }
 
 QString InstallTranslation(QCoreApplication& application) {
-  const QString language = ChooseLanguage(qEnvironmentVariable("LANGUAGE"), QLocale::system().name());
+  QString language = ChooseLanguage(qEnvironmentVariable("LANGUAGE"), QLocale::system().name());
   auto* translator = new QTranslator(&application);
   if (language == QLatin1String("en")) {
     if (translator->load(QStringLiteral(":/i18n/tarvo_en.qm"))) {

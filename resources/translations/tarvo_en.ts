@@ -264,6 +264,13 @@
     </message>
 </context>
 <context>
+    <name>tarvo::controls::CAboutDlg</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>tarvo::controls::CEditValueDlg</name>
     <message>
         <source>Wert:</source>
@@ -1049,21 +1056,6 @@
     </message>
 </context>
 <context>
-    <name>tarvo::shell::CAboutDlg</name>
-    <message>
-        <source>Info über TarvoConfig</source>
-        <translation>About TarvoConfig</translation>
-    </message>
-    <message>
-        <source>Konfiguration von Tarvo FM-Stereo-Encodern</source>
-        <translation>Configuration of Tarvo FM stereo encoders</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
     <name>tarvo::shell::ConfigMainDlg</name>
     <message>
         <source>&amp;PortLog</source>
@@ -1258,6 +1250,18 @@ The folder is moved to the trash.</translation>
     <message>
         <source>Letzter Vorgang</source>
         <translation>Last operation</translation>
+    </message>
+    <message>
+        <source>Info über TarvoConfig</source>
+        <translation>About TarvoConfig</translation>
+    </message>
+    <message>
+        <source>Programmsymbol</source>
+        <translation>Program icon</translation>
+    </message>
+    <message>
+        <source>Konfiguration von Tarvo FM-Stereo-Encodern</source>
+        <translation>Configuration of Tarvo FM stereo encoders</translation>
     </message>
 </context>
 <context>

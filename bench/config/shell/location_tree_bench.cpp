@@ -13,42 +13,14 @@
 
 #include "config/shell/location_database.h"
 #include "config/shell/location_tree.h"
+#include "support/many_encoders.h"
 
 namespace tarvo::shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-class LargeDatabase {
- public:
-  LargeDatabase(int locations, int encoders_per_location) {
-    std::string pattern = (fs::temp_directory_path() / "tarvo-shell-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      return;
-    }
-    path_ = pattern;
-    for (int location = 0; location < locations; ++location) {
-      const std::string location_name = "Standort " + std::to_string(location);
-      for (int encoder = 0; encoder < encoders_per_location; ++encoder) {
-        const fs::path folder = path_ / "LocationData" / location_name / ("Enc" + std::to_string(encoder));
-        fs::create_directories(folder);
-        std::ofstream(folder / "tcp.txt", std::ios::binary)
-            << "10.0." << location % 250 << '.' << encoder + 1 << "\r\n4001\r\nTCP/IP\r\n3\r\n1\r\n";
-      }
-    }
-  }
-  LargeDatabase(const LargeDatabase&) = delete;
-  LargeDatabase& operator=(const LargeDatabase&) = delete;
-  ~LargeDatabase() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using LargeDatabase = test_support::ManyEncoders;
 
 void BM_BuildTree(benchmark::State& state) {
   const int locations = static_cast<int>(state.range(0));

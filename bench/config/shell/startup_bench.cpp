@@ -16,39 +16,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/many_encoders.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class Database {
- public:
-  Database(int locations, int encoders_per_location) {
-    std::string pattern = (fs::temp_directory_path() / "tarvo-startup-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      return;
-    }
-    path_ = pattern;
-    for (int location = 0; location < locations; ++location) {
-      for (int encoder = 0; encoder < encoders_per_location; ++encoder) {
-        const fs::path folder = path_ / "LocationData" / ("Standort " + std::to_string(location)) /
-                                ("Enc" + std::to_string(encoder));
-        fs::create_directories(folder);
-        std::ofstream(folder / "tcp.txt", std::ios::binary)
-            << "10.0." << location % 250 << '.' << encoder + 1 << "\r\n4001\r\nTCP/IP\r\n3\r\n1\r\n";
-      }
-    }
-  }
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-  ~Database() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using Database = test_support::ManyEncoders;
 
 // Runs TarvoConfig on `folder` until its first paint; answers the peak
 // resident size in kB, or -1 when it did not end cleanly.

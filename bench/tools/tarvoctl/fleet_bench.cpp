@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 
+#include "support/temporary_folder.h"
 #include "tools/sim/encoder.h"
 #include "tools/sim/tcp_server.h"
 
@@ -33,11 +34,11 @@ constexpr auto kReplyDelay = std::chrono::milliseconds(5);
 class Fleet {
  public:
   Fleet() {
-    std::string pattern = (fs::temp_directory_path() / "tarvoctl-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    if (folder_.path().empty()) {
+      error_ = "no temporary folder";
       return;
     }
-    dir_ = pattern;
+    dir_ = folder_.path();
     for (int i = 0; i < kEncoders; ++i) {
       sim::EncoderOptions options;
       options.reply_delay = kReplyDelay;
@@ -60,8 +61,6 @@ class Fleet {
     for (auto& server : servers_) {
       server->Stop();
     }
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
   Fleet(const Fleet&) = delete;
   Fleet& operator=(const Fleet&) = delete;
@@ -92,6 +91,7 @@ class Fleet {
   }
 
  private:
+  test_support::TemporaryFolder folder_{"tarvoctl-bench"};
   fs::path dir_;
   std::vector<std::unique_ptr<sim::Encoder>> encoders_;
   std::vector<std::unique_ptr<sim::TcpServer>> servers_;
