@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Database = test_support::ManyEncoders;
+using Database = tarvo::test_support::ManyEncoders;
 
 // Runs TarvoConfig on `folder` until its first paint; answers the peak
 // resident size in kB, or -1 when it did not end cleanly.
