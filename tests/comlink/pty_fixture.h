@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "comlink/port_names.h"
+#include "support/temporary_folder.h"
 
 namespace tarvo::comlink::testing {
 
@@ -27,9 +28,8 @@ class PtyFixture : public ::testing::Test {
   static constexpr int kPort = 4;  // COM5
 
   void SetUp() override {
-    char dir_template[] = "/tmp/comlink-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
+    ASSERT_FALSE(folder_.path().empty());
+    dir_ = folder_.path().string();
     ASSERT_EQ(::setenv("TARVO_PORTS_DIR", dir_.c_str(), 1), 0);
     int slave = -1;
     char name[128] = {};
@@ -51,16 +51,12 @@ class PtyFixture : public ::testing::Test {
       ::close(master_);
     if (probe_ >= 0)
       ::close(probe_);
-    for (const auto& link : links_)
-      ::unlink(link.c_str());
-    ::rmdir(dir_.c_str());
     ::unsetenv("TARVO_PORTS_DIR");
   }
 
   void MapPort(int port_number, const std::string& target) {
     const std::string link = dir_ + "/" + PortName(port_number);
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
-    links_.push_back(link);
   }
 
   void SendFromDevice(const std::string& bytes) {
@@ -115,11 +111,11 @@ class PtyFixture : public ::testing::Test {
     return true;
   }
 
+  tarvo::test_support::TemporaryFolder folder_{"comlink-test"};
   std::string dir_;
   std::string slave_path_;
   int master_ = -1;
   int probe_ = -1;
-  std::vector<std::string> links_;
 };
 
 }  // namespace tarvo::comlink::testing
