@@ -14,6 +14,7 @@
 #include "comlink/comm_link.h"
 #include "comlink/port_names.h"
 #include "comlink/serial_port.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -39,10 +40,9 @@ double WallMs() {
 class SilentLine {
  public:
   SilentLine() {
-    char dir_template[] = "/tmp/comlink-bench-XXXXXX";
-    if (::mkdtemp(dir_template) == nullptr)
+    if (folder_.path().empty())
       return;
-    dir_ = dir_template;
+    dir_ = folder_.path().string();
     ::setenv("TARVO_PORTS_DIR", dir_.c_str(), 1);
     char name[128] = {};
     if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
@@ -51,8 +51,6 @@ class SilentLine {
     ok_ = ::symlink(name, link_.c_str()) == 0;
   }
   ~SilentLine() {
-    ::unlink(link_.c_str());
-    ::rmdir(dir_.c_str());
     if (master_ >= 0)
       ::close(master_);
     if (slave_ >= 0)
@@ -61,6 +59,7 @@ class SilentLine {
   bool ok() const { return ok_; }
 
  private:
+  tarvo::test_support::TemporaryFolder folder_{"comlink-bench"};
   std::string dir_;
   std::string link_;
   int master_ = -1;

@@ -34,6 +34,7 @@
 
 #include "config/device/operations.h"
 #include "config/link/connection_settings.h"
+#include "support/temporary_folder.h"
 #include "tools/sim/serial_server.h"
 #include "tools/sim/tcp_server.h"
 
@@ -87,17 +88,17 @@ BENCHMARK(BM_PresetReadWriteTcp)
     ->Unit(benchmark::kMillisecond);
 
 void BM_PresetReadWriteSerial(benchmark::State& state) {
-  char dir_template[] = "/tmp/link-bench-XXXXXX";
-  if (::mkdtemp(dir_template) == nullptr) {
+  const tarvo::test_support::TemporaryFolder ports("link-bench");
+  if (ports.path().empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  ::setenv("TARVO_PORTS_DIR", dir_template, 1);
+  ::setenv("TARVO_PORTS_DIR", ports.path().c_str(), 1);
   {
     sim::Encoder encoder;
     sim::SerialServerOptions options;
     options.port_name = "COM9";
-    options.ports_dir = dir_template;
+    options.ports_dir = ports.path().string();
     sim::SerialServer server(encoder, options);
     if (server.Start() != 0) {
       state.SkipWithError("no simulator");
@@ -109,7 +110,6 @@ void BM_PresetReadWriteSerial(benchmark::State& state) {
       RunPresetPair(state, settings);
     }
   }
-  std::filesystem::remove_all(dir_template);
 }
 BENCHMARK(BM_PresetReadWriteSerial)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresetReadWriteSerial)
@@ -541,18 +541,18 @@ void BM_RatioToFloor(benchmark::State& state) {
     state.SkipWithError("cannot pin to one processor");
     return;
   }
-  char dir_template[] = "/tmp/link-bench-XXXXXX";
-  if (::mkdtemp(dir_template) == nullptr) {
+  const tarvo::test_support::TemporaryFolder ports("link-bench");
+  if (ports.path().empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  ::setenv("TARVO_PORTS_DIR", dir_template, 1);
+  ::setenv("TARVO_PORTS_DIR", ports.path().c_str(), 1);
   {
     sim::Encoder encoder;
     sim::TcpServer tcp_server(encoder);
     sim::SerialServerOptions options;
     options.port_name = "COM9";
-    options.ports_dir = dir_template;
+    options.ports_dir = ports.path().string();
     sim::SerialServer serial_server(encoder, options);
 
     // The floors' peers: two connected socket pairs and two raw
@@ -650,7 +650,6 @@ void BM_RatioToFloor(benchmark::State& state) {
         ::close(fd);
     }
   }
-  std::filesystem::remove_all(dir_template);
 }
 BENCHMARK(BM_RatioToFloor)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
