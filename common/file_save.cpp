@@ -192,4 +192,22 @@ bool SaveFile(const fs::path& requested, std::span<const std::uint8_t> bytes) {
   return ReplaceThroughTemporary(*path, &existing, bytes);
 }
 
+namespace {
+
+std::string WithFileName(std::string_view format, std::string_view path) {
+  std::string text(format);
+  text.replace(text.find("%s"), 2, path);
+  return text;
+}
+
+}  // namespace
+
+std::string OpenFailureText(std::string_view path) {
+  return WithFileName("Datei '%s' kann nicht geöffnet werden!", path);
+}
+
+std::string SaveFailureText(std::string_view path) {
+  return WithFileName("Datei '%s' kann nicht gespeichert werden!", path);
+}
+
 }  // namespace tarvo::common

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvo::common {
@@ -33,5 +35,9 @@ std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::filesystem::pa
 //    plain file (a device, a pipe).
 // Answers whether the content is in place. Nothing is left behind on failure.
 bool SaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// The warnings of the two file operations, with the file name filled in.
+std::string OpenFailureText(std::string_view path);
+std::string SaveFailureText(std::string_view path);
 
 }  // namespace tarvo::common

@@ -43,16 +43,6 @@ void PutLittleEndian(int32_t value, std::span<uint8_t> bytes) {
   }
 }
 
-std::string WithFileName(const char* format, std::string_view path) {
-  std::string text = format;
-  const size_t at = text.find("%s");
-  text.replace(at, 2, path);
-  return text;
-}
-
-// Reads up to out.size() bytes from the start of the file. Nothing when it
-// cannot be opened or read (a folder, for instance).
-
 }  // namespace
 
 std::span<const Function> FunctionList(int group) {
@@ -102,14 +92,6 @@ int SentSlotCount(int group) {
     default:
       return 8;
   }
-}
-
-std::string OpenFailureText(std::string_view path) {
-  return WithFileName("Datei '%s' kann nicht geöffnet werden!", path);
-}
-
-std::string SaveFailureText(std::string_view path) {
-  return WithFileName("Datei '%s' kann nicht gespeichert werden!", path);
 }
 
 AssignmentTable::AssignmentTable() {
@@ -175,7 +157,7 @@ int AssignmentTable::LoadFile(const std::string& path, MessageSink* messages) {
   const auto image = common::ReadFileStart(path, kFileSize);
   if (!image) {
     if (messages != nullptr) {
-      messages->ShowWarning(OpenFailureText(path));
+      messages->ShowWarning(common::OpenFailureText(path));
     }
     return -1;
   }
@@ -187,7 +169,7 @@ int AssignmentTable::SaveFile(const std::string& path, MessageSink* messages) co
   const auto image = ToFileImage();
   if (!common::SaveFile(path, image)) {
     if (messages != nullptr) {
-      messages->ShowWarning(SaveFailureText(path));
+      messages->ShowWarning(common::SaveFailureText(path));
     }
     return -1;
   }

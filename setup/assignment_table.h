@@ -65,10 +65,6 @@ inline constexpr std::string_view kDefaultFileName = "default.dat";
 inline constexpr size_t kFileBlockSize = static_cast<size_t>(kTableSize) * 4;
 inline constexpr size_t kFileSize = 2 * kFileBlockSize;
 
-// The warnings of the two file operations, with the file name filled in.
-std::string OpenFailureText(std::string_view path);
-std::string SaveFailureText(std::string_view path);
-
 class AssignmentTable {
  public:
   // Starts with the built-in values.

@@ -3,8 +3,6 @@
 // after a usage message.
 #pragma once
 
-#include <string_view>
-
 #include "tools/tarvoctl/options.h"
 
 namespace tarvo::ctl {
@@ -13,9 +11,6 @@ struct Invocation {
   const GlobalOptions& global;
   const CommandArguments& arguments;
 };
-
-// "tarvoctl: TEXT (see tarvoctl --help)" on stderr; answers kExitUsage.
-int UsageError(std::string_view text);
 
 int ReadDeviceCommand(const Invocation& call);
 int WriteDeviceCommand(const Invocation& call);

@@ -2,7 +2,24 @@
 
 #include <cstdio>
 
+#include "tools/tarvoctl/options.h"
+
 namespace tarvo::ctl {
+
+void PrintOut(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void PrintError(const std::string& text) {
+  const std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int UsageError(std::string_view text) {
+  PrintError("tarvoctl: " + std::string(text) + " (see tarvoctl --help)");
+  return kExitUsage;
+}
 namespace {
 
 void WriteLine(std::FILE* stream, std::string_view text) {

@@ -13,6 +13,13 @@
 
 namespace tarvo::ctl {
 
+// Text on stdout as it stands, flushed at once.
+void PrintOut(const std::string& text);
+// One line on stderr.
+void PrintError(const std::string& text);
+// "tarvoctl: TEXT (see tarvoctl --help)" on stderr; answers kExitUsage.
+int UsageError(std::string_view text);
+
 // One failure, one message: only the first warning of an operation counts;
 // later ones are consequences of it (a refused TCP connection is followed by
 // the time-out of the first exchange) and are only counted.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/tarvoctl/commands.h"
+#include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/options.h"
 
 namespace {

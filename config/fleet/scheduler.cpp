@@ -1,49 +1,24 @@
-#include "tools/tarvoctl/fleet.h"
+#include "config/fleet/scheduler.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <pthread.h>
 
-namespace tarvo::ctl {
+namespace tarvo::fleet {
 namespace {
 
 // How often an idle worker looks at the stop flag; a signal handler cannot
 // notify a condition variable.
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
-constexpr size_t kDefaultWidth = 80;
-
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-extern "C" void OnInterrupt(int /*signal*/) {
-  g_interrupted.store(true);
-}
-
-void Write(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
 
 bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
-}
-
-size_t TerminalWidth() {
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    return size.ws_col;
-  }
-  return kDefaultWidth;
 }
 
 class Scheduler {
@@ -168,94 +143,4 @@ std::string FormatSummary(size_t total, size_t ok, size_t failed) {
   return text;
 }
 
-FleetConsole::FleetConsole(const std::vector<FleetTask>& tasks, bool print_ok, bool progress)
-    : results_(tasks.size()), print_ok_(print_ok), progress_(progress) {
-  names_.reserve(tasks.size());
-  for (const auto& task : tasks) {
-    names_.push_back(task.name);
-  }
-}
-
-void FleetConsole::Started(size_t index) {
-  running_.push_back(index);
-  Redraw();
-}
-
-void FleetConsole::Finished(size_t index, const FleetResult& result) {
-  std::erase(running_, index);
-  ++done_;
-  failed_ += result.ok ? 0 : 1;
-  results_[index] = result;
-  PrintReady();
-  Redraw();
-}
-
-void FleetConsole::Close(const std::vector<std::optional<FleetResult>>& results) {
-  for (; next_ < results.size(); ++next_) {
-    if (results[next_] && !results_[next_]) {
-      results_[next_] = results[next_];
-    }
-    if (results_[next_]) {
-      PrintResult(next_, *results_[next_]);
-    }
-  }
-  ClearProgress();
-}
-
-void FleetConsole::PrintReady() {
-  for (; next_ < results_.size() && results_[next_]; ++next_) {
-    PrintResult(next_, *results_[next_]);
-  }
-}
-
-void FleetConsole::PrintResult(size_t index, const FleetResult& result) {
-  if (result.ok && !print_ok_) {
-    return;
-  }
-  ClearProgress();
-  if (result.ok) {
-    Write(stdout, names_[index] + ": OK\n");
-  } else {
-    Write(stderr, names_[index] + ": " + result.message + "\n");
-  }
-}
-
-void FleetConsole::Redraw() {
-  if (!progress_) {
-    return;
-  }
-  std::vector<std::string> running;
-  running.reserve(running_.size());
-  for (const size_t index : running_) {
-    running.push_back(names_[index]);
-  }
-  // One column short of the width, so the line never wraps and \r returns
-  // to its start.
-  const size_t width = TerminalWidth();
-  Write(stderr,
-        "\r\033[K" + FormatProgress(done_, failed_, names_.size(), running, width > 1 ? width - 1 : 1));
-  progress_shown_ = true;
-}
-
-void FleetConsole::ClearProgress() {
-  if (progress_shown_) {
-    Write(stderr, "\r\033[K");
-    progress_shown_ = false;
-  }
-}
-
-bool StderrIsTerminal() {
-  return ::isatty(STDERR_FILENO) == 1;
-}
-
-const std::atomic<bool>& CatchInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;  // the second Ctrl+C ends the process
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  return g_interrupted;
-}
-
-}  // namespace tarvo::ctl
+}  // namespace tarvo::fleet

@@ -1,0 +1,43 @@
+// A backup of one encoder: its eight presets and its device record read over
+// the link, then written as the database's files into one folder. The
+// command line's backup and the windows' write exactly the same files.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "config/device/records.h"
+#include "config/link/device_link.h"
+#include "config/shell/location_database.h"
+#include "protocol/reporting.h"
+
+namespace tarvo::fleet {
+
+struct EncoderRecords {
+  std::array<device::PresetRecord, shell::kPresetCount> presets{};
+  device::DeviceRecord device{};
+};
+
+// A fresh configured link for every operation, reporting to `messages`.
+using LinkFactory = std::function<std::unique_ptr<link::DeviceLink>(MessageSink& messages)>;
+
+// The presets numbered 1 to 8 and, for a stored encoder, its record files as
+// the starting values (as the configuration program has them loaded when it
+// reads the encoder).
+EncoderRecords StartingValues(const shell::LocationDatabase& db,
+                              const std::optional<shell::EncoderRef>& stored);
+
+// All eight presets, then the device record; stops at the first failure.
+// Every failure leaves a message, also where the operation itself stays
+// silent (a port that does not open).
+bool ReadEncoderRecords(const LinkFactory& links, MessageSink& messages, EncoderRecords& records);
+
+// Preset-1.dat … Preset-8.dat and device.dat in `folder`, made when missing.
+// Answers false after the message of the first file that could not be saved.
+bool WriteBackupFiles(const std::filesystem::path& folder, const EncoderRecords& records,
+                      MessageSink& messages);
+
+}  // namespace tarvo::fleet

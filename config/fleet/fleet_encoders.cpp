@@ -1,0 +1,29 @@
+#include "config/fleet/fleet_encoders.h"
+
+namespace tarvo::fleet {
+
+std::vector<FleetEncoder> ListFleetEncoders(const shell::LocationDatabase& db) {
+  std::vector<FleetEncoder> fleet;
+  for (const auto& location : db.ListLocations()) {
+    for (const auto& encoder : db.ListEncoders(location)) {
+      FleetEncoder& entry = fleet.emplace_back();
+      entry.name = std::string(location).append("/").append(encoder);
+      entry.ref = shell::EncoderRef{location, encoder};
+      entry.connection_unreadable = db.ReadConnectionSettings(entry.ref, entry.settings) != 0;
+    }
+  }
+  return fleet;
+}
+
+std::filesystem::path ConnectionFilePath(const shell::LocationDatabase& db, const shell::EncoderRef& ref) {
+  return db.EncoderFolder(ref).value_or(db.Root()) / shell::kConnectionFileName;
+}
+
+std::string ExclusivePort(const FleetEncoder& encoder) {
+  if (encoder.connection_unreadable || encoder.settings.UsesTcp()) {
+    return {};
+  }
+  return encoder.settings.PortName;
+}
+
+}  // namespace tarvo::fleet

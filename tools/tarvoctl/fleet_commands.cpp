@@ -1,0 +1,215 @@
+#include "tools/tarvoctl/fleet_commands.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "common/file_save.h"
+#include "config/fleet/encoder_backup.h"
+#include "config/fleet/fleet_encoders.h"
+#include "config/fleet/scheduler.h"
+#include "tools/tarvoctl/clock_text.h"
+#include "tools/tarvoctl/fleet_console.h"
+
+namespace tarvo::ctl {
+namespace {
+
+namespace fs = std::filesystem;
+using fleet::FleetEncoder;
+using fleet::FleetResult;
+using fleet::FleetTask;
+
+constexpr int kMostJobs = 256;
+constexpr int kExitInterrupted = 130;  // as a shell reports a command ended by Ctrl+C
+
+// Every encoder of the database in its order with the command line's
+// overrides applied, or the usage status after its message (a connection on
+// the command line, no encoders, a wrong --jobs or --speed).
+int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, std::string_view command,
+              std::vector<FleetEncoder>& fleet, int& jobs) {
+  if (global.tcp || global.serial || global.encoder) {
+    return UsageError(std::string(command) +
+                      " --all takes every encoder's own connection; leave out --tcp, --serial, --encoder");
+  }
+  const auto jobs_text = arguments.Value("--jobs").value_or("1");
+  const auto parsed_jobs = ParseInteger(jobs_text, 1, kMostJobs);
+  if (!parsed_jobs) {
+    return UsageError("--jobs wants 1 to " + std::to_string(kMostJobs) + " encoders at a time, not '" +
+                      jobs_text + "'");
+  }
+  jobs = *parsed_jobs;
+  link::ConnectionSettings probe;
+  if (const int status = ApplyOverrides(global, probe)) {
+    return status;
+  }
+  const shell::LocationDatabase db(global.db);
+  fleet = fleet::ListFleetEncoders(db);
+  for (FleetEncoder& encoder : fleet) {
+    if (!encoder.connection_unreadable) {
+      ApplyOverrides(global, encoder.settings);
+    }
+  }
+  if (fleet.empty()) {
+    return UsageError("no encoders below '" + db.Root().string() + "'");
+  }
+  return kExitOk;
+}
+
+// The operation on one encoder, with its own message sink: the answer is
+// ok, or the first message of its failure.
+using EncoderOperation = std::function<int(const FleetEncoder&, CountingSink&)>;
+
+std::vector<FleetTask> FleetTasks(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet,
+                                  const EncoderOperation& operation) {
+  std::vector<FleetTask> tasks;
+  tasks.reserve(fleet.size());
+  for (const FleetEncoder& encoder : fleet) {
+    FleetTask& task = tasks.emplace_back();
+    task.name = encoder.name;
+    task.exclusive_port = fleet::ExclusivePort(encoder);
+    std::string unreadable;
+    if (encoder.connection_unreadable) {
+      unreadable = common::OpenFailureText(
+          fleet::ConnectionFilePath(shell::LocationDatabase(global.db), encoder.ref).string());
+    }
+    task.run = [&encoder, &operation, unreadable] {
+      if (encoder.connection_unreadable) {
+        return FleetResult{false, unreadable};
+      }
+      KeptMessage messages;
+      if (operation(encoder, messages) == kExitOk) {
+        return FleetResult{true, {}};
+      }
+      return FleetResult{false, messages.Count() != 0 ? messages.Text() : "failed"};
+    };
+  }
+  return tasks;
+}
+
+struct FleetOutcome {
+  std::vector<std::optional<FleetResult>> results;
+  int status = kExitOk;
+  size_t ok = 0;
+  size_t failed = 0;
+};
+
+// Runs the operation over the fleet with the progress line and the result
+// lines; `print_ok` false leaves the successes to the caller's table.
+FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet, int jobs,
+                          bool print_ok, const EncoderOperation& operation) {
+  const std::vector<FleetTask> tasks = FleetTasks(global, fleet, operation);
+  // The progress line and the port log would fight over the same lines.
+  FleetConsole console(tasks, print_ok, StderrIsTerminal() && !global.log);
+  const std::atomic<bool>& interrupted = CatchInterrupt();
+  FleetOutcome outcome;
+  outcome.results = fleet::RunFleet(tasks, jobs, interrupted, console);
+  console.Close(outcome.results);
+  for (const auto& result : outcome.results) {
+    if (result) {
+      ++(result->ok ? outcome.ok : outcome.failed);
+    }
+  }
+  if (outcome.ok + outcome.failed < fleet.size()) {
+    PrintError("tarvoctl: interrupted; " + std::to_string(fleet.size() - outcome.ok - outcome.failed) +
+               " encoders not started");
+    outcome.status = kExitInterrupted;
+  } else {
+    outcome.status = outcome.failed == 0 ? kExitOk : kExitFailure;
+  }
+  return outcome;
+}
+
+// One row of get-clock --all.
+struct ClockRow {
+  device::ClockValues clock{};
+  std::optional<long long> drift;
+};
+
+}  // namespace
+
+int BackupOne(const GlobalOptions& global, const Target& target, const fs::path& folder,
+              CountingSink& messages, const std::string& log_prefix) {
+  fleet::EncoderRecords records = fleet::StartingValues(shell::LocationDatabase(global.db), target.stored);
+  LinkMaker links(global, target.settings, log_prefix);
+  const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
+  if (!fleet::ReadEncoderRecords(make_link, messages, records) ||
+      !fleet::WriteBackupFiles(folder, records, messages)) {
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int BackupAll(const Invocation& call, const fs::path& folder) {
+  std::vector<FleetEncoder> fleet;
+  int jobs = 1;
+  if (const int status = ListFleet(call.global, call.arguments, "backup", fleet, jobs)) {
+    return status;
+  }
+  const FleetOutcome outcome =
+      RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
+        const Target target{encoder.settings, encoder.ref};
+        return BackupOne(call.global, target, folder / encoder.ref.location / encoder.ref.encoder, messages,
+                         encoder.name + ": ");
+      });
+  PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+  return outcome.status;
+}
+
+int GetClockAll(const Invocation& call) {
+  std::vector<FleetEncoder> fleet;
+  int jobs = 1;
+  if (const int status = ListFleet(call.global, call.arguments, "get-clock", fleet, jobs)) {
+    return status;
+  }
+  std::vector<ClockRow> rows(fleet.size());
+  const FleetOutcome outcome =
+      RunOverFleet(call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
+        ClockRow& row = rows[static_cast<size_t>(&encoder - fleet.data())];
+        LinkMaker links(call.global, encoder.settings, encoder.name + ": ");
+        const auto link = links.Make(messages);
+        const auto before = std::chrono::system_clock::now();
+        const int result = device::ReadClock(*link, row.clock, nullptr);
+        const auto after = std::chrono::system_clock::now();
+        row.drift = ClockDriftSeconds(row.clock, before + (after - before) / 2);
+        return OperationStatus(result, messages, *link);
+      });
+  std::vector<ClockTableRow> table;
+  for (size_t index = 0; index < fleet.size(); ++index) {
+    const auto& result = outcome.results[index];
+    if (result) {
+      table.push_back({fleet[index].name, result->ok ? std::optional(rows[index].clock) : std::nullopt,
+                       rows[index].drift, result->message});
+    }
+  }
+  if (call.arguments.Has("--json")) {
+    PrintOut(ClockTableJson(table));
+  } else {
+    PrintOut(ClockTableText(table));
+    PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+  }
+  return outcome.status;
+}
+
+int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>& fixed, int offset_code) {
+  std::vector<FleetEncoder> fleet;
+  int jobs = 1;
+  if (const int status = ListFleet(call.global, call.arguments, "set-clock", fleet, jobs)) {
+    return status;
+  }
+  const FleetOutcome outcome =
+      RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
+        // "now" is each encoder's own moment: a long run must not leave the
+        // last encoders minutes behind.
+        device::ClockValues clock = fixed.value_or(LocalClockNow());
+        clock.OffsetCode = offset_code;
+        LinkMaker links(call.global, encoder.settings, encoder.name + ": ");
+        const auto link = links.Make(messages);
+        return OperationStatus(device::WriteClock(*link, clock, nullptr), messages, *link);
+      });
+  PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+  return outcome.status;
+}
+
+}  // namespace tarvo::ctl

@@ -1,0 +1,108 @@
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "setup/send_worker.h"
+#include "setup/settings.h"
+#include "setup/store/qt/settings_store.h"
+#include "setup/test_worker.h"
+#include "tools/tarvoctl/commands.h"
+#include "tools/tarvoctl/console.h"
+
+namespace tarvo::ctl {
+namespace {
+
+// The setup program's port settings from its settings file, with the port,
+// speed and answer time-out the command line names.
+setup::LinkSettings SetupLinkSettings(const GlobalOptions& global, setup::SettingsStore& store) {
+  setup::LinkSettings settings = setup::ReadLinkSettings(store);
+  if (global.serial) {
+    settings.port_name = *global.serial;
+  }
+  if (global.speed) {
+    settings.speed = *global.speed;
+  }
+  if (global.answer_timeout_ms) {
+    settings.ack_timeout_ms = *global.answer_timeout_ms;
+  }
+  return settings;
+}
+
+int RefuseConfigConnection(const GlobalOptions& global) {
+  if (global.tcp || global.encoder) {
+    return UsageError("the setup program's commands work over --serial only");
+  }
+  return kExitOk;
+}
+
+std::optional<unsigned> ParseGroups(std::string_view text) {
+  unsigned groups = 0;
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view word = text.substr(0, comma);
+    if (word == "leds") {
+      groups |= setup::kSendLeds;
+    } else if (word == "relays") {
+      groups |= setup::kSendRelays;
+    } else if (word == "inputs") {
+      groups |= setup::kSendInputs;
+    } else {
+      return std::nullopt;
+    }
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+  }
+  return groups == 0 ? std::nullopt : std::optional(groups);
+}
+
+}  // namespace
+
+int SendAssignmentsCommand(const Invocation& call) {
+  if (const int status = RefuseConfigConnection(call.global)) {
+    return status;
+  }
+  const auto groups_text = call.arguments.Value("--groups").value_or("leds,relays,inputs");
+  const auto groups = ParseGroups(groups_text);
+  if (!groups) {
+    return UsageError("--groups wants a comma-separated choice of leds, relays, inputs, not '" + groups_text +
+                      "'");
+  }
+  StderrMessages messages;
+  setup::SendJob job;
+  if (job.table.LoadFile(call.arguments.positional.at(0), &messages) != 0) {
+    return kExitUsage;
+  }
+  setup::QtSettingsStore store(setup::QtSettingsStore::DefaultPath());
+  job.settings = SetupLinkSettings(call.global, store);
+  job.groups = *groups;
+  // The dialog's "ACK Frame lesen" starts unticked.
+  job.read_ack = call.arguments.Has("--ack") || call.global.ack.value_or(false);
+  SendLines lines;
+  StderrFrameLog frame_log;
+  setup::RunSend(job, lines, call.global.log ? &frame_log : nullptr);
+  if (lines.FirstFailure()) {
+    PrintError(*lines.FirstFailure());
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int DetectSpeedCommand(const Invocation& call) {
+  if (const int status = RefuseConfigConnection(call.global)) {
+    return status;
+  }
+  if (call.global.speed) {
+    return UsageError("detect-speed finds the speed itself; leave out --speed");
+  }
+  setup::QtSettingsStore store(setup::QtSettingsStore::DefaultPath());
+  setup::TestJob job;
+  job.settings = SetupLinkSettings(call.global, store);
+  TestStatusLines status;
+  setup::RunTest(job, status, &store);
+  if (!status.Speed()) {
+    PrintError(status.LastStatus());
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+}  // namespace tarvo::ctl

@@ -1,0 +1,120 @@
+#include "tools/tarvoctl/target.h"
+
+#include <string_view>
+#include <utility>
+
+#include "common/file_save.h"
+#include "config/fleet/fleet_encoders.h"
+#include "config/link/line_profile.h"
+#include "config/link/link_messages.h"
+#include "config/link/serial_channel.h"
+
+namespace tarvo::ctl {
+namespace {
+
+constexpr int kSpeedIndexCount = 6;
+constexpr int kDefaultSpeedIndex = 3;  // 9600 baud
+
+std::optional<int> SpeedIndexOf(int baud) {
+  for (int index = 0; index < kSpeedIndexCount; ++index) {
+    if (link::BaudForSpeedIndex(index) == baud) {
+      return index;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<shell::EncoderRef> ParseEncoderName(std::string_view text) {
+  const size_t slash = text.find('/');
+  if (slash == std::string_view::npos) {
+    return std::nullopt;
+  }
+  shell::EncoderRef ref{std::string(text.substr(0, slash)), std::string(text.substr(slash + 1))};
+  if (!shell::IsPlainFolderName(ref.location) || !shell::IsPlainFolderName(ref.encoder)) {
+    return std::nullopt;
+  }
+  return ref;
+}
+
+}  // namespace
+
+int ApplyOverrides(const GlobalOptions& global, link::ConnectionSettings& settings) {
+  if (global.speed) {
+    const auto index = SpeedIndexOf(*global.speed);
+    if (!index) {
+      return UsageError("speed " + std::to_string(*global.speed) +
+                        " is not one of 1200, 2400, 4800, 9600, 19200, 38400");
+    }
+    settings.SpeedIndex = *index;
+  }
+  if (global.ack) {
+    settings.ReadAck = *global.ack ? 1 : 0;
+  }
+  return kExitOk;
+}
+
+int ResolveTarget(const GlobalOptions& global, Target& target) {
+  const int given =
+      int{global.tcp.has_value()} + int{global.serial.has_value()} + int{global.encoder.has_value()};
+  if (given != 1) {
+    return UsageError(given == 0 ? "this command needs a connection: --tcp, --serial or --encoder"
+                                 : "give only one of --tcp, --serial and --encoder");
+  }
+  link::ConnectionSettings& settings = target.settings;
+  settings.SpeedIndex = kDefaultSpeedIndex;
+  settings.ReadAck = 1;
+  if (global.tcp) {
+    const size_t colon = global.tcp->rfind(':');
+    const auto port = colon == std::string::npos
+                          ? std::nullopt
+                          : ParseInteger(std::string_view(*global.tcp).substr(colon + 1), 1, 65535);
+    if (!port || colon == 0) {
+      return UsageError("--tcp wants HOST:PORT, not '" + *global.tcp + "'");
+    }
+    if (global.speed) {
+      return UsageError("--speed belongs to a serial connection");
+    }
+    settings.PortName = std::string(link::kTcpPortName);
+    settings.IpAddress = global.tcp->substr(0, colon);
+    settings.TcpPort = std::to_string(*port);
+  } else if (global.serial) {
+    settings.PortName = *global.serial;
+  } else {
+    const auto ref = ParseEncoderName(*global.encoder);
+    if (!ref) {
+      return UsageError("--encoder wants LOCATION/ENCODER, not '" + *global.encoder + "'");
+    }
+    const shell::LocationDatabase db(global.db);
+    if (db.ReadConnectionSettings(*ref, settings) != 0) {
+      PrintError(common::OpenFailureText(fleet::ConnectionFilePath(db, *ref).string()));
+      return kExitUsage;
+    }
+    target.stored = ref;
+  }
+  return ApplyOverrides(global, settings);
+}
+
+LinkMaker::LinkMaker(const GlobalOptions& global, link::ConnectionSettings settings, std::string log_prefix)
+    : settings_(std::move(settings)), log_(global.log), frame_log_(std::move(log_prefix)) {
+  if (global.answer_timeout_ms) {
+    timings_.tcp_frame_wait = std::chrono::milliseconds(*global.answer_timeout_ms);
+    timings_.serial_silence = std::chrono::milliseconds(*global.answer_timeout_ms);
+  }
+}
+
+std::unique_ptr<link::DeviceLink> LinkMaker::Make(MessageSink& messages) {
+  return std::make_unique<link::DeviceLink>(settings_, link::LoadLineProfile(), timings_, messages,
+                                            log_ ? &frame_log_ : nullptr);
+}
+
+int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& used) {
+  if (result == 0) {
+    return kExitOk;
+  }
+  if (messages.Count() == 0) {
+    messages.ShowWarning(link::CannotOpenText(used.PortName()));
+  }
+  return kExitFailure;
+}
+
+}  // namespace tarvo::ctl

@@ -1,0 +1,58 @@
+// Where a single-encoder command's connection comes from (--tcp, --serial or
+// --encoder with the command line's overrides), and the links made for it.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "config/link/connection_settings.h"
+#include "config/link/device_link.h"
+#include "config/link/link_timings.h"
+#include "config/shell/location_database.h"
+#include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/options.h"
+
+namespace tarvo::ctl {
+
+// The connection settings, and the database entry when --encoder named one
+// (its record files are then the starting values, as the configuration
+// program has them loaded when it reads the encoder).
+struct Target {
+  link::ConnectionSettings settings;
+  std::optional<shell::EncoderRef> stored;
+};
+
+// Exactly one of --tcp, --serial and --encoder into `target`, with --speed
+// and --ack applied; the usage status after its message otherwise.
+int ResolveTarget(const GlobalOptions& global, Target& target);
+
+// --speed and --ack over a connection read from a file; the usage status
+// after its message for a speed the encoder does not have.
+int ApplyOverrides(const GlobalOptions& global, link::ConnectionSettings& settings);
+
+// Makes one configured link per operation, as the configuration program's
+// main window does.
+class LinkMaker {
+ public:
+  // `log_prefix` goes before every port log line (the encoder's name in a
+  // fleet run).
+  LinkMaker(const GlobalOptions& global, link::ConnectionSettings settings, std::string log_prefix = {});
+
+  std::unique_ptr<link::DeviceLink> Make(MessageSink& messages);
+
+ private:
+  link::ConnectionSettings settings_;
+  link::LinkTimings timings_;
+  bool log_;
+  StderrFrameLog frame_log_;
+};
+
+// kExitOk for a result of 0, else kExitFailure. Every failed operation says
+// why: the ones the configuration program lets fail silently (a port that
+// does not open for a write or a clock operation) get the message the read
+// operations show.
+int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& used);
+
+}  // namespace tarvo::ctl
