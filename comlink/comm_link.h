@@ -55,14 +55,14 @@ class CommLink {
   // Reads into buffer (maximum + 1 bytes) until the terminator (-1: none; it is stored
   // and counted), maximum bytes or the time-out for the whole call; NUL-terminates and
   // answers the count, which is 0..maximum and may be short on time-out.
-  int ReadUntil(char* buffer, int maximum, int terminator, int timeout_ms);
+  [[nodiscard]] int ReadUntil(char* buffer, int maximum, int terminator, int timeout_ms);
   // Reads exactly count bytes into buffer (count + 1 bytes) unless the time-out for the
   // whole call passes first; NUL-terminates and answers the count read (fewer than
   // count on time-out). A null buffer answers 0.
-  int ReadExact(void* buffer, int count, int timeout_ms);
+  [[nodiscard]] int ReadExact(void* buffer, int count, int timeout_ms);
 
   // Bytes accepted into the transmit queue (fewer records -805 on the port).
-  int Write(const void* bytes, int length);
+  [[nodiscard]] int Write(const void* bytes, int length);
   // The text, then the ending (-1 none, -2 LF, -3 CR LF, 0..255 that byte) only if the
   // whole text was accepted. Answers the bytes accepted; an ending outside -3..255 or a
   // null text answers 0 and sends nothing.

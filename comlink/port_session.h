@@ -42,7 +42,7 @@ class PortSession {
   // transmit queue. 0 when open; -1 when the port is missing or in use or any
   // step left an error on the port, and then nothing stays open. An open
   // session is closed first.
-  int Open(int port_number, const LineParameters& line);
+  [[nodiscard]] int Open(int port_number, const LineParameters& line);
   // Puts back the flow control and line parameters the port had and
   // releases it; nothing when closed.
   void Close();

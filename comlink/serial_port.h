@@ -32,16 +32,16 @@ class SerialPort final : public CommPort {
 
   int Idle() override;
   int RefreshStatus() override;
-  int Open(int port_number) override;
-  int OpenDevice() override;
+  [[nodiscard]] int Open(int port_number) override;
+  [[nodiscard]] int OpenDevice() override;
   int Close() override;
   // Answers 0; the whole record is filled, the count is not looked at.
   int GetQueueStatus(QueueStatus& status, int count) override;
-  int SetBufferSizes(int receive_size, int xoff_limit, int transmit_size) override;
+  [[nodiscard]] int SetBufferSizes(int receive_size, int xoff_limit, int transmit_size) override;
   // -830 / -832 unknown input / output code, -803 DSR as input or DCD as output flow
   // control or a handshake the device has no switch for (DTR, DSR on termios). The
   // stored pair changes only on success.
-  int SetFlowControl(int input, int output) override;
+  [[nodiscard]] int SetFlowControl(int input, int output) override;
   int GetFlowControl(int& input, int& output) override;
   // Value below 0 answers the break state; 1 starts, 0 or any larger value stops the
   // break (and records state 0). -827 when the device refused.
@@ -54,7 +54,7 @@ class SerialPort final : public CommPort {
   // bits other than 1 or 2. Values checked before a failing check stay in the block
   // and take effect with the next successful setting; when the device refuses the
   // block, the block is left as it was before the call.
-  int SetParameters(unsigned baud, char parity, int data_bits, int stop_bits) override;
+  [[nodiscard]] int SetParameters(unsigned baud, char parity, int data_bits, int stop_bits) override;
   int GetParameters(unsigned& baud, char& parity, int& data_bits, int& stop_bits) override;
   // Each field 0, 1 or 2; error conditions mean "seen since the previous call".
   int GetLineStatus(LineStatus& status) override;
@@ -62,12 +62,12 @@ class SerialPort final : public CommPort {
   int WriteChar(char c) override;
   int WriteString(const char* text) override;
   // Bytes accepted; fewer than length records -805.
-  int Write(const void* bytes, int length) override;
+  [[nodiscard]] int Write(const void* bytes, int length) override;
   int SendImmediate(char c) override;
   // The byte 0..255, or -802 when none is waiting (not recorded).
   int ReadChar() override;
   // Bytes read, at most maximum and at most what was waiting; 0 when nothing was.
-  int Read(void* buffer, int maximum) override;
+  [[nodiscard]] int Read(void* buffer, int maximum) override;
   // transmit != 0: discards the transmit queue. Else count 0 discards the receive queue;
   // count > 0 discards one byte at a time until none is left (0) or count bytes have
   // gone (-801, more may be waiting).

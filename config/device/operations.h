@@ -34,18 +34,19 @@ namespace tarvo::device {
 // 28 requests; every field with a read identifier is set. 0, or -1: "'%s'
 // kann nicht geöffnet werden!" when the link does not open (record
 // unchanged), or the link's time-out / wrong-answer warning.
-int ReadPreset(link::DeviceLink& link, PresetRecord& preset, ProgressNotice* notice);
+[[nodiscard]] int ReadPreset(link::DeviceLink& link, PresetRecord& preset, ProgressNotice* notice);
 // 28 commands, each field in the record's wire encoding, with the low byte of
 // PresetNumber as preset byte. 0, or -1; a link that does not open fails
 // without a message.
-int WritePreset(link::DeviceLink& link, const PresetRecord& preset, ProgressNotice* notice);
+[[nodiscard]] int WritePreset(link::DeviceLink& link, const PresetRecord& preset, ProgressNotice* notice);
 // 16 requests: sensitivity, unit, language, active preset, the four port
 // response modes and speeds, then the four status values. 0, or -1 as
 // ReadPreset.
-int ReadDeviceSettings(link::DeviceLink& link, DeviceRecord& device, DeviceStatus& status,
-                       ProgressNotice* notice);
+[[nodiscard]] int ReadDeviceSettings(link::DeviceLink& link, DeviceRecord& device, DeviceStatus& status,
+                                     ProgressNotice* notice);
 // 12 commands. 0, or -1 as ReadPreset (with the open-failure message).
-int WriteDeviceSettings(link::DeviceLink& link, const DeviceRecord& device, ProgressNotice* notice);
+[[nodiscard]] int WriteDeviceSettings(link::DeviceLink& link, const DeviceRecord& device,
+                                      ProgressNotice* notice);
 
 // The real-time clock in the clock element's terms: a two-digit year
 // (year - 2000), binary fields, and the local time offset code (half hours in
@@ -65,11 +66,11 @@ struct ClockValues {
 // Sets the encoder's clock (hundredths sent as 0). 0, or -1: a link that does
 // not open fails without a message; a missing acknowledgement shows the
 // time-out warning.
-int WriteClock(link::DeviceLink& link, const ClockValues& clock, ProgressNotice* notice);
+[[nodiscard]] int WriteClock(link::DeviceLink& link, const ClockValues& clock, ProgressNotice* notice);
 // Reads the encoder's clock into `clock` (untouched on failure). The answer's
 // element code and hundredths are not looked at. 0, or -1 as WriteClock, or
 // the time-out warning when no answer frame came.
-int ReadClock(link::DeviceLink& link, ClockValues& clock, ProgressNotice* notice);
+[[nodiscard]] int ReadClock(link::DeviceLink& link, ClockValues& clock, ProgressNotice* notice);
 
 // The eight measured values: 1 and 2 from the first set, 3 to 8 from the
 // second.
@@ -82,6 +83,6 @@ inline constexpr int kDynamicSecondSet = 1;
 // selector are not compared. 0, or -1 after the time-out warning (link
 // closed) when the acknowledgement or the answer does not come or the answer
 // is too short: the readings are then unchanged.
-int ReadDynamicValues(link::DeviceLink& link, int set, DynamicReadings& readings);
+[[nodiscard]] int ReadDynamicValues(link::DeviceLink& link, int set, DynamicReadings& readings);
 
 }  // namespace tarvo::device

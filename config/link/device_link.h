@@ -64,7 +64,7 @@ class DeviceLink {
   // exchange then fails as a time-out (a connect given up on a cancel shows
   // nothing, and neither does that exchange). Over a serial port answers the
   // channel's OpenPort, without a message: 0, or -1 with the link closed.
-  int OpenLink();
+  [[nodiscard]] int OpenLink();
   // 0; closing a closed link does nothing.
   int CloseLink();
   bool IsOpen() const { return open_; }
@@ -79,7 +79,7 @@ class DeviceLink {
   // frame and an empty received line),
   // the damaged-answer message when the frame's CRC does not match, the
   // refused message when it is an acknowledgement with a non-zero code.
-  int SendCommand(std::string_view command_text);
+  [[nodiscard]] int SendCommand(std::string_view command_text);
 
   // The answer readers receive one frame and check it. On failure they set
   // AnswerError to -1, show one message, close the link and answer -1
@@ -91,7 +91,7 @@ class DeviceLink {
   // The answer frame checked like that for `element` and for holding at
   // least `needed` bytes; true with the frame in Answer(), false after the
   // failure was reported.
-  bool TakeAnswer(uint8_t element, size_t needed);
+  [[nodiscard]] bool TakeAnswer(uint8_t element, size_t needed);
   // The byte at 11 (10 in the short form).
   int ReadAnswerByte(uint8_t element);
   int ReadAnswerByteAt(uint8_t element, size_t position);
@@ -104,7 +104,7 @@ class DeviceLink {
   // Receives one frame and unstuffs it, checking nothing and showing nothing:
   // 0, or -1 when no frame came (or the link is closed). The frame is then
   // in Answer().
-  int ReceiveAnswer();
+  [[nodiscard]] int ReceiveAnswer();
   // For a caller of ReceiveAnswer that got nothing usable: AnswerError -1,
   // the time-out message, the link closed.
   void ReportMissingAnswer();
