@@ -24,9 +24,41 @@ using fleet::FleetTask;
 constexpr int kMostJobs = 256;
 constexpr int kExitInterrupted = 130;  // as a shell reports a command ended by Ctrl+C
 
-// Every encoder of the database in its order with the command line's
-// overrides applied, or the usage status after its message (a connection on
-// the command line, no encoders, a wrong --jobs or --speed).
+std::vector<FleetTask> FleetTasks(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet,
+                                  const EncoderOperation& operation) {
+  std::vector<FleetTask> tasks;
+  tasks.reserve(fleet.size());
+  for (const FleetEncoder& encoder : fleet) {
+    FleetTask& task = tasks.emplace_back();
+    task.name = encoder.name;
+    task.exclusive_port = fleet::ExclusivePort(encoder);
+    std::string unreadable;
+    if (encoder.connection_unreadable) {
+      unreadable = common::OpenFailureText(
+          fleet::ConnectionFilePath(shell::LocationDatabase(global.db), encoder.ref).string());
+    }
+    task.run = [&encoder, &operation, unreadable] {
+      if (encoder.connection_unreadable) {
+        return FleetResult{false, unreadable};
+      }
+      KeptMessage messages;
+      if (operation(encoder, messages) == kExitOk) {
+        return FleetResult{true, {}};
+      }
+      return FleetResult{false, messages.Count() != 0 ? messages.Text() : "failed"};
+    };
+  }
+  return tasks;
+}
+
+// One row of get-clock --all.
+struct ClockRow {
+  device::ClockValues clock{};
+  std::optional<long long> drift;
+};
+
+}  // namespace
+
 int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, std::string_view command,
               std::vector<FleetEncoder>& fleet, int& jobs) {
   if (global.tcp || global.serial || global.encoder) {
@@ -57,46 +89,6 @@ int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, st
   return kExitOk;
 }
 
-// The operation on one encoder, with its own message sink: the answer is
-// ok, or the first message of its failure.
-using EncoderOperation = std::function<int(const FleetEncoder&, CountingSink&)>;
-
-std::vector<FleetTask> FleetTasks(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet,
-                                  const EncoderOperation& operation) {
-  std::vector<FleetTask> tasks;
-  tasks.reserve(fleet.size());
-  for (const FleetEncoder& encoder : fleet) {
-    FleetTask& task = tasks.emplace_back();
-    task.name = encoder.name;
-    task.exclusive_port = fleet::ExclusivePort(encoder);
-    std::string unreadable;
-    if (encoder.connection_unreadable) {
-      unreadable = common::OpenFailureText(
-          fleet::ConnectionFilePath(shell::LocationDatabase(global.db), encoder.ref).string());
-    }
-    task.run = [&encoder, &operation, unreadable] {
-      if (encoder.connection_unreadable) {
-        return FleetResult{false, unreadable};
-      }
-      KeptMessage messages;
-      if (operation(encoder, messages) == kExitOk) {
-        return FleetResult{true, {}};
-      }
-      return FleetResult{false, messages.Count() != 0 ? messages.Text() : "failed"};
-    };
-  }
-  return tasks;
-}
-
-struct FleetOutcome {
-  std::vector<std::optional<FleetResult>> results;
-  int status = kExitOk;
-  size_t ok = 0;
-  size_t failed = 0;
-};
-
-// Runs the operation over the fleet with the progress line and the result
-// lines; `print_ok` false leaves the successes to the caller's table.
 FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet, int jobs,
                           bool print_ok, const EncoderOperation& operation) {
   const std::vector<FleetTask> tasks = FleetTasks(global, fleet, operation);
@@ -120,14 +112,6 @@ FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<FleetEn
   }
   return outcome;
 }
-
-// One row of get-clock --all.
-struct ClockRow {
-  device::ClockValues clock{};
-  std::optional<long long> drift;
-};
-
-}  // namespace
 
 int BackupOne(const GlobalOptions& global, const Target& target, const fs::path& folder,
               CountingSink& messages, const std::string& log_prefix) {

@@ -2,16 +2,47 @@
 // one encoder they share with the single-encoder backup.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/device/operations.h"
+#include "config/fleet/fleet_encoders.h"
+#include "config/fleet/scheduler.h"
 #include "tools/tarvoctl/commands.h"
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
+
+// Every encoder of the database in its order with the command line's
+// overrides applied and `jobs` from --jobs, or the usage status after its
+// message (a connection on the command line, no encoders, a wrong --jobs or
+// --speed). `command` names the command in the message.
+int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, std::string_view command,
+              std::vector<fleet::FleetEncoder>& fleet, int& jobs);
+
+// The operation on one encoder, with its own message sink: the answer is
+// ok, or the first message of its failure.
+using EncoderOperation = std::function<int(const fleet::FleetEncoder&, CountingSink&)>;
+
+struct FleetOutcome {
+  std::vector<std::optional<fleet::FleetResult>> results;  // nullopt: not started
+  int status = kExitOk;  // kExitOk, kExitFailure when any failed, 130 when interrupted
+  size_t ok = 0;
+  size_t failed = 0;
+};
+
+// Runs the operation over the fleet as every --all command does: --jobs at a
+// time, serial ports taking turns, the progress line on a terminal, Ctrl+C
+// starting no more, the result lines in the database's order ("NAME: OK"
+// only with `print_ok`, failures always).
+FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<fleet::FleetEncoder>& fleet,
+                          int jobs, bool print_ok, const EncoderOperation& operation);
 
 // Reads every record first and writes the files only once all are read.
 int BackupOne(const GlobalOptions& global, const Target& target, const std::filesystem::path& folder,
