@@ -1,7 +1,9 @@
 #include "setup/send_worker.h"
 
 #include <array>
+#include <stop_token>
 #include <string>
+#include <utility>
 
 #include "comlink/port_access.h"
 #include "protocol/frame.h"
@@ -122,9 +124,9 @@ SendWorker::~SendWorker() {
 }
 
 int SendWorker::Start(SendJob job) {
-  if ((job.groups & kSendAll) == 0 ||
-      !run_.Start([this, job = std::move(job)](const std::atomic<bool>& cancel) {
-        RunSend(job, observer_, log_, &cancel);
+  if ((job.groups & kSendAll) == 0 || !run_.Start([this, job = std::move(job)](std::stop_token stop) {
+        const StopFlag cancel(std::move(stop));
+        return RunSend(job, observer_, log_, &cancel.Flag());
       })) {
     return -1;
   }

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
+#include "protocol/background_work.h"
 #include "protocol/reporting.h"
 #include "setup/assignment_table.h"
-#include "setup/background_run.h"
 #include "setup/setup_link.h"
 
 namespace tarvo::setup {
@@ -80,13 +80,13 @@ class SendWorker {
   int Start(SendJob job);
   bool Running() const { return run_.Running(); }
   // Asks the run to stop soon; Join waits for it.
-  void Cancel() { run_.Cancel(); }
+  void Cancel() { run_.RequestStop(); }
   void Join() { run_.Join(); }
 
  private:
   SendObserver& observer_;
   FrameLog* log_;
-  BackgroundRun run_;
+  BackgroundWork run_;
 };
 
 }  // namespace tarvo::setup

@@ -1,7 +1,10 @@
 #include "setup/test_worker.h"
 
 #include <algorithm>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "comlink/port_access.h"
 #include "protocol/command_text.h"
@@ -178,8 +181,10 @@ TestWorker::~TestWorker() {
 }
 
 int TestWorker::Start(TestJob job) {
-  if (!run_.Start([this, job = std::move(job)](const std::atomic<bool>& cancel) {
-        RunTest(job, observer_, store_, &cancel);
+  if (!run_.Start([this, job = std::move(job)](std::stop_token stop) {
+        const StopFlag cancel(std::move(stop));
+        RunTest(job, observer_, store_, &cancel.Flag());
+        return 0;
       })) {
     return -1;
   }

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "setup/background_run.h"
+#include "protocol/background_work.h"
 #include "setup/settings.h"
 #include "setup/setup_link.h"
 
@@ -68,13 +68,13 @@ class TestWorker {
   // Starts a run on a new thread: 0, or -1 while a run is under way.
   int Start(TestJob job);
   bool Running() const { return run_.Running(); }
-  void Cancel() { run_.Cancel(); }
+  void Cancel() { run_.RequestStop(); }
   void Join() { run_.Join(); }
 
  private:
   TestObserver& observer_;
   SettingsStore* store_;
-  BackgroundRun run_;
+  BackgroundWork run_;
 };
 
 }  // namespace tarvo::setup

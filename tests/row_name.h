@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarvo::testing {
+namespace tarvo::test_support {
 
 struct RowName {
   template <class Row>
@@ -22,4 +22,4 @@ struct RowName {
   }
 };
 
-}  // namespace tarvo::testing
+}  // namespace tarvo::test_support

@@ -11,19 +11,16 @@
 
 #include "comlink/result_codes.h"
 #include "comlink/serial_port.h"
-#include "pty_fixture.h"
+#include "row_name.h"
+#include "support/pty_fixture.h"
 
 namespace tarvo::comlink {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-using testing::PtyFixture;
-
-template <typename Row>
-std::string RowName(const ::testing::TestParamInfo<Row>& row) {
-  return row.param.name;
-}
+using test_support::PtyFixture;
+using test_support::RowName;
 
 class CommLinkTest : public PtyFixture {
  protected:
@@ -146,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"read_until_no_terminator_waits_out", "AB", Op::kReadUntil, 10, -1, 80, 2, "AB", 75},
         ReadCase{"read_exact_short", "abc", Op::kReadExact, 5, -1, 50, 3, "abc", 45},
         ReadCase{"read_exact_complete", "abcdefg", Op::kReadExact, 5, -1, 500, 5, "abcde", 0}),
-    RowName<ReadCase>);
+    RowName{});
 
 TEST_F(CommLinkTest, ReadCharAnswersAByteArrivingDuringTheWait) {
   SerialPort port(kPort);
@@ -191,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteLineTest,
                                            WriteLineCase{"ending_256_sends_nothing", "AB", 256, 0, ""},
                                            WriteLineCase{"ending_minus_4_sends_nothing", "AB", -4, 0, ""},
                                            WriteLineCase{"null_text", nullptr, -3, 0, ""}),
-                         RowName<WriteLineCase>);
+                         RowName{});
 
 TEST_F(CommLinkTest, PrintfSendsFormattedTextEvenBeyond511Characters) {
   SerialPort port(kPort);

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandshakeFlowTest,
                              FlowRow{"profile xon xoff in capitals", "XON/XOFF", kIgnored, kNone},
                              FlowRow{"profile rts cts in lower case", "rts/cts", kIgnored, kNone},
                              FlowRow{"profile none", "none", kIgnored, kNone}),
-                         tarvo::testing::RowName());
+                         tarvo::test_support::RowName());
 
 }  // namespace
 }  // namespace tarvo::comlink

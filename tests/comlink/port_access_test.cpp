@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "comlink/port_names.h"
-#include "comlink/pty_fixture.h"
 #include "comlink/result_codes.h"
 #include "comlink/serial_port.h"
 #include "row_name.h"
+#include "support/pty_fixture.h"
 #include "support/unprivileged.h"
 
 namespace tarvo::comlink {
@@ -42,7 +42,7 @@ const AccessCase kAccessCases[] = {
     {"number that names no port", kNoSuchPort, 0666, false},
 };
 
-class PortAccessTest : public testing::PtyFixture, public ::testing::WithParamInterface<AccessCase> {
+class PortAccessTest : public test_support::PtyFixture, public ::testing::WithParamInterface<AccessCase> {
  protected:
   void SetUp() override {
     PtyFixture::SetUp();
@@ -82,7 +82,7 @@ TEST_P(PortAccessTest, TellsARefusedDeviceFromAMissingOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PortAccessTest, ::testing::ValuesIn(kAccessCases),
-                         ::tarvo::testing::RowName());
+                         ::tarvo::test_support::RowName());
 
 }  // namespace
 }  // namespace tarvo::comlink

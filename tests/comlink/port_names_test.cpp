@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_fixture.h"
 #include "support/environment_guard.h"
+#include "support/pty_fixture.h"
 
 namespace tarvo::comlink {
 namespace {
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectoryCase{"nothing_set", nullptr, nullptr, nullptr, ""}),
     [](const ::testing::TestParamInfo<DirectoryCase>& row) { return std::string(row.param.name); });
 
-class PortDevicePathTest : public testing::PtyFixture {};
+class PortDevicePathTest : public test_support::PtyFixture {};
 
 TEST_F(PortDevicePathTest, MappedEntryWinsElseTheUartOfTheSameNumber) {
   EXPECT_EQ(PortDevicePath(kPort), dir_ + "/COM5");

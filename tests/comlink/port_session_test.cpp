@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "comlink/comm_link.h"
-#include "comlink/pty_fixture.h"
 #include "comlink/result_codes.h"
 #include "comlink/serial_port.h"
 #include "row_name.h"
+#include "support/pty_fixture.h"
 
 namespace tarvo::comlink {
 namespace {
@@ -35,7 +35,7 @@ void PrintTo(const Line& line, std::ostream* out) {
        << (line.rts_cts ? " rts/cts" : "") << (line.xon_xoff ? " xon/xoff" : "");
 }
 
-class PortSessionTest : public testing::PtyFixture {
+class PortSessionTest : public test_support::PtyFixture {
  protected:
   // The port is free again: nothing of a session holds it.
   static bool PortIsFree() {
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenRow{"stop bits refused", 4, {9600, 8, 'N', 3, kNoFlow}, false, {}},
         // The device has no switch for DTR as input flow control.
         OpenRow{"flow refused", 4, {9600, 8, 'N', 1, {LINE_DTR, LINE_NONE}}, false, {}}),
-    tarvo::testing::RowName());
+    tarvo::test_support::RowName());
 
 TEST_F(PortSessionTest, OpensWithTheSharedQueuesAndEmptiesThem) {
   SendFromDevice("\x01\x02\x03");

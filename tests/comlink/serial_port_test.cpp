@@ -13,17 +13,14 @@
 
 #include "comlink/comm_link.h"
 #include "comlink/result_codes.h"
-#include "pty_fixture.h"
+#include "row_name.h"
+#include "support/pty_fixture.h"
 
 namespace tarvo::comlink {
 namespace {
 
-using testing::PtyFixture;
-
-template <typename Row>
-std::string RowName(const ::testing::TestParamInfo<Row>& row) {
-  return row.param.name;
-}
+using test_support::PtyFixture;
+using test_support::RowName;
 
 class SerialPortTest : public PtyFixture {};
 
@@ -193,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       B19200},
         ParameterCase{"four_data_bits_refused_by_device", 9600, 'N', 4, 1, COMLINK_BAD_DATA_BITS, 19200, 'N',
                       8, 1, B19200}),
-    RowName<ParameterCase>);
+    RowName{});
 
 TEST_F(SerialPortTest, FiveDataBitsRunWithOneAndAHalfStopBits) {
   SerialPort port(kPort);
@@ -254,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"dcd_as_output", LINE_NONE, LINE_DCD, COMLINK_NOT_SUPPORTED, 0, false},
         FlowCase{"dtr_handshake_not_in_termios", LINE_DTR, LINE_NONE, COMLINK_NOT_SUPPORTED, 0, false},
         FlowCase{"dsr_output_not_in_termios", LINE_NONE, LINE_DSR, COMLINK_NOT_SUPPORTED, 0, false}),
-    RowName<FlowCase>);
+    RowName{});
 
 struct LineCase {
   const char* name;
@@ -285,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ControlLineTest,
                                            LineCase{"no_overrun_seen", LINE_OE, -1, 0, 1},
                                            LineCase{"break_query", LINE_BREAK, -1, 0, 1},
                                            LineCase{"break_start", LINE_BREAK, 1, 1, 1}),
-                         RowName<LineCase>);
+                         RowName{});
 
 TEST_F(SerialPortTest, BreakValueAboveOneStopsTheBreakAndRecordsZero) {
   SerialPort port(kPort);
@@ -346,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlushTest,
                                            FlushCase{"drain_empties_queue", 2, 3, COMLINK_OK, 0},
                                            FlushCase{"exactly_count_waiting", 3, 3, COMLINK_ERROR, 0},
                                            FlushCase{"count_zero_discards_all", 10, 0, COMLINK_OK, 0}),
-                         RowName<FlushCase>);
+                         RowName{});
 
 TEST_F(SerialPortTest, WaitReadableSleepsUntilInputOrTimeOut) {
   SerialPort port(kPort);

@@ -164,7 +164,7 @@ TEST_P(SaveFileTest, BehavesAsCreateOrTruncate) {
   EXPECT_EQ(result.text, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SaveFileTest, ::testing::ValuesIn(kRows), testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, SaveFileTest, ::testing::ValuesIn(kRows), test_support::RowName());
 
 // The normal case must be the safe one: the old file is never opened for
 // writing, so a crash leaves it whole. A new inode shows the rename (both

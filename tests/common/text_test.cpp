@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberRow{"carriage return stops the profile reader", "\r42", kSpaceOrTab, 0},
         // A sign is one character and comes right before the digits.
         NumberRow{"two signs", "+-5", kAny, 0}, NumberRow{"blank after the sign", "- 5", kAny, 0}),
-    testing::RowName());
+    test_support::RowName());
 
 }  // namespace
 }  // namespace tarvo::common

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedRow{"other umlaut with the same lead byte", "\xC3\xA4", true, U'\u00F6', false},
                       TypedRow{"letter without a filter", "", false, U'a', true},
                       TypedRow{"copy without a filter", "", false, 0x03, true}),
-    tarvo::testing::RowName());
+    tarvo::test_support::RowName());
 
 struct NumberRow {
   std::string name;
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberRow{"exponent", "7e4", 70000.0}, NumberRow{"lone exponent mark", "7e", 7.0},
                       NumberRow{"hexadecimal", "0x10", 16.0},
                       NumberRow{"dotted address", "192.168.0.1", 192.168}),
-    tarvo::testing::RowName());
+    tarvo::test_support::RowName());
 
 TEST(LeadingNumberTest, OverflowAndNotANumber) {
   EXPECT_EQ(LeadingNumber("1e999"), HUGE_VAL);
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeRow{"letters count as zero", "abc", true},
                       RangeRow{"not a number is outside", "nan", false},
                       RangeRow{"overflow is outside", "1e999", false}),
-    tarvo::testing::RowName());
+    tarvo::test_support::RowName());
 
 }  // namespace
 }  // namespace tarvo::controls

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"quoted_character_without_code", "\"\xE4\xB8\xAD\"", std::nullopt},
                       ParseCase{"broken_utf8_in_quotes", "\"\xC3\"", std::nullopt},
                       ParseCase{"overlong_utf8_in_quotes", "\"\xC0\xA2\"", std::nullopt}),
-    tarvo::testing::RowName());
+    tarvo::test_support::RowName());
 
 TEST(ParseCommandTextTest, MessageLengthLimit) {
   std::string text;

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {1, 2, 3, 4, 0xFE, 0xFF},
                                 {"hunt failed", "frame FE FF"}},
                       ReaderRow{"tcp hunts without a limit", kTcp, Bytes(100, 0x55), {}}),
-    testing::RowName());
+    test_support::RowName());
 
 TEST(FrameReader, ResetForgetsAPartialFrame) {
   FrameReader reader(kTcp);

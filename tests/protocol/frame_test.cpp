@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0x100,
                   {0xFE, 0x00, 0x00, 0x00, 0x03, 0x17, 0x01, 0x0D, 0xB1, 0x82, 0xFF},
                   {0xFE, 0x00, 0x00, 0x00, 0x03, 0x17, 0x01, 0x0D, 0xB1, 0x82, 0xFF}}),
-    tarvo::testing::RowName());
+    tarvo::test_support::RowName());
 
 TEST(BuildFrameTest, EmptyMessageGivesLengthZero) {
   ResetSequenceCounter(7);
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnstuffCase{"no_start_byte", {0x00, 0xFE, 0x01, 0xFF}, std::nullopt},
         UnstuffCase{"no_stop_byte", {0xFE, 0x01, 0x02}, std::nullopt},
         UnstuffCase{"empty", {}, std::nullopt}),
-    tarvo::testing::RowName());
+    tarvo::test_support::RowName());
 
 TEST(UnstuffFrameTest, StopByteBeyondTheGivenLengthIsNotSeen) {
   Bytes buffer = {0xFE, 0x01, 0x02, 0xFF};

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, FunctionListTest,
                                                     {7, "UECP"},
                                                     {8, "Pilot"},
                                                     {9, "Remote"}}}),
-                         testing::RowName());
+                         test_support::RowName());
 
 TEST(FunctionRangeTest, SameRangeInEveryGroupThatOffersTheFunction) {
   const std::vector<std::array<int, 3>> ranges = {{0, 0, 0},  {1, 1, 8},  {2, 0, 1}, {3, 0, 1},
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShownParameterTest,
                                            ShownRow{"mod monitor 7 stays", GROUP_RELAIS, 8, 7, 7},
                                            ShownRow{"negative shows lower end", GROUP_INPUT, 6, -3, 0},
                                            ShownRow{"no function keeps the value", GROUP_INPUT, -1, 42, 42}),
-                         testing::RowName());
+                         test_support::RowName());
 
 TEST(SlotUseTest, EditableAndSentSlots) {
   std::string editable;

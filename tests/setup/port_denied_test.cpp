@@ -12,9 +12,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 
-#include "comlink/pty_fixture.h"
 #include "setup/send_worker.h"
 #include "setup/test_worker.h"
+#include "support/pty_fixture.h"
 #include "support/unprivileged.h"
 
 namespace tarvo::setup {
@@ -35,7 +35,7 @@ class Lines : public SendObserver, public TestObserver {
   std::string text_;
 };
 
-using PortDeniedTest = comlink::testing::PtyFixture;
+using PortDeniedTest = test_support::PtyFixture;
 
 TEST_F(PortDeniedTest, SendAndConnectionTestNameTheGroupToJoin) {
   ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);

@@ -13,7 +13,7 @@
 namespace tarvo::setup {
 namespace {
 
-using testing::Bytes;
+using test_support::Bytes;
 
 struct Line {
   std::string text;
@@ -73,7 +73,7 @@ Bytes MessageOf(const char* text) {
   return protocol::ParseCommandText(text).value();
 }
 
-class SendWorkerTest : public testing::SimulatorFixture {
+class SendWorkerTest : public test_support::SimulatorFixture {
  protected:
   SendJob Job(unsigned groups, bool read_ack, const AssignmentTable& table = AssignmentTable()) {
     SendJob job;
@@ -93,7 +93,7 @@ class SendWorkerTest : public testing::SimulatorFixture {
   }
 
   ListRecorder list_;
-  testing::FrameRecorder port_log_;
+  test_support::FrameRecorder port_log_;
 };
 
 TEST_F(SendWorkerTest, OnlyRelaysGiveTenLinesAndReachTheEncoder) {

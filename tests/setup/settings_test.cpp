@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PortNumberTest,
                                            PortRow{"lpt1", "LPT1", 100}, PortRow{"lower case", "com3", 100},
                                            PortRow{"trailing text", "COM1x", 100},
                                            PortRow{"three digits", "COM123", 100}, PortRow{"empty", "", 100}),
-                         testing::RowName());
+                         test_support::RowName());
 
 TEST(DialogListTest, FirstEntryThatBeginsWithTheValueIgnoringCase) {
   EXPECT_EQ(MatchEntry(PortEntries(), "com3"), 2u);
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextRow{"separators quoted", "a,b;c=d", "\"a,b;c=d\""},
                       TextRow{"quote and backslash", "say \"hi\" \\ back", "say \\\"hi\\\" \\\\ back"},
                       TextRow{"utf8 as it is", "Geschwind\xC3\xB6gkeit", "Geschwind\xC3\xB6gkeit"}),
-    testing::RowName());
+    test_support::RowName());
 
 struct ReadRow {
   const char* name;
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SettingsReadTest,
                                            ReadRow{"byte array", "@ByteArray(raw)", "raw"},
                                            ReadRow{"invalid", "@Invalid()", std::nullopt},
                                            ReadRow{"escaped quote", "\\\"q", "\"q"}),
-                         testing::RowName());
+                         test_support::RowName());
 
 TEST_F(SettingsFileTest, ReadsHandEditedFiles) {
   SetFileText(

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "comlink/pty_fixture.h"
 #include "row_name.h"
+#include "support/pty_fixture.h"
 
 namespace tarvo::setup {
 namespace {
@@ -24,7 +24,7 @@ std::string Text(const Bytes& bytes) {
 
 // The test plays the encoder on the master side of a pseudo-terminal that
 // the link opens as COM5.
-class SetupLinkTest : public comlink::testing::PtyFixture {
+class SetupLinkTest : public test_support::PtyFixture {
  protected:
   static LinkSettings Settings(int ack_timeout_ms = 100) {
     LinkSettings settings;
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SetupLinkOpenFailureTest,
                                            OpenFailureRow{"speed 0 from an empty entry", "COM5", 0, 8},
                                            OpenFailureRow{"speed the line refuses", "COM5", 12345, 8},
                                            OpenFailureRow{"data bits the line refuses", "COM5", 9600, 9}),
-                         testing::RowName());
+                         test_support::RowName());
 
 TEST_F(SetupLinkTest, MappedPortWithoutDeviceFails) {
   MapPort(6, dir_ + "/nothing-here");  // COM7
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"no stop byte ends at 765 bytes", Repeated(0xFE, 1, Repeated(0x22, 800)), 0,
                 Repeated(0xFE, 1, Repeated(0x22, 764))},
         ReadRow{"frame cut off by silence", {0xFE, 0x05, 0x06}, -1, {}}, ReadRow{"silence", {}, -1, {}}),
-    testing::RowName());
+    test_support::RowName());
 
 TEST_F(SetupLinkTest, SilenceFailsAfterTheAckTimeout) {
   Bytes frame;

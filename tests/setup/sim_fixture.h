@@ -18,7 +18,7 @@
 #include "support/simulator.h"
 #include "tools/sim/encoder.h"
 
-namespace tarvo::setup::testing {
+namespace tarvo::test_support {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -66,7 +66,7 @@ class SimulatorFixture : public ::testing::Test {
 
   void StartEncoder(int required_baud, sim::EncoderOptions options = {}) {
     encoder_ = std::make_unique<sim::Encoder>(std::move(options));
-    servers_ = std::make_unique<::tarvo::test_support::SimulatorServers>(*encoder_);
+    servers_ = std::make_unique<SimulatorServers>(*encoder_);
     ASSERT_TRUE(servers_->ServeSerial(kPortName, PortsDir(), required_baud, &encoder_side_));
   }
 
@@ -87,25 +87,25 @@ class SimulatorFixture : public ::testing::Test {
     std::filesystem::remove(PortsDir(), ignored);
   }
 
-  static LinkSettings Settings(int ack_timeout_ms = 150) {
-    LinkSettings settings;
+  static setup::LinkSettings Settings(int ack_timeout_ms = 150) {
+    setup::LinkSettings settings;
     settings.port_name = kPortName;
     settings.ack_timeout_ms = ack_timeout_ms;
     return settings;
   }
 
   // Short waits: what is under test here is what happens, not how slowly.
-  static LinkTiming Quick() {
-    LinkTiming timing;
+  static setup::LinkTiming Quick() {
+    setup::LinkTiming timing;
     timing.settle = std::chrono::milliseconds(5);
     timing.byte_pause = std::chrono::milliseconds(1);
     return timing;
   }
 
   std::unique_ptr<sim::Encoder> encoder_;
-  std::unique_ptr<::tarvo::test_support::SimulatorServers> servers_;
+  std::unique_ptr<SimulatorServers> servers_;
   FrameRecorder encoder_side_;
   std::vector<std::filesystem::path> dangling_;  // "-> " the encoder sent, "<- " it received
 };
 
-}  // namespace tarvo::setup::testing
+}  // namespace tarvo::test_support

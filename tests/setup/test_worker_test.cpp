@@ -96,7 +96,7 @@ std::vector<std::string> Joined(std::vector<std::string> first, const std::vecto
   return first;
 }
 
-class TestWorkerTest : public testing::SimulatorFixture {
+class TestWorkerTest : public test_support::SimulatorFixture {
  protected:
   TestJob Job() {
     TestJob job;

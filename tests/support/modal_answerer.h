@@ -16,7 +16,7 @@
 #include <functional>
 #include <utility>
 
-namespace tarvo::controls {
+namespace tarvo::test_support {
 
 class ModalAnswerer {
  public:
@@ -52,4 +52,4 @@ class ModalAnswerer {
   int polls_ = 0;
 };
 
-}  // namespace tarvo::controls
+}  // namespace tarvo::test_support

@@ -13,8 +13,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
-#include <thread>
-#include <utility>
 
 namespace tarvo::shell {
 namespace {
@@ -31,29 +29,19 @@ constexpr const char* kNoticeLines[] = {
 // The line once the user has asked the operation to stop.
 constexpr const char* kCancellingLine = QT_TRANSLATE_NOOP("StatusNoticeDlg", "Wird abgebrochen...");
 
-// Hands the worker's notice calls to the notice window on its own thread,
-// and keeps the last step announced for the run's outcome (read by the
-// runner only after the worker has ended).
+// Hands the worker's notice calls to the notice window on its own thread.
+// The cancel and the steps for the outcome are the BackgroundWork's business.
 class QueuedNotice : public ProgressNotice {
  public:
-  QueuedNotice(StatusNoticeDlg* notice, std::stop_token cancel)
-      : notice_(notice), cancel_(std::move(cancel)) {}
+  explicit QueuedNotice(StatusNoticeDlg* notice) : notice_(notice) {}
   void Show(NoticeText text) override {
     text_ = text;
     Post(text, 0, 0);
   }
-  void Step(int done, int total) override {
-    last_step_ = done;
-    total_ = total;
-    Post(text_, done, total);
-  }
+  void Step(int done, int total) override { Post(text_, done, total); }
   // The runner hides the notice when the whole operation is over, after any
   // warning the operation left open.
   void Hide() override {}
-  std::stop_token CancelToken() const override { return cancel_; }
-
-  int LastStep() const { return last_step_; }
-  int Total() const { return total_; }
 
  private:
   void Post(NoticeText text, int done, int total) {
@@ -69,10 +57,7 @@ class QueuedNotice : public ProgressNotice {
   }
 
   StatusNoticeDlg* notice_;
-  std::stop_token cancel_;
   NoticeText text_ = NoticeText::kReadingPreset;
-  int last_step_ = 0;
-  int total_ = 0;
 };
 
 }  // namespace
@@ -192,7 +177,7 @@ void StatusNoticeDlg::closeEvent(QCloseEvent* event) {
 OperationRunner::OperationRunner(QWidget* owner) : notice_(new StatusNoticeDlg(owner)) {
   QObject::connect(notice_, &StatusNoticeDlg::cancelRequested, notice_, [this] {
     if (busy_) {
-      cancel_.request_stop();
+      work_.RequestStop();
     }
   });
 }
@@ -210,27 +195,25 @@ int OperationRunner::Run(NoticeText text, const std::function<int(ProgressNotice
     return -1;
   }
   busy_ = true;
-  cancel_ = std::stop_source();
   // The notice takes the focus while it is up; afterwards the control that
   // started the operation has it again, so a keyboard user goes on from there.
   const QPointer<QWidget> starter = QApplication::focusWidget();
   const bool program_active = QApplication::activeWindow() != nullptr;
   notice_->ShowNotice(text);
   QEventLoop loop;
-  QueuedNotice notice(notice_, cancel_.get_token());
-  int result = -1;
-  std::thread worker([&] {
-    result = work(notice);
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
+  QueuedNotice notice(notice_);
+  // Every run before was joined before busy_ was cleared, so this start is
+  // never refused.
+  work_.Start(notice, work,
+              [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
   // Input other than to modal boxes is blocked by the notice; painting,
   // moving and the warning boxes the worker asks for go on.
   loop.exec();
-  worker.join();
+  work_.Join();
   // Updates the worker queued before it ended must not show the notice again.
   QCoreApplication::removePostedEvents(notice_, QEvent::MetaCall);
   notice_->hide();
-  outcome_ = MakeRunOutcome(result, cancel_.stop_requested(), notice.LastStep(), notice.Total());
+  outcome_ = work_.Outcome();
   busy_ = false;
   if (starter != nullptr && starter->isVisible() && starter->isEnabled()) {
     // The window under the notice gets the activation back that the notice
@@ -241,7 +224,7 @@ int OperationRunner::Run(NoticeText text, const std::function<int(ProgressNotice
     }
     starter->setFocus(Qt::OtherFocusReason);
   }
-  return result;
+  return outcome_.result;
 }
 
 }  // namespace tarvo::shell

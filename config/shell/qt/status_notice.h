@@ -10,8 +10,8 @@
 
 #include <QDialog>
 #include <functional>
-#include <stop_token>
 
+#include "protocol/background_work.h"
 #include "protocol/reporting.h"
 
 class QLabel;
@@ -65,11 +65,11 @@ class OperationRunner {
   OperationRunner(const OperationRunner&) = delete;
   OperationRunner& operator=(const OperationRunner&) = delete;
 
-  // Runs `work` on a worker thread with a notice it may update (from that
+  // Runs `work` as a BackgroundWork with a notice it may update (from its
   // thread), showing `text` window-modally until it returns; the event loop
-  // keeps turning meanwhile. The notice's CancelToken is stopped when the
-  // user cancels (or Cancel is called); `work` is expected to end soon after
-  // (the encoder operations do). Answers what `work` answered, and fills
+  // keeps turning meanwhile. The notice's CancelToken is the run's stop,
+  // asked for when the user cancels (or Cancel is called); `work` is expected
+  // to end soon after (the encoder operations do). Answers what `work` answered, and fills
   // LastOutcome. Not re-entrant: while one runs, a second call answers -1 at
   // once and leaves LastOutcome alone.
   int Run(NoticeText text, const std::function<int(ProgressNotice& notice)>& work);
@@ -85,9 +85,8 @@ class OperationRunner {
  private:
   StatusNoticeDlg* notice_;
   bool busy_ = false;
-  // A fresh one for every run: a stop cannot be taken back.
-  std::stop_source cancel_;
   RunOutcome outcome_;
+  BackgroundWork work_;  // last: stopped and joined before the members above go away
 };
 
 }  // namespace tarvo::shell

@@ -20,11 +20,12 @@
 
 #include "config/device/operation_tables.h"
 #include "config/link/link_messages.h"
-#include "config/link/link_test_support.h"
 #include "protocol/frame.h"
 #include "row_name.h"
 #include "support/environment_guard.h"
 #include "support/loopback.h"
+#include "support/recording.h"
+#include "support/sample_records.h"
 #include "support/simulator.h"
 #include "support/temporary_folder.h"
 
@@ -35,9 +36,9 @@ using link::CannotOpenText;
 using link::NoConnectionText;
 using link::TimeoutText;
 using link::WrongAnswerText;
-using link::test_support::RecordingLog;
-using link::test_support::RecordingNotice;
-using link::test_support::RecordingSink;
+using test_support::RecordingLog;
+using test_support::RecordingNotice;
+using test_support::RecordingSink;
 using Message = std::vector<uint8_t>;
 using Strings = std::vector<std::string>;
 
@@ -79,36 +80,10 @@ Message Bytes(std::initializer_list<int> values) {
 // A preset whose every value differs from the simulator's defaults and fits
 // single precision exactly, so a round trip must give the same bits.
 PresetRecord DistinctPreset() {
-  PresetRecord p;
-  p.InputSource = 2;
-  p.InputLevel = 41.5;
-  p.AesSensitivity = -12.25;
-  p.ScaMode = 3;
-  p.Sca1Gain = 1.5;
-  p.Sca2Gain = -2.5;
-  p.MpxGain = 0.75;
-  p.AuxOutput = 9;
-  p.PilotStatus = 2;
-  p.PilotLevel = 7.25;
-  p.PilotPhase = -1.5;
-  p.DeviationLimiterOn = 0;
-  p.MaxDeviation = 80.5;
-  p.PowerLimiterOn = 0;
-  p.MaxModulationPower = 2.5;
-  p.TestMode = 4;
-  p.Preemphasis = 2;
-  p.TestToneFrequency = 6;
-  p.TestToneLevel = 35.5;
-  p.HeadphoneLevel = -30.5;
-  p.OperatingMode = 3;
-  p.PresetNumber = 3;
-  p.ModMonitorSignalling = 0;
+  PresetRecord p = test_support::InRangePreset({}, 3);
   p.DigitalOffTime = 600;  // above 255: the high byte must travel too
-  p.DigitalOnTime = 300;
-  p.DigitalThreshold = -50.5;
   p.AnalogOffTime = 513;
-  p.AnalogOnTime = 1;
-  p.AnalogThreshold = 3.25;
+  p.AnalogThreshold = 3.25;  // the sample's is converted from dBu, not exact
   return p;
 }
 
@@ -193,6 +168,11 @@ class RoundTripTest : public SimulatorTest, public ::testing::WithParamInterface
 TEST_P(RoundTripTest, PresetWrittenAndReadBackUnchanged) {
   Connect(GetParam());
   const PresetRecord written = DistinctPreset();
+  // A value the encoder already holds would pass without being sent.
+  for (const PresetStep& step : kPresetSteps) {
+    ASSERT_NE(step.field->GetDouble(written), step.field->GetDouble(encoder_.State().presets[2]))
+        << step.field->name;
+  }
   ASSERT_EQ(WritePreset(link_, written, &notice_), 0);
   EXPECT_EQ(encoder_.State().presets[2], written);
   EXPECT_EQ(encoder_.State().presets[0], sim::EncoderState::Defaults().presets[0]);
@@ -341,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         return ReadClock(l, c, nullptr);
                                       },
                                       0, Bytes({0x17, 0x01, 0x0D})}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 TEST_F(SimulatorTest, PresetRequestsGoOutInTheEncodersOrder) {
   Connect(Transport::kTcp);
@@ -548,7 +528,7 @@ INSTANTIATE_TEST_SUITE_P(
                    5,
                    -1,
                    {TimeoutText()}}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 // ---------------------------------------------------------------------------
 // Every simulator fault against every operation, over both transports: each
@@ -745,7 +725,7 @@ INSTANTIATE_TEST_SUITE_P(
         PartialRow{"damaged float answer", false, 12, FaultKind::kBadCrc, 0, -1.0, link::DamagedAnswerText()},
         PartialRow{"damaged status answer", true, 15, FaultKind::kBadCrc, 0, -1.0,
                    link::DamagedAnswerText()}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 // ---------------------------------------------------------------------------
 // Opening.
@@ -787,7 +767,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, OpenFailureTest,
                                            OpenRow{"tcp ip in lower case is a serial name", "tcp/ip", 3},
                                            OpenRow{"speed index beyond the table", "COM9", 6},
                                            OpenRow{"negative speed index", "COM9", -1}),
-                         tarvo::testing::RowName{});
+                         tarvo::test_support::RowName{});
 
 TEST_F(SimulatorTest, RefusedConnectionGivesTheConnectionThenTheTimeoutMessage) {
   const int port = test_support::ClosedLoopbackPort();
@@ -1046,7 +1026,7 @@ INSTANTIATE_TEST_SUITE_P(
                   12},
         CancelRow{"write clock as it shows", Operation::kWriteClock, Transport::kTcp, 1, 0, 0},
         CancelRow{"read clock as it shows", Operation::kReadClock, Transport::kSerial, 1, 0, 0}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 TEST_F(SimulatorTest, CancelAfterTheLastExchangeLeavesASuccess) {
   Connect(Transport::kTcp);

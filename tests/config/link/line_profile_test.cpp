@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                   p.Parity = 'E';
                   p.DataBits = 7;
                 })}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 // A temporary configuration tree with user and system profile folders.
 class ProfileFilesTest : public ::testing::Test {

@@ -11,13 +11,13 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 
-#include "comlink/pty_fixture.h"
+#include "support/pty_fixture.h"
 #include "support/unprivileged.h"
 
 namespace tarvo::link {
 namespace {
 
-using CannotOpenTextTest = comlink::testing::PtyFixture;
+using CannotOpenTextTest = test_support::PtyFixture;
 
 TEST_F(CannotOpenTextTest, NamesTheGroupToJoinWhenTheDeviceRefusesTheUser) {
   MapPort(5, dir_ + "/unplugged");  // COM6: a mapping whose device is gone

@@ -2,24 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "protocol/reporting.h"
 #include "support/recording.h"
 
-namespace tarvo::link::test_support {
+namespace tarvo::test_support {
 
-using ::tarvo::test_support::RecordingLog;
-using ::tarvo::test_support::RecordingNotice;
-using ::tarvo::test_support::RecordingSink;
+// Bytes({0xFE, 0x01, 0xFF}) spells a frame as its bytes.
+using Bytes = std::vector<uint8_t>;
 
-inline std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
-  std::vector<uint8_t> bytes;
-  for (int v : values) {
-    bytes.push_back(static_cast<uint8_t>(v));
-  }
-  return bytes;
-}
-
-}  // namespace tarvo::link::test_support
+}  // namespace tarvo::test_support

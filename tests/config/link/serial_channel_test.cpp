@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "comlink/pty_fixture.h"
 #include "comlink/serial_port.h"
 #include "config/link/link_test_support.h"
 #include "row_name.h"
+#include "support/pty_fixture.h"
 
 namespace tarvo::link {
 namespace {
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SerialPortNumberTest,
                                            PortNameRow{"three digits", "COM123", kNoSuchPort},
                                            PortNameRow{"trailing blank", "COM1 ", kNoSuchPort},
                                            PortNameRow{"empty", "", kNoSuchPort}),
-                         tarvo::testing::RowName{});
+                         tarvo::test_support::RowName{});
 
 TEST(BaudForSpeedIndexTest, SixSpeedsAndNothingElse) {
   const std::vector<int> expected = {0, 1200, 2400, 4800, 9600, 19200, 38400, 0};
@@ -56,7 +56,7 @@ TEST(BaudForSpeedIndexTest, SixSpeedsAndNothingElse) {
 }
 
 // The library opens COM5, a pseudo-terminal whose master side plays the encoder.
-class SerialChannelTest : public comlink::testing::PtyFixture {
+class SerialChannelTest : public test_support::PtyFixture {
  protected:
   void SetUp() override {
     PtyFixture::SetUp();
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SerialHandshakeTest,
                                            HandshakeRow{"rts cts in lower case", "rts/cts", false, false},
                                            HandshakeRow{"xon xoff in capitals", "XON/XOFF", false, false},
                                            HandshakeRow{"none", "none", false, false}),
-                         tarvo::testing::RowName{});
+                         tarvo::test_support::RowName{});
 
 struct ReadRow {
   std::string name;
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                               test_support::Bytes({0xFE, 0x01, 0xFE, 0x02, 0xFF})},
                       ReadRow{"frame cut short by silence fails", "\xFE\x01\x02", {}},
                       ReadRow{"silent line fails", "", {}}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 TEST_F(SerialChannelTest, FramesArrivingTogetherAreReadOneByOneAndDroppedByAReopen) {
   ASSERT_EQ(channel_.OpenPort(), 0);

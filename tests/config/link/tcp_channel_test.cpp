@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitRow{"start byte right at the overflow begins the next frame",
                                {Join({std::vector<uint8_t>(1024, 0xFE), Bytes({0xFE, 0x09, 0xFF})})},
                                {Bytes({0xFE, 0x09, 0xFF})}}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 // ---------------------------------------------------------------------------
 // The channel against a bare loopback socket playing the encoder.
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, TcpChannelRefusedTest,
                                                       "Keine Verbindung zu '/127.0.0.1' auf Port '0'!"},
                                            RefusedRow{"port beyond 65535", "", "::1", false, 70000,
                                                       "Keine Verbindung zu '/::1' auf Port '70000'!"}),
-                         tarvo::testing::RowName{});
+                         tarvo::test_support::RowName{});
 
 // ---------------------------------------------------------------------------
 // Cancelling.

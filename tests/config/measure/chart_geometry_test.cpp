@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarginRow{"small limits count one digit", 0.0, 0.05, 2, 42, "0.05", "0.00"},
                       MarginRow{"limits below one in size count none", -0.5, 0.5, 1, 30, "0.5", "-0.5"},
                       MarginRow{"the larger of both limits", -2500.0, 3.0, 0, 42, "3", "-2500"}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 TEST(ChartLayoutTest, EightHorizontalLinesOnAPlot180High) {
   const ChartLayout layout = LayoutChart(DialogChart(), 400, 10 + 180 + 25);
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(SampleCounts, RightLabelTest,
                          ::testing::Values(RightLabelRow{"no sample count uses pixels per sample", -1, "75"},
                                            RightLabelRow{"sixty samples", 60, "59"},
                                            RightLabelRow{"zero samples", 0, "-1"}),
-                         tarvo::testing::RowName{});
+                         tarvo::test_support::RowName{});
 
 TEST(ChartTraceTest, PresetColoursEndInWhite) {
   const ChartSettings settings(16);

@@ -22,11 +22,11 @@
 #include "tools/sim/encoder.h"
 #include "tools/sim/tcp_server.h"
 
-namespace tarvo::measure::test_support {
+namespace tarvo::test_support {
 
 // A port log that also calls `on_sent` (on the sending thread) for every
 // frame that goes out.
-class HookedLog : public link::test_support::RecordingLog {
+class HookedLog : public ::tarvo::test_support::RecordingLog {
  public:
   void LogFrame(FrameDirection direction, std::span<const uint8_t> bytes) override {
     RecordingLog::LogFrame(direction, bytes);
@@ -127,4 +127,4 @@ class SimulatedEncoder {
   sim::TcpServer server_;
 };
 
-}  // namespace tarvo::measure::test_support
+}  // namespace tarvo::test_support

@@ -21,7 +21,7 @@ namespace tarvo::measure {
 namespace {
 
 using link::TimeoutText;
-using link::test_support::RecordingSink;
+using ::tarvo::test_support::RecordingSink;
 using test_support::HookedLog;
 using test_support::SentRequests;
 using test_support::SimulatedEncoder;

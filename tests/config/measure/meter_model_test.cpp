@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         LitRow{"just below a segment", 249, 0, Segments({{20, kUnlit}})},
         LitRow{"zero lights nothing", 0, 0, Segments({{20, kUnlit}})},
         LitRow{"negative lights nothing", -300, -1, Segments({{20, kUnlit}})}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 TEST(MeterZonesTest, LowThresholdAboveHighLeavesNoMidZone) {
   MeterModel meter;

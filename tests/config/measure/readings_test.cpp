@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KhzRow{"negative is nothing", -3.0, 0},
                       KhzRow{"not a number is nothing", std::numeric_limits<double>::quiet_NaN(), 0},
                       KhzRow{"infinity is nothing", std::numeric_limits<double>::infinity(), 0}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 TEST(ReadingsTest, MeterTakesReadingsOneAndTwoChartTakesThree) {
   const device::DynamicReadings readings = {61.0, 22.5, 71.25, 6.75, -1.0, 4.0, 1.0, 2.0};

@@ -11,6 +11,7 @@
 
 #include "config/pages/qt/property_sheet.h"
 #include "controls/qt/app_language.h"
+#include "support/sample_records.h"
 #include "support/screenshot.h"
 
 namespace tarvo::pages {
@@ -42,30 +43,10 @@ class PageScreenshots : public ::testing::TestWithParam<const char*> {
 
 TEST_P(PageScreenshots, EveryPresetAndEncoderListPage) {
   shell::ParameterRecords records;
-  device::PresetRecord& preset = records.preset;
-  preset.InputSource = 1;
-  preset.InputLevel = 75.0;
-  preset.AesSensitivity = -12.0;
-  preset.ScaMode = 1;
-  preset.AuxOutput = 1;
-  preset.PilotStatus = 1;
-  preset.PilotLevel = 6.8;
-  preset.DeviationLimiterOn = 1;
-  preset.MaxDeviation = 75.0;
-  preset.MaxModulationPower = 0.0;
-  preset.HeadphoneLevel = -20.0;
-  preset.ModMonitorSignalling = 1;
-  preset.DigitalOffTime = 30;
-  preset.DigitalOnTime = 5;
-  preset.DigitalThreshold = -40.0;
-  preset.AnalogOffTime = 30;
-  preset.AnalogOnTime = 5;
-  preset.AnalogThreshold = 4.0;
-  preset.TestToneFrequency = 3;
-  preset.TestToneLevel = 40.0;
   records.device.FrontSpeed = 3;
   records.device.Dte1Speed = 5;
   records.device.CorrectionValues = {1.0, 0.998, 1.002, 0.001, -0.25};
+  records.preset = test_support::InRangePreset(records.device);
   NoHost host;
   MyPropertySheet sheet(records, host);
   sheet.resize(460, 360);

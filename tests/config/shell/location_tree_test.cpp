@@ -11,9 +11,9 @@ namespace tarvo::shell {
 namespace {
 
 using link::ConnectionSettings;
-using testing_support::ReadFile;
-using testing_support::TempWorkingDirectory;
-using testing_support::WriteFile;
+using test_support::ReadFile;
+using test_support::TempWorkingDirectory;
+using test_support::WriteFile;
 namespace fs = std::filesystem;
 
 struct CutRow {

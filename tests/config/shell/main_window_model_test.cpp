@@ -12,10 +12,10 @@ namespace tarvo::shell {
 namespace {
 
 using link::ConnectionSettings;
-using testing_support::AsText;
-using testing_support::ReadFile;
-using testing_support::TempWorkingDirectory;
-using testing_support::WriteFile;
+using test_support::AsText;
+using test_support::ReadFile;
+using test_support::TempWorkingDirectory;
+using test_support::WriteFile;
 namespace fs = std::filesystem;
 
 // Records what the shell asks of the property sheet; its "page" stores
@@ -216,7 +216,7 @@ std::ostream& operator<<(std::ostream& out, const RefusalRow& row) {
 class RefusedChange : public MainWindow, public testing::WithParamInterface<RefusalRow> {};
 
 TEST_P(RefusedChange, KeepsEncoderSelectedAndItsFile) {
-  if (GetParam().needs_permissions && !testing_support::PermissionsAreEnforced()) {
+  if (GetParam().needs_permissions && !test_support::PermissionsAreEnforced()) {
     GTEST_SKIP() << "file permissions do not bind this user (root)";
   }
   ASSERT_TRUE(Select(enc1_node));

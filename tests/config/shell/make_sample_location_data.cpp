@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s WORKING_DIRECTORY\n", argv[0]);
     return 2;
   }
-  return tarvo::shell::sample::WriteSampleDatabase(argv[1]) ? 0 : 1;
+  return tarvo::test_support::WriteSampleDatabase(argv[1]) ? 0 : 1;
 }

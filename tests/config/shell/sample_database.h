@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "config/device/level.h"
 #include "config/shell/location_database.h"
+#include "support/sample_records.h"
 
-namespace tarvo::shell::sample {
+namespace tarvo::test_support {
 
 inline device::DeviceRecord SampleDevice(double sensitivity40k, std::int32_t level_unit) {
   device::DeviceRecord record;
@@ -26,35 +26,6 @@ inline device::DeviceRecord SampleDevice(double sensitivity40k, std::int32_t lev
   for (std::size_t i = 0; i < record.CorrectionValues.size(); ++i) {
     record.CorrectionValues[i] = 1.0 + 0.001 * static_cast<double>(i);
   }
-  return record;
-}
-
-inline device::PresetRecord SamplePreset(int number, const device::DeviceRecord& device) {
-  device::PresetRecord record;
-  record.InputSource = number == 8 ? 3 : 1;  // analog, the last one auto digital
-  record.InputLevel = 40.0 + 5.0 * (number - 1);
-  record.AesSensitivity = -10.0;
-  record.ScaMode = number == 2 ? 1 : 0;
-  record.MpxGain = 0.0;
-  record.AuxOutput = 1;
-  record.PilotStatus = 1;
-  record.PilotLevel = 6.8;
-  record.DeviationLimiterOn = 1;
-  record.MaxDeviation = 75.0;
-  record.PowerLimiterOn = 1;
-  record.MaxModulationPower = 0.0;
-  record.Preemphasis = 1;        // 50 us
-  record.TestToneFrequency = 3;  // 1 kHz
-  record.TestToneLevel = 40.0;
-  record.HeadphoneLevel = -20.0;
-  record.PresetNumber = number;
-  record.ModMonitorSignalling = 1;
-  record.DigitalOffTime = 10;
-  record.DigitalOnTime = 2;
-  record.DigitalThreshold = -40.0;
-  record.AnalogOffTime = 10;
-  record.AnalogOnTime = 2;
-  record.AnalogThreshold = device::AnalogThresholdFromDisplay(-30.0, device);
   return record;
 }
 
@@ -76,20 +47,20 @@ inline const SampleEncoder kSampleEncoders[] = {
 // Writes the sample below `working_directory`; answers whether every file
 // was written.
 inline bool WriteSampleDatabase(const std::filesystem::path& working_directory) {
-  const LocationDatabase database(working_directory);
+  const shell::LocationDatabase database(working_directory);
   bool ok = true;
   for (const SampleEncoder& sample : kSampleEncoders) {
-    const EncoderRef encoder{sample.location, sample.encoder};
+    const shell::EncoderRef encoder{sample.location, sample.encoder};
     std::error_code error;
     std::filesystem::create_directories(*database.EncoderFolder(encoder), error);
     const device::DeviceRecord device = SampleDevice(sample.sensitivity40k, sample.level_unit);
     ok = database.SaveDeviceRecord(encoder, device) && ok;
     ok = database.WriteConnectionSettings(encoder, sample.connection) && ok;
     for (int number = 1; number <= sample.preset_files; ++number) {
-      ok = database.SavePresetRecord(encoder, number, SamplePreset(number, device)) && ok;
+      ok = database.SavePresetRecord(encoder, number, InRangePreset(device, number)) && ok;
     }
   }
   return ok;
 }
 
-}  // namespace tarvo::shell::sample
+}  // namespace tarvo::test_support

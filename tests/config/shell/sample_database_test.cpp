@@ -13,14 +13,14 @@ namespace tarvo::shell {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ReadFile;
+using test_support::ReadFile;
 
 const fs::path kSampleWorkingDirectory = TARVO_SAMPLE_WORKING_DIRECTORY;
 
 // The kept sample is exactly what the generator writes today.
 TEST(SampleDatabase, MatchesItsGenerator) {
-  testing_support::TempWorkingDirectory work;
-  ASSERT_TRUE(sample::WriteSampleDatabase(work.path()));
+  test_support::TempWorkingDirectory work;
+  ASSERT_TRUE(test_support::WriteSampleDatabase(work.path()));
   std::vector<fs::path> generated;
   for (const auto& entry : fs::recursive_directory_iterator(work.Data())) {
     generated.push_back(fs::relative(entry.path(), work.Data()));

@@ -10,7 +10,7 @@
 
 #include "support/temporary_folder.h"
 
-namespace tarvo::shell::testing_support {
+namespace tarvo::test_support {
 
 // A working directory with a LocationData tree.
 class TempWorkingDirectory {
@@ -25,11 +25,8 @@ class TempWorkingDirectory {
   }
 
  private:
-  test_support::TemporaryFolder folder_{"tarvo-shell"};
+  TemporaryFolder folder_{"tarvo-shell"};
 };
-
-using test_support::ReadFile;
-using test_support::WriteFile;
 
 template <typename Image>
 std::string AsText(const Image& image) {
@@ -42,4 +39,4 @@ inline bool PermissionsAreEnforced() {
   return ::geteuid() != 0;
 }
 
-}  // namespace tarvo::shell::testing_support
+}  // namespace tarvo::test_support

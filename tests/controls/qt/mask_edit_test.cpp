@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "234"},
         TypingRow{"empty set changes nothing", {}, {Type("x")}, {}, "x"}),
-    tarvo::testing::RowName());
+    tarvo::test_support::RowName());
 
 TEST(MaskEditTest, EmptySetKeepsAnActiveFilter) {
   CMaskEdit edit;

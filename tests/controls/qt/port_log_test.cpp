@@ -25,6 +25,8 @@
 namespace tarvo::controls {
 namespace {
 
+using test_support::ModalAnswerer;
+
 const std::array<uint8_t, 7> kSentFrame{0xFE, 0x00, 0x00, 0x05, 0x05, 0x2D, 0xFF};
 const std::array<uint8_t, 3> kShortFrame{0xFE, 0x0A, 0xFF};
 
@@ -143,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PortLogHideKeyTest,
                                                       "portLogLines"},
                                            HideKeyRow{"return on Loeschen", Qt::Key_Return, "clearButton"},
                                            HideKeyRow{"escape on Speichern", Qt::Key_Escape, "saveButton"}),
-                         tarvo::testing::RowName());
+                         tarvo::test_support::RowName());
 
 // The worker threads log while the UI thread does nothing but wait for them
 // (it joins them): logging must never wait for the window.
@@ -263,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, PortLogSaveDialogTest,
     ::testing::Values(KindRow{"config", PortLogKind::kConfig, {"Log File (*.txt)", "Alle Dateien (*)"}},
                       KindRow{"setup", PortLogKind::kSetup, {"Log Datei (*.txt)", "Alle Dateien (*)"}}),
-    tarvo::testing::RowName());
+    tarvo::test_support::RowName());
 
 TEST_F(PortLogSaveTest, CancelWritesNothing) {
   log_.ShowLog();

@@ -16,6 +16,8 @@
 namespace tarvo::controls {
 namespace {
 
+using test_support::ModalAnswerer;
+
 const char kTimeout[] = "Keine Antwort vom Gerät ( Timeout )!";
 
 struct SeenBox {

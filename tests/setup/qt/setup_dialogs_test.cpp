@@ -50,7 +50,7 @@ std::vector<ShownLine> Shown(const DataCom& dialog) {
   return lines;
 }
 
-class SetupDialogsTest : public testing::SimulatorFixture {
+class SetupDialogsTest : public test_support::SimulatorFixture {
  protected:
   void SetUp() override {
     ASSERT_EQ(store_.WriteText("ComPort", kPortName), 0);
@@ -111,7 +111,7 @@ TEST_F(SetupDialogsTest, SendingTheRelaysListsTenLinesAndReachesTheEncoder) {
     const auto message = protocol::ParseCommandText(text);
     ASSERT_TRUE(message.has_value());
     const auto& frame = received[slot];
-    EXPECT_EQ(testing::Bytes(frame.begin() + 5, frame.end() - 3), *message) << "relay #" << slot + 1;
+    EXPECT_EQ(test_support::Bytes(frame.begin() + 5, frame.end() - 3), *message) << "relay #" << slot + 1;
   }
   ASSERT_TRUE(WaitFor([&] { return port_log.Lines().size() == 20; }, 2000)) << port_log.Lines().size();
   for (qsizetype i = 0; i < 20; ++i) {
@@ -242,7 +242,7 @@ TEST_F(SetupDialogsTest, SendFromTheMainWindowSendsTheEditedPageAndLogsWhileTheL
   EXPECT_TRUE(WaitFor([&] { return encoder_side_.Received().size() >= 12; }, kWaitMs));
   const auto received = encoder_side_.Received();
   ASSERT_EQ(received.size(), 12u);
-  EXPECT_EQ(testing::Bytes(received[5].begin() + 5, received[5].end() - 3),
+  EXPECT_EQ(test_support::Bytes(received[5].begin() + 5, received[5].end() - 3),
             protocol::ParseCommandText("2d,06,4d,49,82,6,b,3").value());
   EXPECT_EQ(window.Table().GetSlot(GROUP_INPUT, 5), (Slot{6, 3}));
   ASSERT_NE(window.PortLogWindow(), nullptr);

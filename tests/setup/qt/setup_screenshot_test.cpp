@@ -31,7 +31,8 @@ namespace {
 using test_support::SaveScreenshot;
 using test_support::WaitFor;
 
-class SetupScreenshots : public testing::SimulatorFixture, public ::testing::WithParamInterface<const char*> {
+class SetupScreenshots : public test_support::SimulatorFixture,
+                         public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
     saved_language_ = qgetenv("LANGUAGE");
@@ -108,7 +109,7 @@ TEST_P(SetupScreenshots, MainWindowReferenceAndAbout) {
   // "Abbrechen".
   window.FunctionList(0).setCurrentIndex(1);
   bool shot = false;
-  controls::ModalAnswerer question(QStringLiteral("unsavedChanges"), [&](QWidget& box) {
+  test_support::ModalAnswerer question(QStringLiteral("unsavedChanges"), [&](QWidget& box) {
     SaveScreenshot(box, Name("unsaved_changes"));
     shot = true;
     box.findChild<QPushButton*>(QStringLiteral("cancel"))->click();

@@ -401,11 +401,11 @@ TEST_P(UnsavedChangesTest, ClosingWithChangesAsksAndTheAnswerDecides) {
   ASSERT_TRUE(Window().HasUnsavedChanges());
 
   QString question;
-  controls::ModalAnswerer asked(QStringLiteral("unsavedChanges"), [&](QWidget& box) {
+  test_support::ModalAnswerer asked(QStringLiteral("unsavedChanges"), [&](QWidget& box) {
     question = static_cast<QMessageBox&>(box).text();
     Click(box, QString::fromLatin1(c.answer));
   });
-  controls::ModalAnswerer save_dialog(QStringLiteral("assignmentFileDialog"), [&](QWidget& dialog) {
+  test_support::ModalAnswerer save_dialog(QStringLiteral("assignmentFileDialog"), [&](QWidget& dialog) {
     if (file.isEmpty()) {
       static_cast<QDialog&>(dialog).reject();
       return;
@@ -414,7 +414,7 @@ TEST_P(UnsavedChangesTest, ClosingWithChangesAsksAndTheAnswerDecides) {
     files.selectFile(file);
     files.QDialog::accept();  // QFileDialog's own accept() would open a folder of that name
   });
-  controls::ModalAnswerer warnings(QStringLiteral("warningBox"), [](QWidget& box) {
+  test_support::ModalAnswerer warnings(QStringLiteral("warningBox"), [](QWidget& box) {
     static_cast<QMessageBox&>(box).button(QMessageBox::Ok)->click();
   });
   Window().close();
@@ -484,8 +484,8 @@ TEST_F(SetupWindowTest, ClosingWithoutUnsavedChangesAsksNothing) {
     SCOPED_TRACE(name);
     window_.reset();
     steps();
-    controls::ModalAnswerer asked(QStringLiteral("unsavedChanges"),
-                                  [](QWidget& box) { Click(box, QStringLiteral("cancel")); });
+    test_support::ModalAnswerer asked(QStringLiteral("unsavedChanges"),
+                                      [](QWidget& box) { Click(box, QStringLiteral("cancel")); });
     EXPECT_FALSE(Window().HasUnsavedChanges());
     Window().close();
     EXPECT_EQ(asked.Answered(), 0);
@@ -497,10 +497,10 @@ TEST_F(SetupWindowTest, LoadingWithUnsavedChangesAsksFirst) {
   const std::string file = work_.File("mine.dat");
   ASSERT_EQ(Distinct().SaveFile(file, nullptr), 0);
   QStringList answers{QStringLiteral("cancel"), QStringLiteral("discard"), QStringLiteral("save")};
-  controls::ModalAnswerer asked(QStringLiteral("unsavedChanges"),
-                                [&](QWidget& box) { Click(box, answers.takeFirst()); });
+  test_support::ModalAnswerer asked(QStringLiteral("unsavedChanges"),
+                                    [&](QWidget& box) { Click(box, answers.takeFirst()); });
   QStringList files;
-  controls::ModalAnswerer file_dialogs(QStringLiteral("assignmentFileDialog"), [&](QWidget& dialog) {
+  test_support::ModalAnswerer file_dialogs(QStringLiteral("assignmentFileDialog"), [&](QWidget& dialog) {
     static_cast<QFileDialog&>(dialog).selectFile(files.takeFirst());
     static_cast<QDialog&>(dialog).accept();
   });

@@ -26,8 +26,8 @@ namespace tarvo::sim {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::SplitFrames;
-using testing::WireFrame;
+using test_support::SplitFrames;
+using test_support::WireFrame;
 using Clock = std::chrono::steady_clock;
 
 struct Process {

@@ -12,9 +12,9 @@
 namespace tarvo::sim {
 namespace {
 
-using testing::Bytes;
-using testing::Unstuffed;
-using testing::WireFrame;
+using test_support::Bytes;
+using test_support::Unstuffed;
+using test_support::WireFrame;
 namespace msg = protocol;
 
 // An encoder whose every value differs from its neighbours and whose time

@@ -18,9 +18,9 @@
 namespace tarvo::sim {
 namespace {
 
-using testing::Bytes;
-using testing::SplitFrames;
-using testing::WireFrame;
+using test_support::Bytes;
+using test_support::SplitFrames;
+using test_support::WireFrame;
 
 TEST(FrameAssemblerTest, CutsAStreamIntoFramesWhateverTheChunks) {
   const Bytes first = WireFrame("2d,05,4d,49,60,01,ff", 0xFD);  // escapes inside

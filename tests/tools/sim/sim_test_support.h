@@ -11,7 +11,7 @@
 #include "protocol/command_text.h"
 #include "protocol/frame.h"
 
-namespace tarvo::sim::testing {
+namespace tarvo::test_support {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -55,4 +55,4 @@ inline std::vector<Bytes> SplitFrames(const Bytes& stream) {
   return frames;
 }
 
-}  // namespace tarvo::sim::testing
+}  // namespace tarvo::test_support

@@ -30,9 +30,9 @@ namespace tarvo::sim {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::Bytes;
-using testing::SplitFrames;
-using testing::WireFrame;
+using test_support::Bytes;
+using test_support::SplitFrames;
+using test_support::WireFrame;
 using Clock = std::chrono::steady_clock;
 
 // A descriptor closed at scope end.
@@ -140,7 +140,7 @@ TEST_F(TcpServerTest, OverlappingClientsShareOneEncoder) {
   SendAll(b.get(), WireFrame(protocol::ReadParameterLong(0x70, 4)));
   const auto frames = SplitFrames(ReadFrames(b.get(), 2).bytes);
   ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(testing::Unstuffed(frames[1])[11], 3);
+  EXPECT_EQ(test_support::Unstuffed(frames[1])[11], 3);
 }
 
 TEST_F(TcpServerTest, SplitRepliesArriveInPieces) {

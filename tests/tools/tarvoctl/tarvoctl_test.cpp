@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"^InputSource = 1$", "^PresetNumber = 1$"}},
         MainPathRow{"get_clock_over_serial", Transport::kSerial, {}, {}, {"get-clock"}, {kClockLine}},
         MainPathRow{"dyn_over_serial", Transport::kSerial, {}, {}, {"dyn"}, {kReadingsLine}}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 // ---------------------------------------------------------------------------
 // Writing: what goes in comes back out.
@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  {"dyn", "--count", "1"},
                                  "Keine Antwort vom Gerät ( Timeout )!\n"}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 // ---------------------------------------------------------------------------
 // Usage errors: status 2, one line, nothing sent.
@@ -601,7 +601,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--tcp", "127.0.0.1:9", "backup", "--all", "x"},
                  "every encoder's own connection"},
         UsageRow{"backup_all_without_a_database", {"backup", "--all", "x"}, "no encoders below"}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 // ---------------------------------------------------------------------------
 // decode: every file kind by its size, fields by name with units.
@@ -678,7 +678,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DecodeTest,
                                                       "Input #6 = Operation Mode (code 11), parameter 3",
                                                       "Relais #12 = no function (index -1), parameter -1",
                                                       "Relais #1 = Preset (code 1), parameter 1"}}),
-                         tarvo::testing::RowName{});
+                         tarvo::test_support::RowName{});
 
 // ---------------------------------------------------------------------------
 // The port log on stderr.

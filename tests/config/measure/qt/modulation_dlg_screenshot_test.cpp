@@ -19,7 +19,7 @@ TEST(ModulationDlgScreenshot, GermanWithAFullMinuteOfReadings) {
   // A second of simulated time per cycle, every cycle a chart sample (the
   // cycles follow each other faster than a millisecond).
   test_support::SimulatedEncoder sim(500ms);
-  link::test_support::RecordingSink sink;
+  ::tarvo::test_support::RecordingSink sink;
   CModulationDlg dialog(sim.Connection(), link::LineProfile{}, sink, nullptr);
   dialog.SetLinkTimings(test_support::ShortTimings());
   dialog.SetPacing(0ms, 0ms);

@@ -18,7 +18,7 @@
 #include "tools/sim/encoder.h"
 #include "tools/sim/tcp_server.h"
 
-namespace tarvo::shell::test_support {
+namespace tarvo::test_support {
 
 // tcp.txt of an encoder on the loopback address.
 inline std::string TcpFile(uint16_t port) {
@@ -36,13 +36,12 @@ class ConfigWindowFixture : public ::testing::Test {
   void AddEncoder(const std::string& location, const std::string& name, std::string tcp_file = {}) {
     const std::filesystem::path folder = work_.path() / "LocationData" / location / name;
     std::filesystem::create_directories(folder);
-    tarvo::test_support::WriteFile(folder / "tcp.txt",
-                                   tcp_file.empty() ? TcpFile(server_->Port()) : tcp_file);
+    WriteFile(folder / "tcp.txt", tcp_file.empty() ? TcpFile(server_->Port()) : tcp_file);
   }
 
-  ConfigMainDlg& Window() {
+  shell::ConfigMainDlg& Window() {
     if (!window_) {
-      MainWindowOptions options;
+      shell::MainWindowOptions options;
       options.folder = work_.path();
       options.remember_settings = false;
       link::LinkTimings timings;
@@ -50,14 +49,14 @@ class ConfigWindowFixture : public ::testing::Test {
       timings.serial_silence = frame_wait_;
       timings.pause_without_ack = std::chrono::milliseconds(10);
       options.timings = timings;
-      window_ = std::make_unique<ConfigMainDlg>(options);
+      window_ = std::make_unique<shell::ConfigMainDlg>(options);
       window_->show();
     }
     return *window_;
   }
 
-  void Select(NodeId node) { Window().TreeView().SelectNode(node); }
-  NodeId Selected() { return Window().TreeView().CurrentNode(); }
+  void Select(shell::NodeId node) { Window().TreeView().SelectNode(node); }
+  shell::NodeId Selected() { return Window().TreeView().CurrentNode(); }
 
   template <typename T>
   T* Find(const char* name) {
@@ -74,10 +73,10 @@ class ConfigWindowFixture : public ::testing::Test {
 
   // How long the link waits for a frame that does not come.
   std::chrono::milliseconds frame_wait_{300};
-  tarvo::test_support::TemporaryFolder work_{"tarvo-window"};
+  TemporaryFolder work_{"tarvo-window"};
   sim::Encoder encoder_;
   std::unique_ptr<sim::TcpServer> server_;
-  std::unique_ptr<ConfigMainDlg> window_;
+  std::unique_ptr<shell::ConfigMainDlg> window_;
 };
 
-}  // namespace tarvo::shell::test_support
+}  // namespace tarvo::test_support

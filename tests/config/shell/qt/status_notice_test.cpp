@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QTest::mouseClick(&notice.CancelButton(), Qt::LeftButton);
                     QTest::keyClick(&notice, Qt::Key_Escape);
                   }}),
-    tarvo::testing::RowName{});
+    tarvo::test_support::RowName{});
 
 TEST_F(StatusNoticeTest, ProgressAfterTheCancelDoesNotOverwriteTheLine) {
   std::atomic<bool> cancelled_seen{false};

@@ -19,7 +19,7 @@
 #include "comlink/port_names.h"
 #include "support/temporary_folder.h"
 
-namespace tarvo::comlink::testing {
+namespace tarvo::test_support {
 
 // A pseudo-terminal whose slave side the library opens as COM<n+1> through a symlink
 // in a temporary ports folder; the test plays the encoder on the master side.
@@ -55,7 +55,7 @@ class PtyFixture : public ::testing::Test {
   }
 
   void MapPort(int port_number, const std::string& target) {
-    const std::string link = dir_ + "/" + PortName(port_number);
+    const std::string link = dir_ + "/" + comlink::PortName(port_number);
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
   }
 
@@ -111,11 +111,11 @@ class PtyFixture : public ::testing::Test {
     return true;
   }
 
-  tarvo::test_support::TemporaryFolder folder_{"comlink-test"};
+  TemporaryFolder folder_{"comlink-test"};
   std::string dir_;
   std::string slave_path_;
   int master_ = -1;
   int probe_ = -1;
 };
 
-}  // namespace tarvo::comlink::testing
+}  // namespace tarvo::test_support
