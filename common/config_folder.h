@@ -14,4 +14,8 @@ std::optional<std::filesystem::path> UserConfigFolder();
 // The folder of the company's files inside it: <config folder>/Velmar.
 std::optional<std::filesystem::path> VendorConfigFolder();
 
+// The user's data folder, by the same rule: $XDG_DATA_HOME when it holds an
+// absolute path, else $HOME/.local/share. Nothing when neither is usable.
+std::optional<std::filesystem::path> UserDataFolder();
+
 }  // namespace tarvo::common

@@ -94,6 +94,11 @@ void MainWindowModel::OnSelectionChanged(NodeId node) {
   }
 }
 
+void MainWindowModel::ReloadNode() {
+  LoadNodeFiles(selected_);
+  sheet_.RefreshActivePage();
+}
+
 bool MainWindowModel::SaveNode() {
   const bool saved = SaveNodeFiles(selected_);
   sheet_.RefreshActivePage();

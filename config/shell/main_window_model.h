@@ -98,6 +98,11 @@ class MainWindowModel {
   // encoder and refreshes the active page on success; nothing is saved.
   int ReadNode(EncoderOperations& operations);
 
+  // Loads the selected node's files again and shows them: after its file
+  // was replaced from outside the pages (a record put back from the
+  // history).
+  void ReloadNode();
+
   // The connection for the clock operations and the link: see
   // LocationTree::ConnectionOfNode; -1 when nothing is selected.
   int ConnectionOfSelectedNode(link::ConnectionSettings& out) {

@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
     <name>AdjustProp</name>
@@ -46,44 +47,44 @@
 <context>
     <name>DatabaseEdits</name>
     <message>
-        <source>Das Verzeichnis '%1' kann nicht angelegt werden! Der Name existiert schon.</source>
-        <translation>The folder '%1' cannot be created! The name exists already.</translation>
+        <source>Das Verzeichnis &apos;%1&apos; kann nicht angelegt werden! Der Name existiert schon.</source>
+        <translation>The folder &apos;%1&apos; cannot be created! The name exists already.</translation>
     </message>
     <message>
-        <source>Das Verzeichnis '%1' kann nicht angelegt werden! %2</source>
-        <translation>The folder '%1' cannot be created! %2</translation>
+        <source>Das Verzeichnis &apos;%1&apos; kann nicht angelegt werden! %2</source>
+        <translation>The folder &apos;%1&apos; cannot be created! %2</translation>
     </message>
     <message>
-        <source>'%1' kann nicht in '%2' umbenannt werden. Der Zielname existiert schon.</source>
-        <translation>'%1' cannot be renamed to '%2'. The new name exists already.</translation>
+        <source>&apos;%1&apos; kann nicht in &apos;%2&apos; umbenannt werden. Der Zielname existiert schon.</source>
+        <translation>&apos;%1&apos; cannot be renamed to &apos;%2&apos;. The new name exists already.</translation>
     </message>
     <message>
-        <source>'%1' kann nicht in '%2' umbenannt werden. %3</source>
-        <translation>'%1' cannot be renamed to '%2'. %3</translation>
+        <source>&apos;%1&apos; kann nicht in &apos;%2&apos; umbenannt werden. %3</source>
+        <translation>&apos;%1&apos; cannot be renamed to &apos;%2&apos;. %3</translation>
     </message>
     <message>
         <source>Bitte geben Sie einen Namen ein.</source>
         <translation>Please enter a name.</translation>
     </message>
     <message>
-        <source>Ungültiger Name '%1' ( '/', '\', '.' und '..' sind nicht erlaubt ).</source>
-        <translation>Invalid name '%1' ( '/', '\', '.' and '..' are not allowed ).</translation>
+        <source>Ungültiger Name &apos;%1&apos; ( &apos;/&apos;, &apos;\&apos;, &apos;.&apos; und &apos;..&apos; sind nicht erlaubt ).</source>
+        <translation>Invalid name &apos;%1&apos; ( &apos;/&apos;, &apos;\&apos;, &apos;.&apos; and &apos;..&apos; are not allowed ).</translation>
     </message>
     <message>
-        <source>Ungültiger Name '%1' ( &lt; &gt; : " | ? * und Steuerzeichen sind nicht erlaubt ).</source>
-        <translation>Invalid name '%1' ( &lt; &gt; : " | ? * and control characters are not allowed ).</translation>
+        <source>Ungültiger Name &apos;%1&apos; ( &lt; &gt; : &quot; | ? * und Steuerzeichen sind nicht erlaubt ).</source>
+        <translation>Invalid name &apos;%1&apos; ( &lt; &gt; : &quot; | ? * and control characters are not allowed ).</translation>
     </message>
     <message>
-        <source>Ungültiger Encoder Name ( '-' ist ein ungültiges Zeichen ).</source>
-        <translation>Invalid encoder name ( '-' is not allowed ).</translation>
+        <source>Ungültiger Encoder Name ( &apos;-&apos; ist ein ungültiges Zeichen ).</source>
+        <translation>Invalid encoder name ( &apos;-&apos; is not allowed ).</translation>
     </message>
     <message>
-        <source>Der Name '%1' ist zu lang ( Standort und Encoder zusammen höchstens 231 Zeichen ).</source>
-        <translation>The name '%1' is too long ( location and encoder together at most 231 characters ).</translation>
+        <source>Der Name &apos;%1&apos; ist zu lang ( Standort und Encoder zusammen höchstens 231 Zeichen ).</source>
+        <translation>The name &apos;%1&apos; is too long ( location and encoder together at most 231 characters ).</translation>
     </message>
     <message>
-        <source>Ungültiger Name '%1' ( kein Leerzeichen am Anfang oder Ende, kein '.' am Ende ).</source>
-        <translation>Invalid name '%1' ( no blank at the start or end, no '.' at the end ).</translation>
+        <source>Ungültiger Name &apos;%1&apos; ( kein Leerzeichen am Anfang oder Ende, kein &apos;.&apos; am Ende ).</source>
+        <translation>Invalid name &apos;%1&apos; ( no blank at the start or end, no &apos;.&apos; at the end ).</translation>
     </message>
 </context>
 <context>
@@ -264,6 +265,13 @@
     </message>
 </context>
 <context>
+    <name>tarvo::compare::RecordDiff</name>
+    <message>
+        <source>Reserviert (Bytes %1)</source>
+        <translation>Reserved (bytes %1)</translation>
+    </message>
+</context>
+<context>
     <name>tarvo::controls::CAboutDlg</name>
     <message>
         <source>OK</source>
@@ -332,8 +340,8 @@
         <translation>All Files (*)</translation>
     </message>
     <message>
-        <source>'%1' kann nicht gespeichert werden: %2</source>
-        <translation>'%1' cannot be saved: %2</translation>
+        <source>&apos;%1&apos; kann nicht gespeichert werden: %2</source>
+        <translation>&apos;%1&apos; cannot be saved: %2</translation>
     </message>
 </context>
 <context>
@@ -824,7 +832,18 @@
     </message>
     <message>
         <source>Die Uhr des Encoders kann nur die Jahre %1 bis %2 halten.</source>
-        <translation>The encoder's clock can only hold the years %1 to %2.</translation>
+        <translation>The encoder&apos;s clock can only hold the years %1 to %2.</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::pages::ShownFields</name>
+    <message>
+        <source>%1 (unbekannt)</source>
+        <translation>%1 (unknown)</translation>
+    </message>
+    <message>
+        <source>Geschwindigkeit</source>
+        <translation>Speed</translation>
     </message>
 </context>
 <context>
@@ -1056,6 +1075,153 @@
     </message>
 </context>
 <context>
+    <name>tarvo::shell::CompareDlg</name>
+    <message>
+        <source>gesendet</source>
+        <translation>sent</translation>
+    </message>
+    <message>
+        <source>gelesen</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <source>&amp;Encoder (live gelesen)</source>
+        <translation>&amp;Encoder (read live)</translation>
+    </message>
+    <message>
+        <source>&amp;Datenbank:</source>
+        <translation>&amp;Database:</translation>
+    </message>
+    <message>
+        <source>&amp;Verlauf:</source>
+        <translation>&amp;History:</translation>
+    </message>
+    <message>
+        <source>Ver&amp;gleichen</source>
+        <translation>Co&amp;mpare</translation>
+    </message>
+    <message>
+        <source>&amp;Alle Felder</source>
+        <translation>A&amp;ll fields</translation>
+    </message>
+    <message>
+        <source>&amp;Wiederherstellen</source>
+        <translation>&amp;Restore</translation>
+    </message>
+    <message>
+        <source>Vergleichen</source>
+        <translation>Compare</translation>
+    </message>
+    <message>
+        <source>%1 – Einstellungen</source>
+        <translation>%1 – Settings</translation>
+    </message>
+    <message>
+        <source>%1 – Preset %2</source>
+        <translation>%1 – Preset %2</translation>
+    </message>
+    <message>
+        <source>Encoder der Datenbank</source>
+        <translation>Encoder of the database</translation>
+    </message>
+    <message>
+        <source>Eintrag des Verlaufs</source>
+        <translation>History entry</translation>
+    </message>
+    <message>
+        <source>Unterschiede</source>
+        <translation>Differences</translation>
+    </message>
+    <message>
+        <source>Vergleichen mit</source>
+        <translation>Compare with</translation>
+    </message>
+    <message>
+        <source>&amp;Preset:</source>
+        <translation>&amp;Preset:</translation>
+    </message>
+    <message>
+        <source>Seite</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>Feld</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Gespeichert</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>Vergleich</source>
+        <translation>Compared</translation>
+    </message>
+    <message>
+        <source>(keine Einträge)</source>
+        <translation>(no entries)</translation>
+    </message>
+    <message>
+        <source>Der Encoder konnte nicht gelesen werden.</source>
+        <translation>The encoder could not be read.</translation>
+    </message>
+    <message>
+        <source>Encoder</source>
+        <translation>Encoder</translation>
+    </message>
+    <message>
+        <source>%1 Preset %2</source>
+        <translation>%1 Preset %2</translation>
+    </message>
+    <message>
+        <source>Der Eintrag des Verlaufs kann nicht gelesen werden.</source>
+        <translation>The history entry cannot be read.</translation>
+    </message>
+    <message>
+        <source>(nicht angezeigt)</source>
+        <translation>(not shown)</translation>
+    </message>
+    <message>
+        <source>Keine Unterschiede.</source>
+        <translation>No differences.</translation>
+    </message>
+    <message>
+        <source>1 Feld unterscheidet sich.</source>
+        <translation>1 field differs.</translation>
+    </message>
+    <message>
+        <source>%1 Felder unterscheiden sich.</source>
+        <translation>%1 fields differ.</translation>
+    </message>
+    <message>
+        <source>Dazu %1 nicht angezeigte.</source>
+        <translation>Plus %1 not shown.</translation>
+    </message>
+    <message>
+        <source>die Einstellungen von %1</source>
+        <translation>the settings of %1</translation>
+    </message>
+    <message>
+        <source>Preset %1 von %2</source>
+        <translation>preset %1 of %2</translation>
+    </message>
+    <message>
+        <source>Den Stand vom %1 in %2 übernehmen?
+
+Er wird erst an den Encoder gesendet, wenn Sie „Senden“ drücken.</source>
+        <translation>Take the state of %1 into %2?
+
+It is sent to the encoder only when you press “Update”.</translation>
+    </message>
+    <message>
+        <source>Übernehmen</source>
+        <translation>Take over</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>tarvo::shell::ConfigMainDlg</name>
     <message>
         <source>&amp;PortLog</source>
@@ -1158,30 +1324,30 @@
         <translation>New Encoder</translation>
     </message>
     <message>
-        <source>Name des Encoders in '%1':</source>
-        <translation>Name of the encoder in '%1':</translation>
+        <source>Name des Encoders in &apos;%1&apos;:</source>
+        <translation>Name of the encoder in &apos;%1&apos;:</translation>
     </message>
     <message>
         <source>Umbenennen</source>
         <translation>Rename</translation>
     </message>
     <message>
-        <source>Neuer Name für '%1':</source>
-        <translation>New name for '%1':</translation>
+        <source>Neuer Name für &apos;%1&apos;:</source>
+        <translation>New name for &apos;%1&apos;:</translation>
     </message>
     <message>
         <source>Entfernen</source>
         <translation>Remove</translation>
     </message>
     <message>
-        <source>Soll '%1' gelöscht werden?
+        <source>Soll &apos;%1&apos; gelöscht werden?
 Der Ordner wird in den Papierkorb verschoben.</source>
-        <translation>Should '%1' be deleted?
+        <translation>Should &apos;%1&apos; be deleted?
 The folder is moved to the trash.</translation>
     </message>
     <message>
-        <source>'%1' kann nicht in den Papierkorb verschoben werden.</source>
-        <translation>'%1' cannot be moved to the trash.</translation>
+        <source>&apos;%1&apos; kann nicht in den Papierkorb verschoben werden.</source>
+        <translation>&apos;%1&apos; cannot be moved to the trash.</translation>
     </message>
     <message>
         <source>Preset %1 von %2 gelesen (%3)</source>
@@ -1262,6 +1428,10 @@ The folder is moved to the trash.</translation>
     <message>
         <source>Konfiguration von Tarvo FM-Stereo-Encodern</source>
         <translation>Configuration of Tarvo FM stereo encoders</translation>
+    </message>
+    <message>
+        <source>&amp;Vergleichen...</source>
+        <translation>&amp;Compare...</translation>
     </message>
 </context>
 <context>

@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include "config/history/history_store.h"
 #include "config/measure/qt/modulation_dlg.h"
 #include "config/pages/qt/property_sheet.h"
+#include "config/shell/qt/compare_dlg.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
@@ -105,9 +107,28 @@ class Scene {
 
   setup::SettingsStore& Settings() { return settings_; }
 
+  // The comparison of preset 1 with a history entry that differs in one
+  // field, compared.
+  shell::CompareDlg& CompareWindow() {
+    const shell::EncoderRef encoder{"Berg", "Enc1"};
+    EXPECT_TRUE(database_.SavePresetRecord(encoder, 1, device::PresetRecord{}));
+    const history::HistoryStore history(work_.path() / "history");
+    device::PresetRecord kept;
+    kept.MaxDeviation = 75.0;
+    EXPECT_EQ(history.Keep(encoder, history::Direction::kRead, history::RecordId{1}, kept.ToBytes()), "");
+    auto& dialog = Keep(std::make_unique<shell::CompareDlg>(
+        database_, encoder, 1, history, [](shell::ParameterRecords&) { return -1; },
+        [](const std::vector<uint8_t>&) { return false; }));
+    dialog.show();
+    dialog.findChild<QAbstractButton*>(QStringLiteral("sourceHistory"))->click();
+    dialog.Compare();
+    return dialog;
+  }
+
  private:
   test_support::TemporaryFolder work_{"tarvo-accessibility"};
   setup::QtSettingsStore settings_{work_.File("TarvoSetup.conf")};
+  shell::LocationDatabase database_{work_.path()};
   std::vector<std::unique_ptr<QWidget>> windows_;
 };
 
@@ -146,6 +167,7 @@ const WindowRow kWindows[] = {
        dialog.SetValues(link::ConnectionSettings{});
        return dialog;
      }},
+    {"Compare", [](Scene& s) -> QWidget& { return s.CompareWindow(); }},
     {"ConfigAbout",
      [](Scene& s) -> QWidget& {
        return Shown(s, std::make_unique<controls::CAboutDlg>(shell::ConfigMainDlg::About()));

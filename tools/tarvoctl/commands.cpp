@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "tools/tarvoctl/clock_text.h"
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/fleet_commands.h"
+#include "tools/tarvoctl/history_keeping.h"
 #include "tools/tarvoctl/record_files.h"
 #include "tools/tarvoctl/record_text.h"
 #include "tools/tarvoctl/target.h"
@@ -55,6 +57,10 @@ int ReadDeviceCommand(const Invocation& call) {
   if (const int status = OperationStatus(result, messages, *link)) {
     return status;
   }
+  if (target.stored) {
+    KeepInHistory(call.global, *target.stored, history::Direction::kRead, history::RecordId{0},
+                  record.ToBytes());
+  }
   if (const auto file = call.arguments.Value("-o")) {
     if (const int status = StoreImage(*file, record.ToBytes(), messages)) {
       return status;
@@ -79,7 +85,15 @@ int WriteDeviceCommand(const Invocation& call) {
   StderrMessages messages;
   LinkMaker links(call.global, target.settings);
   const auto link = links.Make(messages);
-  return OperationStatus(device::WriteDeviceSettings(*link, record, nullptr), messages, *link);
+  if (const int status =
+          OperationStatus(device::WriteDeviceSettings(*link, record, nullptr), messages, *link)) {
+    return status;
+  }
+  if (target.stored) {
+    KeepInHistory(call.global, *target.stored, history::Direction::kSent, history::RecordId{0},
+                  record.ToBytes());
+  }
+  return kExitOk;
 }
 
 int ReadPresetCommand(const Invocation& call) {
@@ -101,6 +115,10 @@ int ReadPresetCommand(const Invocation& call) {
   const auto link = links.Make(messages);
   if (const int status = OperationStatus(device::ReadPreset(*link, record, nullptr), messages, *link)) {
     return status;
+  }
+  if (target.stored) {
+    KeepInHistory(call.global, *target.stored, history::Direction::kRead, history::RecordId{*number},
+                  record.ToBytes());
   }
   if (const auto file = call.arguments.Value("-o")) {
     if (const int status = StoreImage(*file, record.ToBytes(), messages)) {
@@ -132,7 +150,14 @@ int WritePresetCommand(const Invocation& call) {
   StderrMessages messages;
   LinkMaker links(call.global, target.settings);
   const auto link = links.Make(messages);
-  return OperationStatus(device::WritePreset(*link, record, nullptr), messages, *link);
+  if (const int status = OperationStatus(device::WritePreset(*link, record, nullptr), messages, *link)) {
+    return status;
+  }
+  if (target.stored) {
+    KeepInHistory(call.global, *target.stored, history::Direction::kSent, history::RecordId{*number},
+                  record.ToBytes());
+  }
+  return kExitOk;
 }
 
 // --jobs only means something for a fleet.
@@ -163,6 +188,9 @@ int GetClockCommand(const Invocation& call) {
   const auto after = std::chrono::system_clock::now();
   if (const int status = OperationStatus(result, messages, *link)) {
     return status;
+  }
+  if (target.stored) {
+    NoteContact(call.global, *target.stored);
   }
   if (call.arguments.Has("--json")) {
     PrintOut(ClockJson(clock, ClockDriftSeconds(clock, before + (after - before) / 2)));
@@ -200,6 +228,9 @@ int SetClockCommand(const Invocation& call) {
   const auto link = links.Make(messages);
   if (const int status = OperationStatus(device::WriteClock(*link, *clock, nullptr), messages, *link)) {
     return status;
+  }
+  if (target.stored) {
+    NoteContact(call.global, *target.stored);
   }
   PrintOut(FormatClock(*clock) + "\n");
   return kExitOk;
@@ -276,14 +307,27 @@ int RestoreCommand(const Invocation& call) {
 
   StderrMessages messages;
   LinkMaker links(call.global, target.settings);
+  // Each record as it goes: a restore that fails half way has still changed
+  // the presets before.
+  const auto keep = [&](history::RecordId record, std::span<const uint8_t> bytes) {
+    if (target.stored) {
+      KeepInHistory(call.global, *target.stored, history::Direction::kSent, record, bytes);
+    }
+  };
   for (const auto& preset : records.presets) {
     const auto link = links.Make(messages);
     if (const int status = OperationStatus(device::WritePreset(*link, preset, nullptr), messages, *link)) {
       return status;
     }
+    keep(history::RecordId{preset.PresetNumber}, preset.ToBytes());
   }
   const auto link = links.Make(messages);
-  return OperationStatus(device::WriteDeviceSettings(*link, records.device, nullptr), messages, *link);
+  if (const int status =
+          OperationStatus(device::WriteDeviceSettings(*link, records.device, nullptr), messages, *link)) {
+    return status;
+  }
+  keep(history::RecordId{0}, records.device.ToBytes());
+  return kExitOk;
 }
 
 int DecodeCommand(const Invocation& call) {

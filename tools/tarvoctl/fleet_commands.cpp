@@ -12,6 +12,7 @@
 #include "config/fleet/scheduler.h"
 #include "tools/tarvoctl/clock_text.h"
 #include "tools/tarvoctl/fleet_console.h"
+#include "tools/tarvoctl/history_keeping.h"
 
 namespace tarvo::ctl {
 namespace {
@@ -91,6 +92,8 @@ int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, st
 
 FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet, int jobs,
                           bool print_ok, const EncoderOperation& operation) {
+  // Printed after the result lines and the progress line are done with.
+  const HistoryFailuresHeld history_failures;
   const std::vector<FleetTask> tasks = FleetTasks(global, fleet, operation);
   // The progress line and the port log would fight over the same lines.
   FleetConsole console(tasks, print_ok, StderrIsTerminal() && !global.log);
@@ -118,11 +121,14 @@ int BackupOne(const GlobalOptions& global, const Target& target, const fs::path&
   fleet::EncoderRecords records = fleet::StartingValues(shell::LocationDatabase(global.db), target.stored);
   LinkMaker links(global, target.settings, log_prefix);
   const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
-  if (!fleet::ReadEncoderRecords(make_link, messages, records) ||
-      !fleet::WriteBackupFiles(folder, records, messages)) {
+  if (!fleet::ReadEncoderRecords(make_link, messages, records)) {
     return kExitFailure;
   }
-  return kExitOk;
+  // What was read is history even when the backup files cannot be written.
+  if (target.stored) {
+    KeepRecordsInHistory(global, *target.stored, history::Direction::kRead, records);
+  }
+  return fleet::WriteBackupFiles(folder, records, messages) ? kExitOk : kExitFailure;
 }
 
 int BackupAll(const Invocation& call, const fs::path& folder) {
@@ -157,7 +163,11 @@ int GetClockAll(const Invocation& call) {
         const int result = device::ReadClock(*link, row.clock, nullptr);
         const auto after = std::chrono::system_clock::now();
         row.drift = ClockDriftSeconds(row.clock, before + (after - before) / 2);
-        return OperationStatus(result, messages, *link);
+        const int status = OperationStatus(result, messages, *link);
+        if (status == kExitOk) {
+          NoteContact(call.global, encoder.ref);
+        }
+        return status;
       });
   std::vector<ClockTableRow> table;
   for (size_t index = 0; index < fleet.size(); ++index) {
@@ -190,7 +200,11 @@ int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>
         clock.OffsetCode = offset_code;
         LinkMaker links(call.global, encoder.settings, encoder.name + ": ");
         const auto link = links.Make(messages);
-        return OperationStatus(device::WriteClock(*link, clock, nullptr), messages, *link);
+        const int status = OperationStatus(device::WriteClock(*link, clock, nullptr), messages, *link);
+        if (status == kExitOk) {
+          NoteContact(call.global, encoder.ref);
+        }
+        return status;
       });
   PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   return outcome.status;

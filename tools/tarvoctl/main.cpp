@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tools/tarvoctl/commands.h"
+#include "tools/tarvoctl/compare_commands.h"
 #include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/history_command.h"
 #include "tools/tarvoctl/options.h"
 
 namespace {
@@ -110,6 +112,49 @@ const std::vector<Command>& Commands() {
        "an assignment file (288 bytes) by name with units; refuses other sizes.\n",
        {{}, {"--json"}, 1, 1},
        DecodeCommand},
+      {"diff",
+       "diff A B [--all] [--json]",
+       "Compares two presets or two device records field by field as the pages\n"
+       "show them; nothing is written. A and B are each a record file (200 bytes\n"
+       "a preset, 296 device.dat), \"preset N\" or \"device\" for the encoder on the\n"
+       "connection, or a history entry LOCATION/ENCODER@ID (see history; a file of\n"
+       "such a name is ./LOCATION/ENCODER@ID). Presets are shown in the level unit\n"
+       "of the live encoder's device settings, else of the device.dat beside the\n"
+       "first file or of --encoder's in the database, else in kHz.\n"
+       "Prints the differing fields as a table of Seite, Feld, A and B, fields no\n"
+       "page shows under \"Nicht angezeigte Felder:\"; --all prints every field,\n"
+       "\"*\" marking the differing ones; --json prints {\"same\", \"fields\": [...]}.\n"
+       "As diff(1): exit status 0 when the shown fields are equal, 1 when they\n"
+       "differ, 2 on any trouble, a failed read as much as a usage error.\n",
+       {{}, {"--all", "--json"}, 2, 4},
+       DiffCommand},
+      {"audit",
+       "audit --all [--jobs N] [--json] [LOCATIONDATA]",
+       "Reads every encoder of the location database (N at a time, see backup)\n"
+       "and holds its presets and device settings against its files there;\n"
+       "writes nothing into the database. LOCATIONDATA is the folder holding\n"
+       "LocationData, as --db gives it. Prints a line per encoder in the\n"
+       "database's order, \"LOCATION/ENCODER: OK\" or \"LOCATION/ENCODER: 1\n"
+       "abweichendes Feld: Preset-3 maximaler Hub: Datei 75.0 kHz, Encoder\n"
+       "70.0 kHz\" (a missing file as \"Preset-3: Datei fehlt\"), failures on\n"
+       "stderr, then a summary; --json prints a JSON array, one object per\n"
+       "encoder. Exits 1 when any encoder differs or failed.\n",
+       {{"--jobs"}, {"--all", "--json"}, 0, 1},
+       AuditCommand},
+      {"history",
+       "history LOCATION/ENCODER [--json]",
+       "Lists what was read from and sent to the encoder, newest first, one entry\n"
+       "a line: ID, local time, gelesen or gesendet, and the record; then when the\n"
+       "encoder last answered (\"zuletzt gesehen\"). ID names the entry for diff\n"
+       "(LOCATION/ENCODER@ID). Every complete read and every send to an encoder\n"
+       "named by --encoder or reached by --all keeps a copy of the record in\n"
+       "$XDG_DATA_HOME/tarvo-tools/history (~/.local/share/...), at most 100 per\n"
+       "encoder, the oldest going first; a read that finds the newest copy\n"
+       "unchanged keeps only the time. --no-history keeps nothing. --json prints\n"
+       "an array of {\"id\", \"time\" (UTC), \"direction\" (read or sent), \"record\"\n"
+       "(preset or device), \"preset\" (number or null), \"file\"}.\n",
+       {{}, {"--json"}, 1, 1},
+       HistoryCommand},
       {"ping",
        "ping HOST [--timeout MS]",
        "Sends one ICMP echo request (32 bytes, time to live 50) and prints\n"
@@ -151,6 +196,7 @@ constexpr std::string_view kToolHelp =
     "                        or tcp.txt's setting)\n"
     "Other global options:\n"
     "  --log                 every frame on stderr: \"-> \" sent, \"<- \" received\n"
+    "  --no-history          keep no copy of the records read and sent (see history)\n"
     "  --answer-timeout MS   wait at most MS for each frame (default: the encoder's\n"
     "                        own timing, about 1 s on TCP, 2.5 s of silence on serial)\n"
     "  --help                this text; COMMAND --help describes a command\n"

@@ -69,6 +69,7 @@ ParsedGlobals ParseGlobals(const std::vector<std::string>& args) {
   app.add_flag("--help,-h", options.help);
   app.add_flag("--version", options.version);
   app.add_flag("--log", options.log);
+  app.add_flag("--no-history", options.no_history);
   // The last of --ack and --no-ack wins.
   app.add_flag_callback("--ack", [&options] { options.ack = true; })->trigger_on_parse();
   app.add_flag_callback("--no-ack", [&options] { options.ack = false; })->trigger_on_parse();

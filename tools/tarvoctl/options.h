@@ -23,6 +23,7 @@ struct GlobalOptions {
   std::string db = ".";                // folder holding LocationData
   std::optional<bool> ack;
   bool log = false;
+  bool no_history = false;  // keep no copy of what is read and sent
   std::optional<int> answer_timeout_ms;
   bool help = false;
   bool version = false;

@@ -24,6 +24,8 @@ std::optional<int> SpeedIndexOf(int baud) {
   return std::nullopt;
 }
 
+}  // namespace
+
 std::optional<shell::EncoderRef> ParseEncoderName(std::string_view text) {
   const size_t slash = text.find('/');
   if (slash == std::string_view::npos) {
@@ -35,8 +37,6 @@ std::optional<shell::EncoderRef> ParseEncoderName(std::string_view text) {
   }
   return ref;
 }
-
-}  // namespace
 
 int ApplyOverrides(const GlobalOptions& global, link::ConnectionSettings& settings) {
   if (global.speed) {

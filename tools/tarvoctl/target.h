@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/link/connection_settings.h"
 #include "config/link/device_link.h"
@@ -23,6 +24,9 @@ struct Target {
   link::ConnectionSettings settings;
   std::optional<shell::EncoderRef> stored;
 };
+
+// "LOCATION/ENCODER" with two names that stay inside the database.
+std::optional<shell::EncoderRef> ParseEncoderName(std::string_view text);
 
 // Exactly one of --tcp, --serial and --encoder into `target`, with --speed
 // and --ack applied; the usage status after its message otherwise.

@@ -19,14 +19,17 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <string_view>
 
 #include "config/measure/qt/modulation_dlg.h"
 #include "config/pages/qt/property_sheet.h"
 #include "config/shell/connection_form.h"
 #include "config/shell/database_edits.h"
+#include "config/shell/qt/compare_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
 #include "controls/qt/port_log.h"
@@ -153,6 +156,9 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
       options_(std::move(options)),
       warnings_(std::make_unique<controls::WarningBox>(this)),
       operations_(records_, *this, options_.timings.value_or(link::LinkTimings{})),
+      keeping_(
+          operations_, records_, HistoryStore(), [this] { return HistorySubject(); },
+          [this](const std::string& reason) { ReportHistoryProblem(reason); }),
       runner_(this),
       view_(new LocationTreeView(this)),
       sheet_(new pages::MyPropertySheet(records_, *this, this)),
@@ -412,7 +418,7 @@ int ConfigMainDlg::RunLinkJob(NoticeText text, const LinkJob& job) {
 
 void ConfigMainDlg::ReadNode() {
   if (!runner_.Busy()) {
-    model_->ReadNode(operations_);
+    model_->ReadNode(keeping_);
   }
 }
 
@@ -420,7 +426,7 @@ void ConfigMainDlg::SendNode() {
   if (runner_.Busy()) {
     return;
   }
-  if (model_->SendNode(operations_) < 0 && model_->LastSaveFailure() != SaveFailure::kNone) {
+  if (model_->SendNode(keeping_) < 0 && model_->LastSaveFailure() != SaveFailure::kNone) {
     ReportSaveFailure();
   }
 }
@@ -430,7 +436,9 @@ void ConfigMainDlg::SetClock(const device::ClockValues& clock) {
   if (runner_.Busy() || model_->ConnectionOfSelectedNode(connection) < 0) {
     return;
   }
-  operations_.WriteClock(connection, clock);
+  if (operations_.WriteClock(connection, clock) == 0) {
+    keeping_.NoteContact();
+  }
 }
 
 void ConfigMainDlg::GetClock(device::ClockValues& clock) {
@@ -438,7 +446,9 @@ void ConfigMainDlg::GetClock(device::ClockValues& clock) {
   if (runner_.Busy() || model_->ConnectionOfSelectedNode(connection) < 0) {
     return;
   }
-  operations_.ReadClock(connection, clock);
+  if (operations_.ReadClock(connection, clock) == 0) {
+    keeping_.NoteContact();
+  }
 }
 
 void ConfigMainDlg::ShowPortLog() {
@@ -461,6 +471,71 @@ void ConfigMainDlg::ShowProperties() {
   }
 }
 
+std::optional<history::HistoryStore> ConfigMainDlg::HistoryStore() const {
+  if (options_.history_folder) {
+    return history::HistoryStore(*options_.history_folder);
+  }
+  if (const auto root = history::HistoryStore::DefaultRoot()) {
+    return history::HistoryStore(*root);
+  }
+  return std::nullopt;
+}
+
+std::optional<history::KeepingOperations::Subject> ConfigMainDlg::HistorySubject() const {
+  const NodeId node = model_->selected();
+  const std::optional<EncoderRef> encoder = tree_->EncoderOf(node);
+  if (!encoder) {
+    return std::nullopt;
+  }
+  const bool preset = tree_->KindOf(node) == NodeKind::kPreset;
+  return history::KeepingOperations::Subject{*encoder, preset ? tree_->Node(node).preset_number : 0};
+}
+
+void ConfigMainDlg::ReportHistoryProblem(const std::string& reason) {
+  // The store words its reasons in German, after the other core messages.
+  operation_label_->setText(operation_label_->text() + QStringLiteral(" – ") + Text(reason));
+}
+
+void ConfigMainDlg::CompareNode() {
+  const std::optional<history::KeepingOperations::Subject> subject = HistorySubject();
+  link::ConnectionSettings connection;
+  if (runner_.Busy() || !subject || model_->ConnectionOfSelectedNode(connection) < 0 || !SaveNode()) {
+    return;
+  }
+  const int preset = subject->preset;
+  const auto live_read = [this, connection, preset](ParameterRecords& into) {
+    LinkOperations reader(into, *this, options_.timings.value_or(link::LinkTimings{}));
+    history::KeepingOperations keeping(
+        reader, into, HistoryStore(), [this] { return HistorySubject(); },
+        [this](const std::string& reason) { ReportHistoryProblem(reason); });
+    return preset > 0 ? keeping.ReadPreset(connection) : keeping.ReadDeviceSettings(connection);
+  };
+  const auto restore = [this, encoder = subject->encoder, preset](const std::vector<uint8_t>& image) {
+    bool saved = false;
+    if (preset > 0 && image.size() == device::kPresetRecordSize) {
+      device::PresetRecord record = device::PresetRecord::FromBytes(
+          std::span<const uint8_t, device::kPresetRecordSize>(image.data(), image.size()));
+      record.PresetNumber = preset;
+      saved = database_->SavePresetRecord(encoder, preset, record);
+    } else if (preset == 0 && image.size() == device::kDeviceRecordSize) {
+      saved = database_->SaveDeviceRecord(
+          encoder, device::DeviceRecord::FromBytes(
+                       std::span<const uint8_t, device::kDeviceRecordSize>(image.data(), image.size())));
+    }
+    if (!saved) {
+      const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+      Warn(preset > 0 ? tr("Preset kann nicht gespeichert werden: %1").arg(reason)
+                      : tr("Geräteeinstellungen können nicht gespeichert werden: %1").arg(reason));
+      return false;
+    }
+    model_->ReloadNode();
+    return true;
+  };
+  CompareDlg dialog(*database_, subject->encoder, preset, HistoryStore(), live_read, restore, this);
+  dialog.resize(760, 560);
+  dialog.exec();
+}
+
 void ConfigMainDlg::OnContextMenu(const QPoint& position) {
   const NodeId node = view_->NodeAt(position);
   if (node != kNoNode && node != view_->CurrentNode()) {
@@ -473,6 +548,10 @@ void ConfigMainDlg::OnContextMenu(const QPoint& position) {
   menu.setObjectName(QStringLiteral("treeMenu"));
   QAction* properties = menu.addAction(tr("&Eigenschaften..."));
   properties->setEnabled(kind == NodeKind::kEncoder && model_->selected() == node);
+  QAction* compare = menu.addAction(tr("&Vergleichen..."));
+  compare->setObjectName(QStringLiteral("compareNode"));
+  compare->setEnabled((kind == NodeKind::kEncoder || kind == NodeKind::kPreset) &&
+                      model_->selected() == node);
   menu.addSeparator();
   QAction* new_location = menu.addAction(tr("Neuer &Standort..."));
   QAction* new_encoder = menu.addAction(tr("Neuer E&ncoder..."));
@@ -482,6 +561,7 @@ void ConfigMainDlg::OnContextMenu(const QPoint& position) {
   QAction* remove = menu.addAction(tr("Ent&fernen..."));
   remove->setEnabled(folder);
   connect(properties, &QAction::triggered, this, &ConfigMainDlg::ShowProperties);
+  connect(compare, &QAction::triggered, this, &ConfigMainDlg::CompareNode);
   connect(new_location, &QAction::triggered, this, &ConfigMainDlg::NewLocation);
   connect(new_encoder, &QAction::triggered, this, [this, node] { NewEncoder(node); });
   connect(rename, &QAction::triggered, this, [this, node] { RenameNode(node); });

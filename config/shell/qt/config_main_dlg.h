@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "config/history/keeping_operations.h"
 #include "config/link/link_timings.h"
 #include "config/pages/qt/property_page.h"
 #include "config/shell/link_operations.h"
@@ -45,6 +46,9 @@ struct MainWindowOptions {
   std::optional<link::LinkTimings> timings;
   // Whether window geometry and the folder are remembered.
   bool remember_settings = true;
+  // Where the history of reads and sends is kept; the user's data folder
+  // unless given.
+  std::optional<std::filesystem::path> history_folder;
 };
 
 // "Tarvo Config V1.26": the version of this build.
@@ -90,6 +94,8 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   // of this build and what the program is for.
   static controls::AboutText About();
   void ShowProperties();
+  // "Vergleichen..." on the selected encoder or preset, after saving it.
+  void CompareNode();
   // "Dyn. Daten...": the modulation measurement of the selected encoder.
   void ShowMeasurement();
   // Opens another database folder, after saving the node being left. False
@@ -132,6 +138,10 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   bool LeaveSelectedNode();
   void Warn(const QString& text);
   OperationSubject SubjectOf(NodeId node) const;
+  std::optional<history::HistoryStore> HistoryStore() const;
+  std::optional<history::KeepingOperations::Subject> HistorySubject() const;
+  // Adds why the history could not be kept to the status line.
+  void ReportHistoryProblem(const std::string& reason);
 
   MainWindowOptions options_;
   ParameterRecords records_;
@@ -140,6 +150,7 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   std::unique_ptr<MainWindowModel> model_;
   std::unique_ptr<controls::WarningBox> warnings_;
   LinkOperations operations_;
+  history::KeepingOperations keeping_;
   OperationRunner runner_;
 
   LocationTreeView* view_;

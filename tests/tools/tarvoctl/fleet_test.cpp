@@ -34,27 +34,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarvo::test_support::ClosedLoopbackPort;
+using tarvo::test_support::FilesBelow;
 using tarvo::test_support::ReadFile;
-using testing::ChildProcess;
-using testing::Outcome;
+using test_support::ChildProcess;
+using test_support::Outcome;
 
 // Short enough for the silent encoder, long enough for a busy machine
 // running several simulators with sanitizers.
 const std::string kShortWait = "1000";
-
-// Every file below `root` by its relative path, with its content.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(root)) {
-    return files;
-  }
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
-    }
-  }
-  return files;
-}
 
 // The messages of the frames the encoder received, as its frame log sees
 // them (unstuffed, by the simulator's own view): the sequence number and the
@@ -189,9 +176,10 @@ TEST_F(FleetTest, ParallelBackupWritesWhatASequentialOneWritesAndSerialEncodersT
     EXPECT_EQ(outcome.out, expected_out);
     EXPECT_EQ(outcome.err, expected_err) << "no progress line when stderr is no terminal";
   }
-  const auto sequential = Tree(dir_ / "jobs1");
+  const auto sequential = FilesBelow(dir_ / "jobs1");
   EXPECT_EQ(sequential.size(), 5u * 9u);
-  EXPECT_TRUE(Tree(dir_ / "jobs4") == sequential) << "the parallel backup differs from the sequential one";
+  EXPECT_TRUE(FilesBelow(dir_ / "jobs4") == sequential)
+      << "the parallel backup differs from the sequential one";
   EXPECT_FALSE(fs::exists(dir_ / "jobs4" / "Hochberg" / "Stumm"));
   EXPECT_FALSE(fs::exists(dir_ / "jobs4" / "Hochberg" / "Zu"));
 
@@ -241,7 +229,7 @@ TEST_F(FleetTest, InterruptFinishesTheRunningEncodersAndStartsNoMore) {
   EXPECT_EQ(outcome.exit, 130) << outcome.err;
   EXPECT_EQ(outcome.out, "Hochberg/Enc1: OK\nHochberg/Enc2: OK\n6 encoders: 2 OK, 0 failed, 4 not started\n");
   EXPECT_EQ(outcome.err, "tarvoctl: interrupted; 4 encoders not started\n");
-  const auto files = Tree(dir_ / "out");
+  const auto files = FilesBelow(dir_ / "out");
   EXPECT_EQ(files.size(), 2u * 9u) << "only the two finished encoders, each whole";
   for (const auto& [path, content] : files) {
     EXPECT_TRUE(path.starts_with("Hochberg/Enc1/") || path.starts_with("Hochberg/Enc2/")) << path;

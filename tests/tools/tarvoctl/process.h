@@ -24,7 +24,12 @@
 
 extern char** environ;
 
-namespace tarvo::ctl::testing {
+namespace tarvo::test_support {
+
+// The lines a program printed.
+inline int CountLines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -204,4 +209,4 @@ class ChildProcess {
   std::string err_text_;
 };
 
-}  // namespace tarvo::ctl::testing
+}  // namespace tarvo::test_support

@@ -29,21 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarvo::test_support::ClosedLoopbackPort;
+using tarvo::test_support::CountLines;
 using tarvo::test_support::ReadFile;
-using testing::ChildProcess;
-using testing::Outcome;
+using tarvo::test_support::WriteBytes;
+using test_support::ChildProcess;
+using test_support::Outcome;
 
 // Short waits for the failure cases; a healthy exchange ends long before.
 const std::string kShortWait = "200";
-
-void WriteBytes(const fs::path& path, std::span<const uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-int CountLines(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
 
 class TarvoctlTest : public ::testing::Test {
  protected:
@@ -799,8 +792,9 @@ TEST_F(TarvoctlTest, HelpForTheToolAndEveryCommand) {
   const Outcome tool = Run({"--help"});
   EXPECT_EQ(tool.exit, 0);
   const std::vector<std::string> commands = {
-      "read-device", "write-device", "read-preset", "write-preset", "get-clock",        "set-clock",   "dyn",
-      "backup",      "restore",      "decode",      "ping",         "send-assignments", "detect-speed"};
+      "read-device",  "write-device", "read-preset", "write-preset", "get-clock", "set-clock",
+      "dyn",          "backup",       "restore",     "decode",       "ping",      "send-assignments",
+      "detect-speed", "diff",         "audit",       "history"};
   for (const char* option :
        {"--tcp", "--serial", "--speed", "--encoder", "--db", "--ack", "--no-ack", "--log"}) {
     EXPECT_NE(tool.out.find(option), std::string::npos) << option;

@@ -44,6 +44,7 @@ class ConfigWindowFixture : public ::testing::Test {
       shell::MainWindowOptions options;
       options.folder = work_.path();
       options.remember_settings = false;
+      options.history_folder = history_folder_;
       link::LinkTimings timings;
       timings.tcp_frame_wait = frame_wait_;
       timings.serial_silence = frame_wait_;
@@ -74,6 +75,8 @@ class ConfigWindowFixture : public ::testing::Test {
   // How long the link waits for a frame that does not come.
   std::chrono::milliseconds frame_wait_{300};
   TemporaryFolder work_{"tarvo-window"};
+  // The history of reads and sends, inside the test's own folder.
+  std::filesystem::path history_folder_ = work_.path() / "history";
   sim::Encoder encoder_;
   std::unique_ptr<sim::TcpServer> server_;
   std::unique_ptr<shell::ConfigMainDlg> window_;

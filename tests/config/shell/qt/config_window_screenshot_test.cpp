@@ -3,17 +3,21 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTime>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include "config/history/history_store.h"
 #include "config/pages/qt/property_sheet.h"
+#include "config/shell/qt/compare_dlg.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/port_log.h"
+#include "support/sample_records.h"
 #include "support/screenshot.h"
 #include "support/temporary_folder.h"
 
@@ -99,6 +103,28 @@ TEST_P(Screenshots, MainWindowWithEachPageSet) {
   QApplication::processEvents();
   SaveScreenshot(*window.PortLogWindow(), Name("port_log"));
   EXPECT_EQ(window.PortLogWindow()->Lines().size(), 2);
+}
+
+TEST_P(Screenshots, CompareWithAHistoryEntry) {
+  const LocationDatabase database(work_.path());
+  const EncoderRef encoder{"Hochberg", "Enc1"};
+  device::PresetRecord saved = test_support::InRangePreset({}, 3);
+  ASSERT_TRUE(database.SavePresetRecord(encoder, 3, saved));
+  const history::HistoryStore history(work_.path() / "history");
+  device::PresetRecord kept = saved;
+  kept.MaxDeviation = 75.0;
+  kept.PilotStatus = 2;
+  kept.AnalogOnTime = 30;
+  kept.DelayAnalogDigital = 12;
+  const auto image = kept.ToBytes();
+  ASSERT_EQ(history.Keep(encoder, history::Direction::kSent, history::RecordId{3}, image), "");
+  CompareDlg dialog(
+      database, encoder, 3, history, [](ParameterRecords&) { return -1; },
+      [](const std::vector<uint8_t>&) { return false; });
+  dialog.findChild<QRadioButton*>(QStringLiteral("sourceHistory"))->setChecked(true);
+  dialog.Compare();
+  SaveScreenshot(dialog, Name("compare"));
+  EXPECT_EQ(dialog.RowTexts().size(), 4);
 }
 
 std::string LanguageName(const ::testing::TestParamInfo<const char*>& language) {

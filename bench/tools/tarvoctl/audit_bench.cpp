@@ -1,0 +1,40 @@
+// tarvoctl audit --all over 40 simulated encoders on loopback, each
+// answering 5 ms late (before the acknowledgement and before the answer),
+// with --jobs 1 and --jobs 8. The database's files are a backup taken
+// without the delay, so every encoder matches and the run ends with status
+// 0. Wall time is the measure; the ratio of the two is what --jobs is for.
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "simulated_fleet.h"
+
+namespace {
+
+constexpr int kEncoders = 40;
+constexpr auto kReplyDelay = std::chrono::milliseconds(5);
+
+void BM_AuditAll(benchmark::State& state) {
+  tarvo::bench::SimulatedFleet fleet(kEncoders);
+  if (!fleet.Error().empty()) {
+    state.SkipWithError(fleet.Error().c_str());
+    return;
+  }
+  // The backup writes each encoder's files into its own database folder.
+  if (fleet.Run({"backup", "--all", "--jobs", "8", (fleet.Dir() / "LocationData").string()}) != 0) {
+    state.SkipWithError("the database's backup failed");
+    return;
+  }
+  fleet.SetReplyDelay(kReplyDelay);
+  const std::string jobs = std::to_string(state.range(0));
+  for (auto _ : state) {
+    if (fleet.Run({"audit", "--all", "--jobs", jobs}) != 0) {
+      state.SkipWithError("audit --all failed or found a difference");
+      break;
+    }
+  }
+  state.counters["encoders"] = kEncoders;
+}
+BENCHMARK(BM_AuditAll)->Arg(1)->Arg(8)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "config/history/keeping_operations.h"
+
+#include <utility>
+
+namespace tarvo::history {
+
+std::string NoDataFolderText() {
+  return "kein Datenordner (weder XDG_DATA_HOME noch HOME ist gesetzt)";
+}
+
+KeepingOperations::KeepingOperations(shell::EncoderOperations& inner, const shell::ParameterRecords& records,
+                                     std::optional<HistoryStore> store, SubjectOf subject,
+                                     ProblemSink problem)
+    : inner_(inner),
+      records_(records),
+      store_(std::move(store)),
+      subject_(std::move(subject)),
+      problem_(std::move(problem)) {}
+
+int KeepingOperations::ReadDeviceSettings(const link::ConnectionSettings& connection) {
+  return Kept(inner_.ReadDeviceSettings(connection), Direction::kRead, true);
+}
+
+int KeepingOperations::ReadPreset(const link::ConnectionSettings& connection) {
+  return Kept(inner_.ReadPreset(connection), Direction::kRead, false);
+}
+
+int KeepingOperations::WriteDeviceSettings(const link::ConnectionSettings& connection) {
+  return Kept(inner_.WriteDeviceSettings(connection), Direction::kSent, true);
+}
+
+int KeepingOperations::WritePreset(const link::ConnectionSettings& connection) {
+  return Kept(inner_.WritePreset(connection), Direction::kSent, false);
+}
+
+void KeepingOperations::NoteContact() {
+  const std::optional<Subject> subject = subject_();
+  if (!subject) {
+    return;
+  }
+  if (!store_) {
+    Report(NoDataFolderText());
+    return;
+  }
+  Report(store_->NoteContact(subject->encoder));
+}
+
+int KeepingOperations::Kept(int result, Direction direction, bool device) {
+  if (result != 0) {
+    return result;
+  }
+  const std::optional<Subject> subject = subject_();
+  if (!subject) {
+    return result;
+  }
+  if (!store_) {
+    Report(NoDataFolderText());
+    return result;
+  }
+  if (device) {
+    const auto image = records_.device.ToBytes();
+    Report(store_->Keep(subject->encoder, direction, RecordId{0}, image));
+  } else {
+    const auto image = records_.preset.ToBytes();
+    Report(store_->Keep(subject->encoder, direction, RecordId{subject->preset}, image));
+  }
+  return result;
+}
+
+void KeepingOperations::Report(const std::string& reason) const {
+  if (!reason.empty() && problem_) {
+    problem_(reason);
+  }
+}
+
+}  // namespace tarvo::history

@@ -1,0 +1,16 @@
+// The commands that hold records against each other without changing any:
+// diff of two records (files, the live encoder, history entries) and the
+// audit of every encoder against its files in the database.
+#pragma once
+
+#include "tools/tarvoctl/commands.h"
+
+namespace tarvo::ctl {
+
+// Unlike the other commands, diff answers as diff(1) does: kExitOk when the
+// shown fields are equal, 1 when they differ, 2 for any trouble (a usage
+// error as much as a failed read).
+int DiffCommand(const Invocation& call);
+int AuditCommand(const Invocation& call);
+
+}  // namespace tarvo::ctl

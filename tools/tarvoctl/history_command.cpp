@@ -1,0 +1,82 @@
+#include "tools/tarvoctl/history_command.h"
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/history/history_store.h"
+#include "config/shell/location_database.h"
+#include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/target.h"
+
+namespace tarvo::ctl {
+namespace {
+
+// The PC's local time, to the second, as the clock commands print a time.
+std::string LocalTimeText(std::chrono::system_clock::time_point when) {
+  const std::time_t time = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  ::localtime_r(&time, &local);
+  char text[32];
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, length);
+}
+
+std::string EntriesJson(const std::vector<history::HistoryEntry>& entries) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const history::HistoryEntry& entry : entries) {
+    nlohmann::ordered_json item;
+    item["id"] = entry.id;
+    item["time"] = history::UtcTimeText(entry.time);
+    item["direction"] = history::DirectionWord(entry.direction);
+    item["record"] = entry.record.IsDevice() ? "device" : "preset";
+    item["preset"] = entry.record.IsDevice() ? nlohmann::ordered_json(nullptr)
+                                             : nlohmann::ordered_json(entry.record.preset);
+    item["file"] = entry.file.string();
+    list.push_back(std::move(item));
+  }
+  // Folder names need not be UTF-8; a stray byte must not end the listing.
+  return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+int HistoryCommand(const Invocation& call) {
+  const std::string& name = call.arguments.positional.at(0);
+  const auto encoder = ParseEncoderName(name);
+  if (!encoder) {
+    return UsageError("history wants LOCATION/ENCODER, not '" + name + "'");
+  }
+  const auto root = history::HistoryStore::DefaultRoot();
+  if (!root) {
+    PrintError("tarvoctl: kein Verlauf: weder XDG_DATA_HOME noch HOME gesetzt");
+    return kExitFailure;
+  }
+  const history::HistoryStore store(*root);
+  const std::vector<history::HistoryEntry> entries = store.List(*encoder);
+  if (call.arguments.Has("--json")) {
+    PrintOut(EntriesJson(entries));
+    return kExitOk;
+  }
+  std::string text;
+  for (const history::HistoryEntry& entry : entries) {
+    text += entry.id + "  " + LocalTimeText(entry.time) + "  " + history::DirectionText(entry.direction) +
+            "  " + history::RecordText(entry.record) + "\n";
+  }
+  if (entries.empty()) {
+    text += "keine Einträge\n";
+  }
+  if (const auto seen = store.LastSeen(*encoder)) {
+    text += "zuletzt gesehen: " + LocalTimeText(*seen) + "\n";
+  }
+  PrintOut(text);
+  return kExitOk;
+}
+
+}  // namespace tarvo::ctl
