@@ -9,19 +9,35 @@ FUZZ_SMOKE_SECONDS ?= 3
 # differently, and the check below would flip between them.
 CLANG_FORMAT ?= clang-format-14
 
-.PHONY: all bootstrap demo test tidy tsan tsan-build build release package bench fuzz fuzz-build fuzz-smoke format format-check clean
+.PHONY: all bootstrap bootstrap-dev bootstrap-bench bootstrap-fuzz demo test tidy tsan tsan-build build release package bench fuzz fuzz-build fuzz-smoke format format-check clean
 
 all: build
 
+# The packages the programs need; the developer's tools (test libraries,
+# clang-format, clang-tidy, the accessibility test's bus and X server),
+# Google Benchmark and clang for the fuzzers only where a target uses them.
 bootstrap:
 	@scripts/bootstrap
 
-build: bootstrap
+bootstrap-dev:
+	@scripts/bootstrap dev
+
+bootstrap-bench:
+	@scripts/bootstrap bench
+
+bootstrap-fuzz:
+	@scripts/bootstrap fuzz
+
+build: bootstrap-dev
 	@cmake --preset dev >/dev/null
 	@cmake --build --preset dev -j $(JOBS)
 
+# The release folder holds the programs only; `make bench` adds the
+# benchmarks to it, and tests are built in build/dev alone.
+RELEASE_PROGRAMS_ONLY = -DTARVO_BUILD_TESTS=OFF -DTARVO_BUILD_BENCH=OFF
+
 release: bootstrap
-	@cmake --preset release >/dev/null
+	@cmake --preset release $(RELEASE_PROGRAMS_ONLY) >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
 # The Debian package of the release build, dependencies from dpkg-shlibdeps:
@@ -34,14 +50,14 @@ package: release
 DEMO_PROGRAMS = TarvoConfig TarvoSetup tarvoctl tarvo-encoder-sim
 
 demo: bootstrap
-	@cmake --preset release >/dev/null
+	@cmake --preset release $(RELEASE_PROGRAMS_ONLY) >/dev/null
 	@cmake --build --preset release -j $(JOBS) $(addprefix --target ,$(DEMO_PROGRAMS))
 	@scripts/demo build/release
 
 # Formatting, the layers and clang-tidy over every program folder, every test under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the tests that run
 # threads or sockets again under ThreadSanitizer.
-test: build format-check tidy tsan-build
+test: build format-check tidy tsan-build bootstrap-fuzz
 	@ctest --preset dev -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz-smoke
@@ -52,17 +68,19 @@ tidy: build
 	@scripts/check-layers
 	@scripts/run-clang-tidy build/dev $(JOBS)
 
-tsan-build: bootstrap
+tsan-build: bootstrap-dev
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
 
 tsan: tsan-build
 	@ctest --preset tsan -j $(JOBS)
 
-bench: release
+bench: bootstrap bootstrap-bench
+	@cmake --preset release -DTARVO_BUILD_TESTS=OFF -DTARVO_BUILD_BENCH=ON >/dev/null
+	@cmake --build --preset release -j $(JOBS)
 	@scripts/run-benchmarks build/release
 
-fuzz-build: bootstrap
+fuzz-build: bootstrap-fuzz
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS) --target fuzzers
 
@@ -79,11 +97,11 @@ fuzz-smoke:
 	  echo "fuzz: clang++ not installed, fuzzers not run"; \
 	fi
 
-format: bootstrap
+format: bootstrap-dev
 	@git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) -i
 
 # Fails on any source file that `make format` would change.
-format-check: bootstrap
+format-check: bootstrap-dev
 	@git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run -Werror \
 	  || { echo "format: run 'make format'"; exit 1; }
 

@@ -88,6 +88,21 @@ endforeach()
 install(FILES "${_tarvo_resources}/udev/60-tarvo-encoder.rules"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvo-tools/examples)
 
+# The scheduled jobs: their units go where the package's units belong,
+# disabled (the station enables the ones it wants), their settings file is
+# a conffile, and the scripts they run are no commands of their own.
+set(TARVO_SYSTEMD_UNITS
+  tarvo-backup.service tarvo-backup.timer
+  tarvo-clock.service tarvo-clock.timer
+  tarvo-metrics.service tarvo-metrics.timer)
+foreach(unit IN LISTS TARVO_SYSTEMD_UNITS)
+  install(FILES "${_tarvo_resources}/systemd/${unit}" DESTINATION /lib/systemd/system)
+endforeach()
+install(FILES "${_tarvo_resources}/systemd/tarvo-tools.default"
+        DESTINATION /etc/default RENAME tarvo-tools)
+install(PROGRAMS "${_tarvo_resources}/systemd/tarvo-backup" "${_tarvo_resources}/systemd/keep-newest-backups"
+        DESTINATION lib/tarvo-tools)
+
 add_custom_target(tarvo_install_files ALL DEPENDS ${_tarvo_icon_pngs} ${_tarvo_man_pages})
 
 # The Debian package. Its dependencies come from dpkg-shlibdeps (the Qt 6
@@ -115,4 +130,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-translations-
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# postinst makes the units' system user; /etc/default/tarvo-tools stays as
+# the station edited it through upgrades.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  "${_tarvo_resources}/debian/postinst;${_tarvo_resources}/debian/postrm;${_tarvo_resources}/debian/conffiles")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, adduser")
 include(CPack)

@@ -11,6 +11,10 @@ inline constexpr int kPortCount = 66;
 // The port number the programs use for a name that names no port; opening it fails.
 inline constexpr int kNoSuchPort = 100;
 
+// The number of the one device this process was given by its path (UseDevicePath),
+// beside the COM numbers so that it takes none of them.
+inline constexpr int kDevicePathPort = kPortCount;
+
 // The folder where users map COM names to devices: $TARVO_PORTS_DIR when set and not
 // empty, else <user config folder>/Velmar/ports (common/config_folder.h: an absolute
 // $XDG_CONFIG_HOME, else $HOME/.config). Empty when none of these variables is usable.
@@ -20,14 +24,21 @@ std::string PortsDirectory();
 // "COM<n+1>", or an empty string for a number outside 0..65.
 std::string PortName(int port_number);
 
-// The port number of a name: "COM1" ... "COM66" give 0 ... 65, anything else
-// (also "com1", "COM67", "COM01", "COM1 ") gives kNoSuchPort. Only the exact
-// names: a prefix rule would take "COM67" for COM6.
+// The port number of a name: "COM1" ... "COM66" give 0 ... 65, the path given to
+// UseDevicePath gives kDevicePathPort, anything else (also "com1", "COM67", "COM01",
+// "COM1 ") gives kNoSuchPort. Only the exact names: a prefix rule would take "COM67"
+// for COM6.
 int PortNumberFromName(std::string_view name);
+
+// A command line may name a device ("/dev/ttyUSB0") where the windows keep COM names.
+// From now on this process takes `device_path` as a port name of its own, number
+// kDevicePathPort, that opens that device; the ports folder and the COM names stay
+// as they are. An empty path forgets it. Call it before ports are opened.
+void UseDevicePath(std::string_view device_path);
 
 // The device that port number n opens: <ports directory>/COM<n+1> when that entry exists
 // (normally a symlink to /dev/ttyUSB0, a pseudo-terminal, ...), else /dev/ttyS<n>. Empty
-// for a number outside 0..65.
+// for a number outside 0..65, except kDevicePathPort while UseDevicePath holds a path.
 std::string PortDevicePath(int port_number);
 
 // Where the port named `name` ("COM1" ... "COM66") leads on this machine: "/dev/ttyS0",

@@ -17,7 +17,7 @@ namespace {
 // One counter per port number, shared by every port object of the process.
 // Threads open ports of their own (the measurement worker beside the
 // window), so the table is read and changed under its lock only.
-std::array<std::uint16_t, kPortCount> g_open_table{};
+std::array<std::uint16_t, kDevicePathPort + 1> g_open_table{};
 std::mutex g_open_table_mutex;
 
 constexpr std::array<char, 5> kParityLetters{'N', 'O', 'E', 'M', 'S'};
@@ -33,6 +33,14 @@ void SleepOneTick() {
 }
 
 }  // namespace
+
+bool IsPortOpenInThisProcess(int port_number) {
+  if (port_number < 0 || port_number > kDevicePathPort) {
+    return false;
+  }
+  const std::lock_guard lock(g_open_table_mutex);
+  return g_open_table[static_cast<std::size_t>(port_number)] != 0;
+}
 
 SerialPort::SerialPort(int port_number, int receive_size, int transmit_size)
     : CommPort(port_number), transmit_size_(transmit_size & 0xFFFF), receive_size_(receive_size & 0xFFFF) {
@@ -64,7 +72,7 @@ int SerialPort::Open(int port_number) {
   }
   // The name lookup answers 100 for a name it does not know; such a number must not
   // index the open table.
-  if (port_number < 0 || port_number >= kPortCount) {
+  if (port_number < 0 || port_number > kDevicePathPort) {
     return Record(COMLINK_PORT_UNAVAILABLE);
   }
   {

@@ -15,7 +15,8 @@ namespace tarvo::comlink {
 // After construction check LastError(): 0 means the port is open and runs at 19200 baud,
 // 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS up. Otherwise the
 // object is not open and should only be destroyed:
-//   -828  port number outside 0..65 (nothing else is touched), or no such device
+//   -828  port number outside 0..65 and not kDevicePathPort (nothing else is touched),
+//         or no such device
 //   -838  this process already holds the port, or another process does
 //   -836  out of memory
 //
@@ -114,5 +115,9 @@ class SerialPort final : public CommPort {
   bool opened_ = false;
   int last_idle_waiting_ = 0;
 };
+
+// Whether a SerialPort of this process holds port number n now: a port this
+// process holds is not "held by another program".
+bool IsPortOpenInThisProcess(int port_number);
 
 }  // namespace tarvo::comlink

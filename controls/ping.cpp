@@ -213,9 +213,14 @@ bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint3
   }
 }
 
-std::string PingResultText(bool answered, const PingReply& reply) {
+bool PingNotPermitted(int error) {
+  return error == EPERM || error == EACCES;
+}
+
+std::string PingResultText(bool answered, const PingReply& reply, int error) {
   if (!answered) {
-    return "Keine Antwort.";
+    return PingNotPermitted(error) ? std::string("Ping nicht möglich: ") + kPingNotPermittedReason
+                                   : std::string("Keine Antwort.");
   }
   return "Antwort in " + std::to_string(reply.RoundTripMs) + "ms";
 }

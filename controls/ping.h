@@ -43,7 +43,19 @@ inline constexpr uint8_t kPingFillByte = 0x45;
 bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint32_t timeout_ms,
           uint8_t data_size, const HostResolver& resolve = ResolveWithSystem);
 
-// "Antwort in %dms" / "Keine Antwort." as the properties dialog shows them.
-std::string PingResultText(bool answered, const PingReply& reply);
+// Whether a failed Ping's errno says that no echo request could be sent at
+// all because this user may not send ICMP (EPERM, EACCES): a different
+// matter from an encoder that does not answer.
+bool PingNotPermitted(int error);
+
+// The reason PingNotPermitted stands for, in the words after "Ping nicht
+// möglich: ".
+inline constexpr const char* kPingNotPermittedReason =
+    "keine Berechtigung für ICMP (net.ipv4.ping_group_range oder CAP_NET_RAW)";
+
+// "Antwort in %dms" / "Keine Antwort." as the properties dialog shows them;
+// "Ping nicht möglich: <reason>" when `error` (the failed Ping's errno) says
+// that none could be sent.
+std::string PingResultText(bool answered, const PingReply& reply, int error = 0);
 
 }  // namespace tarvo::controls

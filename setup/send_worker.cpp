@@ -81,7 +81,7 @@ int RunSend(const SendJob& job, SendObserver& observer, FrameLog* log, const std
   SetupLink link(job.settings, job.timing, cancel);
   if (link.OpenPort() != 0) {
     observer.AddLine(
-        "COM Port kann nicht geöffnet werden" + comlink::PortAccessDeniedNote(job.settings.port_name) + ".",
+        "COM Port kann nicht geöffnet werden" + comlink::PortRefusalNote(job.settings.port_name) + ".",
         LineImage::kFailure);
     observer.SetButtonsEnabled(true);
     return 0;

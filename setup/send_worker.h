@@ -58,8 +58,8 @@ struct SendJob {
 // index is not in its group's list is not sent: its line ends in
 // "  ---  ungültige Funktion" with the failure image. When the port cannot be
 // opened the only line is "COM Port kann nicht geöffnet werden." (with the
-// reason before the full stop when the device refuses the user, see
-// comlink/port_access.h). Every frame
+// reason before the full stop when the device refuses the user or another
+// program holds it, see comlink/port_access.h). Every frame
 // written or read goes to `log` (may be null). A `cancel` that becomes true
 // stops the run after the frame under way. Buttons are reported off at the
 // start and on at the end. Answers -1 without doing or reporting anything

@@ -130,10 +130,10 @@ class Run {
   std::span<const uint8_t> Received() const { return {buffer_.data(), length_}; }
   bool Cancelled() const { return cancel_ != nullptr && cancel_->load(); }
 
-  // With the reason when the port's device refuses the user.
+  // With the reason when the port's device refuses the user or another
+  // program holds it.
   std::string CannotOpenText() const {
-    return "COM Port kann nicht geöffnet werden" + comlink::PortAccessDeniedNote(job_.settings.port_name) +
-           "!";
+    return "COM Port kann nicht geöffnet werden" + comlink::PortRefusalNote(job_.settings.port_name) + "!";
   }
 
   void Fail(std::string_view text) {

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <grp.h>
 
 #include "comlink/port_names.h"
+#include "comlink/serial_port.h"
 
 namespace tarvo::comlink {
 
@@ -58,6 +60,38 @@ std::string PortAccessDeniedNote(std::string_view port_name) {
   }
   return " ( Zugriff verweigert: Mitglied der Gruppe '" + (group->empty() ? std::string("dialout") : *group) +
          "' werden )";
+}
+
+bool PortHeldElsewhere(int port_number) {
+  const std::string path = PortDevicePath(port_number);
+  if (path.empty() || IsPortOpenInThisProcess(port_number)) {
+    return false;
+  }
+  // Asked the way the open asks: an exclusive holder refuses a second open
+  // with EBUSY (not for root, whom TIOCEXCL lets through), and any holder
+  // that took the device's lock keeps ours from succeeding. Non-blocking, so
+  // a modem line that is down does not hold the question up; the lock we may
+  // get goes with the descriptor.
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return errno == EBUSY;
+  }
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
+std::string PortBusyNote(std::string_view port_name) {
+  return PortHeldElsewhere(PortNumberFromName(port_name)) ? " ( belegt von einem anderen Programm )"
+                                                          : std::string();
+}
+
+std::string PortRefusalNote(std::string_view port_name) {
+  std::string note = PortAccessDeniedNote(port_name);
+  return note.empty() ? PortBusyNote(port_name) : note;
 }
 
 }  // namespace tarvo::comlink

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -15,6 +16,15 @@ namespace {
 const char* NonEmptyEnv(const char* name) {
   const char* value = std::getenv(name);
   return (value != nullptr && value[0] != '\0') ? value : nullptr;
+}
+
+// Set once from the command line, read by every thread that opens a port.
+std::mutex g_device_path_mutex;
+std::string g_device_path;
+
+std::string GivenDevicePath() {
+  const std::lock_guard lock(g_device_path_mutex);
+  return g_device_path;
 }
 
 }  // namespace
@@ -36,7 +46,15 @@ std::string PortName(int port_number) {
   return "COM" + std::to_string(port_number + 1);
 }
 
+void UseDevicePath(std::string_view device_path) {
+  const std::lock_guard lock(g_device_path_mutex);
+  g_device_path = device_path;
+}
+
 int PortNumberFromName(std::string_view name) {
+  if (!name.empty() && name == GivenDevicePath()) {
+    return kDevicePathPort;
+  }
   if (name.size() < 4 || name.size() > 5 || name.substr(0, 3) != "COM" || name[3] == '0') {
     return kNoSuchPort;
   }
@@ -51,6 +69,9 @@ int PortNumberFromName(std::string_view name) {
 }
 
 std::string PortDevicePath(int port_number) {
+  if (port_number == kDevicePathPort) {
+    return GivenDevicePath();
+  }
   const std::string name = PortName(port_number);
   if (name.empty()) {
     return {};

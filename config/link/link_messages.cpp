@@ -43,8 +43,8 @@ std::string CannotOpenText(std::string_view port_name) {
   std::string text = "'";
   text.append(port_name).append("' kann nicht geöffnet werden");
   // Asked now, right after the open failed: a device that is there but
-  // refuses this user gets the reason and the way out.
-  text.append(comlink::PortAccessDeniedNote(port_name)).append("!");
+  // refuses this user, or that another program holds, gets the reason.
+  text.append(comlink::PortRefusalNote(port_name)).append("!");
   return text;
 }
 

@@ -23,7 +23,9 @@ std::string NoConnectionText(std::string_view host_name, std::string_view dotted
 // The serial port named `port_name` could not be opened or configured.
 // When its device exists but this user may not open it, the text says so and
 // names the device's group: "'COM3' kann nicht geöffnet werden ( Zugriff
-// verweigert: Mitglied der Gruppe 'dialout' werden )!".
+// verweigert: Mitglied der Gruppe 'dialout' werden )!". When another program
+// holds it: "'COM3' kann nicht geöffnet werden ( belegt von einem anderen
+// Programm )!".
 std::string CannotOpenText(std::string_view port_name);
 
 }  // namespace tarvo::link

@@ -73,6 +73,7 @@ bool Less(const OverviewRow& left, const OverviewRow& right, Column column);
 
 // The table as CSV (RFC 4180: comma, CRLF, quotes doubled), a header line
 // with `headers` first, the cells as `cell` gives them.
-std::string ToCsv(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& cells);
+std::string ToCsv(const std::vector<std::string>& headers,
+                  const std::vector<std::vector<std::string>>& cells);
 
 }  // namespace tarvo::overview

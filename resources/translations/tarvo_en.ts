@@ -263,6 +263,10 @@
         <source>Funktionen der LEDs, Relais und Schalteingänge von Tarvo FM-Stereo-Encodern zuordnen und senden.</source>
         <translation>Assigns and sends the functions of the LEDs, relays and switching inputs of Tarvo FM stereo encoders.</translation>
     </message>
+    <message>
+        <source>Öffnet auch die Encoder-Übersicht.</source>
+        <translation>Opens the encoder overview as well.</translation>
+    </message>
 </context>
 <context>
     <name>tarvo::compare::RecordDiff</name>
@@ -415,6 +419,183 @@
     <message>
         <source>Letzter Wert %1 %2; %3</source>
         <translation>Last value %1 %2; %3</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::overview::OverviewDlg</name>
+    <message>
+        <source>Nur &amp;Probleme</source>
+        <translation>Problems &amp;only</translation>
+    </message>
+    <message>
+        <source>&amp;Aktualisieren</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>Abbre&amp;chen</source>
+        <translation>Cance&amp;l</translation>
+    </message>
+    <message>
+        <source>&amp;Sichern...</source>
+        <translation>&amp;Back up...</translation>
+    </message>
+    <message>
+        <source>&amp;Uhr stellen</source>
+        <translation>Set cloc&amp;k</translation>
+    </message>
+    <message>
+        <source>P&amp;rüfen</source>
+        <translation>&amp;Audit</translation>
+    </message>
+    <message>
+        <source>&amp;Exportieren...</source>
+        <translation>&amp;Export...</translation>
+    </message>
+    <message>
+        <source>Encoder-Übersicht</source>
+        <translation>Encoder overview</translation>
+    </message>
+    <message>
+        <source>Nicht erreichbar, Uhr mehr als %1 s daneben oder Abweichung von den Dateien</source>
+        <translation>Unreachable, clock off by more than %1 s, or differing from the files</translation>
+    </message>
+    <message>
+        <source>Encoder</source>
+        <translation>Encoder</translation>
+    </message>
+    <message>
+        <source>Ergebnis</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>&amp;Filter:</source>
+        <translation>&amp;Filter:</translation>
+    </message>
+    <message>
+        <source>Parallele &amp;Verbindungen:</source>
+        <translation>Parallel &amp;connections:</translation>
+    </message>
+    <message>
+        <source>Standort oder Encoder</source>
+        <translation>Location or encoder</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Encoder</source>
+        <translation>
+            <numerusform>%n encoder</numerusform>
+            <numerusform>%n encoders</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 Encoder werden bearbeitet...</source>
+        <translation>Working on %1 encoders...</translation>
+    </message>
+    <message>
+        <source>Wird abgebrochen...</source>
+        <translation>Cancelling...</translation>
+    </message>
+    <message>
+        <source>Aktualisiert</source>
+        <translation>Refreshed</translation>
+    </message>
+    <message>
+        <source>Uhr gestellt</source>
+        <translation>Clock set</translation>
+    </message>
+    <message>
+        <source>Gesichert</source>
+        <translation>Backed up</translation>
+    </message>
+    <message>
+        <source>Geprüft</source>
+        <translation>Audited</translation>
+    </message>
+    <message>
+        <source>%1: %2 Encoder, %3 OK, %4 fehlgeschlagen</source>
+        <translation>%1: %2 encoders, %3 OK, %4 failed</translation>
+    </message>
+    <message>
+        <source>, %1 nicht begonnen</source>
+        <translation>, %1 not started</translation>
+    </message>
+    <message>
+        <source>Sichern in</source>
+        <translation>Back up into</translation>
+    </message>
+    <message>
+        <source>Exportieren</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; kann nicht gespeichert werden.</source>
+        <translation>&apos;%1&apos; cannot be saved.</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::overview::OverviewTable</name>
+    <message>
+        <source>wartet</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>läuft</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Standort</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>Encoder</source>
+        <translation>Encoder</translation>
+    </message>
+    <message>
+        <source>Verbindung</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Uhr</source>
+        <translation>Clock</translation>
+    </message>
+    <message>
+        <source>Abweichung</source>
+        <translation>Drift</translation>
+    </message>
+    <message>
+        <source>Aktives Preset</source>
+        <translation>Active preset</translation>
+    </message>
+    <message>
+        <source>Verwendeter Eingang</source>
+        <translation>Input in use</translation>
+    </message>
+    <message>
+        <source>Abweichung von Dateien</source>
+        <translation>Differing from files</translation>
+    </message>
+    <message>
+        <source>Zuletzt gesehen</source>
+        <translation>Last seen</translation>
     </message>
 </context>
 <context>
@@ -1433,6 +1614,14 @@ The folder is moved to the trash.</translation>
         <source>&amp;Vergleichen...</source>
         <translation>&amp;Compare...</translation>
     </message>
+    <message>
+        <source>Ü&amp;bersicht...</source>
+        <translation>&amp;Overview...</translation>
+    </message>
+    <message>
+        <source>Ansicht</source>
+        <translation>Vie&amp;w</translation>
+    </message>
 </context>
 <context>
     <name>tarvo::shell::EncoderPropDlg</name>
@@ -1507,6 +1696,14 @@ The folder is moved to the trash.</translation>
     <message>
         <source>Ungültige IP-Adresse.</source>
         <translation>Invalid IP address.</translation>
+    </message>
+    <message>
+        <source>Ping nicht möglich: %1</source>
+        <translation>Ping not possible: %1</translation>
+    </message>
+    <message>
+        <source>keine Berechtigung für ICMP (net.ipv4.ping_group_range oder CAP_NET_RAW)</source>
+        <translation>no permission for ICMP (net.ipv4.ping_group_range or CAP_NET_RAW)</translation>
     </message>
 </context>
 <context>

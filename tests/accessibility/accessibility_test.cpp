@@ -28,6 +28,7 @@
 
 #include "config/history/history_store.h"
 #include "config/measure/qt/modulation_dlg.h"
+#include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
 #include "config/shell/qt/compare_dlg.h"
 #include "config/shell/qt/config_main_dlg.h"
@@ -107,6 +108,16 @@ class Scene {
 
   setup::SettingsStore& Settings() { return settings_; }
 
+  // The encoder overview of the scene's database.
+  overview::OverviewDlg& OverviewWindow() {
+    overview::OverviewOptions options;
+    options.database_folder = work_.path();
+    options.remember_settings = false;
+    auto& dialog = Keep(std::make_unique<overview::OverviewDlg>(options));
+    dialog.show();
+    return dialog;
+  }
+
   // The comparison of preset 1 with a history entry that differs in one
   // field, compared.
   shell::CompareDlg& CompareWindow() {
@@ -168,6 +179,7 @@ const WindowRow kWindows[] = {
        return dialog;
      }},
     {"Compare", [](Scene& s) -> QWidget& { return s.CompareWindow(); }},
+    {"Overview", [](Scene& s) -> QWidget& { return s.OverviewWindow(); }},
     {"ConfigAbout",
      [](Scene& s) -> QWidget& {
        return Shown(s, std::make_unique<controls::CAboutDlg>(shell::ConfigMainDlg::About()));

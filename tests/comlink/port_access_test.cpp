@@ -7,7 +7,11 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -83,6 +87,67 @@ TEST_P(PortAccessTest, TellsARefusedDeviceFromAMissingOne) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, PortAccessTest, ::testing::ValuesIn(kAccessCases),
                          ::tarvo::test_support::RowName());
+
+// A port another program holds: the open fails with -838, and the note says
+// so, the same way for a COM name and for a device given by its path. The
+// holder takes the device's lock on a descriptor of its own, as another
+// process running this library does; the exclusive-open flag is set too, so
+// an unprivileged run meets EBUSY at the open itself.
+struct HolderCase {
+  const char* name;
+  bool other_holder;      // a descriptor of its own holds the device
+  bool this_process;      // a SerialPort of this process holds it
+  const char* port_name;  // PATH: the pseudo-terminal's own path
+  std::string note;
+};
+
+const std::string kBusyNote = " ( belegt von einem anderen Programm )";
+
+class PortHolderTest : public test_support::PtyFixture, public ::testing::WithParamInterface<HolderCase> {
+ protected:
+  void TearDown() override {
+    UseDevicePath("");
+    if (holder_ >= 0) {
+      ::close(holder_);
+    }
+    PtyFixture::TearDown();
+  }
+  int holder_ = -1;
+};
+
+TEST_P(PortHolderTest, SaysWhenAnotherProgramHoldsThePort) {
+  const HolderCase& row = GetParam();
+  UseDevicePath(slave_path_);
+  MapPort(kMissingDevicePort, dir_ + "/no-such-device");
+  if (row.other_holder) {
+    holder_ = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder_, 0);
+    ASSERT_EQ(::flock(holder_, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::ioctl(holder_, TIOCEXCL, nullptr), 0);
+  }
+  const std::string name = std::string_view(row.port_name) == "PATH" ? slave_path_ : row.port_name;
+  const int number = PortNumberFromName(name);
+  std::optional<SerialPort> own;
+  if (row.this_process) {
+    own.emplace(number);
+    ASSERT_EQ(own->LastError(), 0);
+  } else {
+    const SerialPort refused(number);
+    EXPECT_EQ(refused.LastError(), row.other_holder ? COMLINK_PORT_IN_USE : COMLINK_PORT_UNAVAILABLE);
+  }
+  EXPECT_EQ(PortHeldElsewhere(number), !row.note.empty());
+  EXPECT_EQ(PortBusyNote(name), row.note);
+  EXPECT_EQ(PortRefusalNote(name), row.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, PortHolderTest,
+    ::testing::Values(HolderCase{"com_name_held_by_another", true, false, "COM5", kBusyNote},
+                      HolderCase{"device_path_held_by_another", true, false, "PATH", kBusyNote},
+                      HolderCase{"held_by_this_process_itself", false, true, "COM5", ""},
+                      HolderCase{"missing_device", false, false, "COM6", ""},
+                      HolderCase{"no_such_name", false, false, "COM67", ""}),
+    ::tarvo::test_support::RowName());
 
 }  // namespace
 }  // namespace tarvo::comlink

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comlink/serial_port.h"
 #include "support/environment_guard.h"
 #include "support/pty_fixture.h"
 
@@ -57,6 +58,30 @@ TEST_F(PortDevicePathTest, MappedEntryWinsElseTheUartOfTheSameNumber) {
   EXPECT_EQ(PortDevicePath(-1), "");
   EXPECT_EQ(PortName(0), "COM1");
   EXPECT_EQ(PortName(65), "COM66");
+}
+
+// A device given by its path gets a number beside the COM names: COM66 and
+// the ports folder keep what they had, and an empty path gives it up.
+TEST_F(PortDevicePathTest, GivenDevicePathOpensUnderItsOwnName) {
+  MapPort(65, "/dev/ttyUSB-of-com66");
+  UseDevicePath(slave_path_);
+  EXPECT_EQ(PortNumberFromName(slave_path_), kDevicePathPort);
+  EXPECT_EQ(PortDevicePath(kDevicePathPort), slave_path_);
+  EXPECT_EQ(PortDevicePath(65), dir_ + "/COM66");
+  EXPECT_EQ(PortNumberFromName("COM66"), 65);
+  EXPECT_EQ(PortNumberFromName("/dev/ttyUSB9"), kNoSuchPort) << "only the given path";
+  {
+    SerialPort port(PortNumberFromName(slave_path_));
+    EXPECT_EQ(port.LastError(), 0);
+    SendFromDevice("x");
+    char got = 0;
+    EXPECT_TRUE(WaitFor([&] { return port.Read(&got, 1) == 1; }));
+    EXPECT_EQ(got, 'x');
+  }
+  UseDevicePath("");
+  EXPECT_EQ(PortNumberFromName(slave_path_), kNoSuchPort);
+  EXPECT_EQ(PortNumberFromName(""), kNoSuchPort);
+  EXPECT_EQ(PortDevicePath(kDevicePathPort), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "controls/ping.h"
 
 #include <array>
+#include <cerrno>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -80,6 +81,23 @@ TEST(PingTest, UnresolvableNameFailsWithoutSending) {
 TEST(PingTest, ResultTexts) {
   EXPECT_EQ(PingResultText(false, {}), "Keine Antwort.");
   EXPECT_EQ(PingResultText(true, PingReply{0, 7}), "Antwort in 7ms");
+}
+
+// Only a refusal to send at all reads as "not possible"; a reply that did not
+// come, whatever errno says about it, stays "Keine Antwort.".
+TEST(PingTest, ResultTextsByTheFailuresErrno) {
+  const std::string not_possible = std::string("Ping nicht möglich: ") + kPingNotPermittedReason;
+  const struct {
+    int error;
+    std::string text;
+  } rows[] = {{EPERM, not_possible},         {EACCES, not_possible},
+              {ETIMEDOUT, "Keine Antwort."}, {EHOSTUNREACH, "Keine Antwort."},
+              {EPROTO, "Keine Antwort."},    {0, "Keine Antwort."}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(PingResultText(false, {}, row.error), row.text) << row.error;
+  }
+  EXPECT_EQ(PingResultText(true, PingReply{0, 7}, EPERM), "Antwort in 7ms")
+      << "a reply wins over a stale errno";
 }
 
 }  // namespace

@@ -56,13 +56,30 @@ contents=$(dpkg-deb -c "$deb")
 for path in usr/bin/TarvoConfig usr/bin/TarvoSetup usr/bin/tarvoctl usr/bin/tarvo-encoder-sim \
     usr/share/applications/de.velmar.TarvoConfig.desktop usr/share/applications/de.velmar.TarvoSetup.desktop \
     usr/share/metainfo/de.velmar.TarvoConfig.metainfo.xml usr/share/metainfo/de.velmar.TarvoSetup.metainfo.xml \
-    usr/share/icons/hicolor/scalable/apps/tarvo-config.svg usr/share/man/man1/tarvoctl.1.gz; do
+    usr/share/icons/hicolor/scalable/apps/tarvo-config.svg usr/share/man/man1/tarvoctl.1.gz \
+    lib/systemd/system/tarvo-backup.service lib/systemd/system/tarvo-backup.timer \
+    lib/systemd/system/tarvo-clock.service lib/systemd/system/tarvo-clock.timer \
+    lib/systemd/system/tarvo-metrics.service lib/systemd/system/tarvo-metrics.timer \
+    etc/default/tarvo-tools usr/lib/tarvo-tools/tarvo-backup usr/lib/tarvo-tools/keep-newest-backups; do
   grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
 done
 # Nothing of the build tree rides along (tests, libraries, headers).
 unexpected=$(grep -v '^d' <<<"$contents" |
-  grep -vE ' \./usr/(bin/(TarvoConfig|TarvoSetup|tarvoctl|tarvo-encoder-sim)|share/(applications|metainfo|icons|man|doc)/.*)$')
+  grep -vE ' \./usr/(bin/(TarvoConfig|TarvoSetup|tarvoctl|tarvo-encoder-sim)|share/(applications|metainfo|icons|man|doc)/.*)$' |
+  grep -vE ' \./(lib/systemd/system/tarvo-[a-z]+\.(service|timer)|etc/default/tarvo-tools|usr/lib/tarvo-tools/[a-z-]+)$')
 [[ -z $unexpected ]] || fail "the package holds more than the programs and their desktop files: $unexpected"
+
+# The scheduled jobs come disabled: no unit is linked into a target, and the
+# maintainer scripts make the user but enable nothing.
+grep -q ' \./etc/systemd/' <<<"$contents" && fail "the package enables units itself"
+control="$work/control"
+dpkg-deb -e "$deb" "$control"
+[[ $(cat "$control/conffiles" 2>/dev/null) == "/etc/default/tarvo-tools" ]] ||
+  fail "conffiles is not /etc/default/tarvo-tools: $(cat "$control/conffiles" 2>&1)"
+grep -q 'adduser --system' "$control/postinst" 2>/dev/null || fail "postinst makes no system user"
+grep -qE 'systemctl (--system )?(enable|start)|deb-systemd-helper enable' "$control"/post* &&
+  fail "a maintainer script enables or starts a unit"
+[[ ", $depends," == *", adduser"[\ ,]* ]] || fail "Depends lacks adduser, which postinst runs"
 
 # What apt would do on this machine: resolve every dependency and install.
 if command -v apt-get >/dev/null; then

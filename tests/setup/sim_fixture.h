@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -78,7 +81,27 @@ class SimulatorFixture : public ::testing::Test {
     dangling_.push_back(link);
   }
 
+  // A port name whose pseudo-terminal another holder keeps open exclusively
+  // and locked, as another program running on the port would.
+  void MapToHeldPort(const std::string& port_name) {
+    int master = -1;
+    int slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    held_.insert(held_.end(), {master, slave});
+    ASSERT_EQ(::flock(slave, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::ioctl(slave, TIOCEXCL, nullptr), 0);
+    std::filesystem::create_directories(PortsDir());
+    const auto link = std::filesystem::path(PortsDir()) / port_name;
+    std::filesystem::create_symlink(name, link);
+    dangling_.push_back(link);
+  }
+
   void TearDown() override {
+    for (const int fd : held_) {
+      ::close(fd);
+    }
+    held_.clear();
     servers_.reset();
     std::error_code ignored;
     for (const auto& link : dangling_) {
@@ -105,7 +128,9 @@ class SimulatorFixture : public ::testing::Test {
   std::unique_ptr<sim::Encoder> encoder_;
   std::unique_ptr<SimulatorServers> servers_;
   FrameRecorder encoder_side_;
-  std::vector<std::filesystem::path> dangling_;  // "-> " the encoder sent, "<- " it received
+  std::vector<std::filesystem::path> dangling_;
+  std::vector<int>
+      held_;  // descriptors of MapToHeldPort's pseudo-terminals  // "-> " the encoder sent, "<- " it received
 };
 
 }  // namespace tarvo::test_support

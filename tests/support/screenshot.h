@@ -13,13 +13,17 @@
 
 namespace tarvo::test_support {
 
-inline void SaveScreenshot(QWidget& window, const QString& name) {
+// `keep_size`: the window keeps the size the test gave it (a table wider
+// than the offscreen screen, which adjustSize would cut down to it).
+inline void SaveScreenshot(QWidget& window, const QString& name, bool keep_size = false) {
   window.ensurePolished();
   // Texts set just before (unit labels filled on load) ask for a new layout
   // by a posted event; the size is taken only once that has run, as it
   // would have on screen before anybody saw the window.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  window.adjustSize();
+  if (!keep_size) {
+    window.adjustSize();
+  }
   window.show();
   QDir().mkpath(QStringLiteral(TARVO_SCREENSHOT_DIR));
   const QString path = QStringLiteral(TARVO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");

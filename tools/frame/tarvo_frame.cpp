@@ -3,6 +3,7 @@
 // what the encoder's manual says.
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +17,14 @@ void Usage(std::FILE* out) {
   std::fputs(
       "usage: tarvo-frame [--sqc N] COMMAND_TEXT...\n"
       "       tarvo-frame --decode HEX_BYTES...\n"
+      "       tarvo-frame --version\n"
       "\n"
       "Prints, for each command text such as 17,01,0d or 0a,\"AB\",0b, the frame\n"
       "before stuffing and as it goes on the wire. --sqc sets the sequence counter\n"
       "of the first frame (default 0). --decode unstuffs a received frame given as\n"
-      "bytes (\"FE 00 00 07 03 18 00 07 68 1C FF\") and reports its CRC and, for an\n"
-      "acknowledgement, its code.\n"
+      "bytes and reports its CRC and, for an acknowledgement, its code:\n"
+      "  tarvo-frame --decode FE 00 00 07 03 18 00 07 68 1C FF\n"
+      "The bytes may as well come in one quoted argument, separated by blanks.\n"
       "Exit status: 0 on success, 1 when a text is refused or bytes are no frame, 2 on usage errors.\n",
       out);
 }
@@ -29,13 +32,19 @@ void Usage(std::FILE* out) {
 int Decode(int argc, char** argv, int first) {
   std::vector<uint8_t> bytes;
   for (int i = first; i < argc; ++i) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(argv[i], &end, 16);
-    if (end == argv[i] || *end != '\0' || value > 0xFF) {
-      std::fprintf(stderr, "tarvo-frame: '%s' is not a hex byte\n", argv[i]);
-      return 2;
+    // Bytes copied from a port log come as one quoted line as often as one
+    // argument each; both mean the same bytes.
+    std::istringstream words(argv[i]);
+    std::string word;
+    while (words >> word) {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(word.c_str(), &end, 16);
+      if (end == word.c_str() || *end != '\0' || value > 0xFF) {
+        std::fprintf(stderr, "tarvo-frame: '%s' is not a hex byte\n", word.c_str());
+        return 2;
+      }
+      bytes.push_back(static_cast<uint8_t>(value));
     }
-    bytes.push_back(static_cast<uint8_t>(value));
   }
   tarvo::protocol::FrameBuffer buffer;
   if (!buffer.Receive(bytes)) {
@@ -63,6 +72,10 @@ int main(int argc, char** argv) {
   const std::string_view option = argv[1];
   if (option == "--help" || option == "-h") {
     Usage(stdout);
+    return 0;
+  }
+  if (option == "--version") {
+    std::puts("tarvo-frame " TARVO_VERSION_TEXT);
     return 0;
   }
   if (option == "--decode") {

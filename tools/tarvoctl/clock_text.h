@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/device/operations.h"
+#include "config/fleet/fleet_clock.h"
 
 namespace tarvo::ctl {
 
@@ -18,9 +19,8 @@ namespace tarvo::ctl {
 // time of day. The offset code is left 0.
 std::optional<device::ClockValues> ParseClockTime(std::string_view text);
 
-// The PC's local date and time now, offset code 0 (what the clock page sends
-// for "PC Zeit").
-device::ClockValues LocalClockNow();
+using fleet::ClockDriftSeconds;
+using fleet::LocalClockNow;
 
 // "±H:MM" in half hours from -12:00 to +12:00 ("1:30" without a sign counts
 // as positive), as the offset code: half hours in bits 0-4, bit 5 for a
@@ -33,13 +33,6 @@ std::string FormatOffset(int offset_code);
 // "YYYY-MM-DD HH:MM:SS ±H:MM"; a two-digit year below 70 is 20yy, otherwise
 // 19yy, as the clock page reads it.
 std::string FormatClock(const device::ClockValues& clock);
-
-// How far the encoder's clock is ahead of the PC's local time at `pc_time`
-// (negative: behind), in whole seconds, rounded. The encoder counts whole
-// seconds, so its reading stands for the middle of that second. Nullopt
-// when the encoder's date is no calendar date.
-std::optional<long long> ClockDriftSeconds(const device::ClockValues& clock,
-                                           std::chrono::system_clock::time_point pc_time);
 
 // {"clock": "YYYY-MM-DD HH:MM:SS", "offset": "±H:MM", "drift_seconds": N}
 // and a line end; drift null when unknown.

@@ -1,5 +1,6 @@
 #include "tools/tarvoctl/commands.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -264,7 +265,8 @@ int DynCommand(const Invocation& call) {
         device::ReadDynamicValues(*link, device::kDynamicSecondSet, readings) != 0) {
       return OperationStatus(-1, messages, *link);
     }
-    PrintOut(DynamicText(readings));
+    // The header with the first readings: a run that fails at once prints nothing.
+    PrintOut((cycle == 0 ? DynamicHeader() : std::string()) + DynamicText(readings));
   }
   link->CloseLink();
   return kExitOk;
@@ -339,7 +341,8 @@ int DecodeCommand(const Invocation& call) {
     return kExitUsage;
   }
   if (KindOfSize(content->size()) == FileKind::kUnknown) {
-    return UsageError("'" + path.string() + "' has " + std::to_string(content->size()) +
+    return UsageError("'" + path.string() + "' has " +
+                      FileSizeText(path, content->size(), kLargestKnownFile + 1) +
                       " bytes; decode knows device.dat (296), preset files (200) and assignment files (288)");
   }
   PrintOut(DecodeText(*content, FormOf(call.arguments)));
@@ -355,7 +358,8 @@ int PingCommand(const Invocation& call) {
   controls::PingReply reply;
   const bool answered = controls::Ping(call.arguments.positional.at(0), reply, controls::kPingTimeToLive,
                                        static_cast<uint32_t>(*timeout), controls::kPingDataSize);
-  const std::string text = controls::PingResultText(answered, reply);
+  const int error = errno;
+  const std::string text = controls::PingResultText(answered, reply, error);
   if (!answered) {
     PrintError(text);
     return kExitFailure;

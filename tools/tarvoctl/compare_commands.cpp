@@ -1,5 +1,6 @@
 #include "tools/tarvoctl/compare_commands.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,7 @@
 #include "config/fleet/fleet_encoders.h"
 #include "config/history/history_store.h"
 #include "config/shell/location_database.h"
+#include "tools/tarvoctl/check_command.h"
 #include "tools/tarvoctl/compare_text.h"
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/fleet_commands.h"
@@ -305,35 +307,20 @@ int DiffCommand(const Invocation& call) {
   return comparison.Same() ? kExitOk : kExitFailure;
 }
 
-namespace {
-
-// Reads every record of the encoder, its files being the starting values,
-// and holds each read record against its file.
-int AuditOne(const GlobalOptions& global, const FleetEncoder& encoder, CountingSink& messages,
-             EncoderAudit& audit) {
-  const shell::LocationDatabase db(global.db);
-  const fleet::EncoderRecords files = fleet::StartingValues(db, encoder.ref);
-  fleet::EncoderRecords read = files;
+int AuditEncoder(const GlobalOptions& global, const FleetEncoder& encoder, CountingSink& messages,
+                 EncoderAudit& audit) {
   LinkMaker links(global, encoder.settings, encoder.name + ": ");
   const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
-  if (!fleet::ReadEncoderRecords(make_link, messages, read)) {
+  fleet::EncoderRecords read;
+  if (!fleet::AuditEncoder(shell::LocationDatabase(global.db), encoder.ref, make_link, messages, audit,
+                           read)) {
     return kExitFailure;
   }
   KeepRecordsInHistory(global, encoder.ref, history::Direction::kRead, read);
-  for (int number = 1; number <= shell::kPresetCount; ++number) {
-    const auto index = static_cast<size_t>(number - 1);
-    RecordAudit& record = audit.records.emplace_back();
-    record.preset = number;
-    device::PresetRecord present;
-    record.file_missing = !db.LoadPresetRecord(encoder.ref, number, present);
-    record.comparison = compare::ComparePresets(files.presets[index], read.presets[index], read.device);
-  }
-  RecordAudit& record = audit.records.emplace_back();
-  device::DeviceRecord present;
-  record.file_missing = !db.LoadDeviceRecord(encoder.ref, present);
-  record.comparison = compare::CompareDevices(files.device, read.device);
   return kExitOk;
 }
+
+namespace {
 
 std::string DifferingClause(size_t differing) {
   if (differing == 0) {
@@ -347,6 +334,10 @@ std::string DifferingClause(size_t differing) {
 int AuditCommand(const Invocation& call) {
   if (!call.arguments.Has("--all")) {
     return UsageError("audit works on the whole database: --all");
+  }
+  OutputChoice output;
+  if (const int status = ReadOutputChoice(call.arguments, output)) {
+    return status;
   }
   GlobalOptions global = call.global;
   if (!call.arguments.positional.empty()) {
@@ -366,7 +357,7 @@ int AuditCommand(const Invocation& call) {
   const FleetOutcome outcome =
       RunOverFleet(global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
         EncoderAudit& audit = audits[static_cast<size_t>(&encoder - fleet.data())];
-        return AuditOne(global, encoder, messages, audit);
+        return AuditEncoder(global, encoder, messages, audit);
       });
 
   std::vector<EncoderAudit> done;
@@ -386,7 +377,22 @@ int AuditCommand(const Invocation& call) {
     }
     done.push_back(std::move(audit));
   }
-  if (call.arguments.Has("--json")) {
+  if (output.prometheus) {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    std::vector<EncoderMetrics> metrics;
+    for (size_t index = 0, at = 0; index < fleet.size(); ++index) {
+      if (!outcome.results[index]) {
+        continue;
+      }
+      const EncoderAudit& audit = done[at++];
+      metrics.push_back({fleet[index].ref.location, fleet[index].ref.encoder, !audit.failure, std::nullopt,
+                         audit.failure ? std::nullopt : std::optional(audit.Differing())});
+    }
+    if (!DeliverOutput(output, PrometheusText(metrics, now.count()))) {
+      return kExitFailure;
+    }
+  } else if (call.arguments.Has("--json")) {
     PrintOut(AuditJson(done));
   } else {
     std::string lines;

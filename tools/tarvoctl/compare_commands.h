@@ -3,7 +3,10 @@
 // audit of every encoder against its files in the database.
 #pragma once
 
+#include "config/fleet/fleet_encoders.h"
 #include "tools/tarvoctl/commands.h"
+#include "tools/tarvoctl/compare_text.h"
+#include "tools/tarvoctl/console.h"
 
 namespace tarvo::ctl {
 
@@ -12,5 +15,11 @@ namespace tarvo::ctl {
 // error as much as a failed read).
 int DiffCommand(const Invocation& call);
 int AuditCommand(const Invocation& call);
+
+// Reads every record of the encoder, its files being the starting values,
+// and holds each read record against its file. What is read goes into the
+// history unless `global` keeps none.
+int AuditEncoder(const GlobalOptions& global, const fleet::FleetEncoder& encoder, CountingSink& messages,
+                 EncoderAudit& audit);
 
 }  // namespace tarvo::ctl

@@ -127,22 +127,6 @@ std::string DiffJson(const std::vector<FieldText>& fields, bool same) {
   return document.dump(2) + "\n";
 }
 
-std::size_t EncoderAudit::Differing() const {
-  std::size_t count = 0;
-  for (const RecordAudit& record : records) {
-    count += record.file_missing ? 1 : record.comparison.ShownDifferences();
-  }
-  return count;
-}
-
-std::size_t EncoderAudit::HiddenDiffering() const {
-  std::size_t count = 0;
-  for (const RecordAudit& record : records) {
-    count += record.file_missing ? 0 : record.comparison.HiddenDifferences();
-  }
-  return count;
-}
-
 std::string AuditLine(const EncoderAudit& audit) {
   if (audit.failure) {
     return {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/compare/record_diff.h"
+#include "config/fleet/encoder_audit.h"
 
 namespace tarvo::ctl {
 
@@ -44,24 +45,8 @@ std::string DiffTable(const std::vector<FieldText>& fields, std::string_view lef
 // the page is null for reserved bytes.
 std::string DiffJson(const std::vector<FieldText>& fields, bool same);
 
-// One record of an encoder held against its file in the database.
-struct RecordAudit {
-  int preset = 0;  // 1 to 8, 0 for the device record
-  bool file_missing = false;
-  compare::RecordComparison comparison;  // left: the file, right: the encoder
-};
-
-// What the audit of one encoder came to.
-struct EncoderAudit {
-  std::string encoder;  // LOCATION/ENCODER
-  std::optional<std::string> failure;
-  std::vector<RecordAudit> records;
-
-  // Shown fields that differ, a missing file counting as one.
-  std::size_t Differing() const;
-  std::size_t HiddenDiffering() const;
-  bool Matches() const { return !failure && Differing() == 0; }
-};
+using fleet::EncoderAudit;
+using fleet::RecordAudit;
 
 // "Hochberg/Enc1: OK", or "Hochberg/Enc1: 2 abweichende Felder: Preset-3
 // maximaler Hub: Datei 75.0 kHz, Encoder 70.0 kHz; Gerät Sprache: ...", with

@@ -10,6 +10,7 @@
 #include "config/fleet/encoder_backup.h"
 #include "config/fleet/fleet_encoders.h"
 #include "config/fleet/scheduler.h"
+#include "tools/tarvoctl/check_command.h"
 #include "tools/tarvoctl/clock_text.h"
 #include "tools/tarvoctl/fleet_console.h"
 #include "tools/tarvoctl/history_keeping.h"
@@ -116,6 +117,35 @@ FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<FleetEn
   return outcome;
 }
 
+namespace {
+
+class SilentObserver : public fleet::FleetObserver {
+ public:
+  void Started(size_t) override {}
+  void Finished(size_t, const FleetResult&) override {}
+};
+
+}  // namespace
+
+FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet,
+                                 int jobs, const EncoderOperation& operation) {
+  const std::vector<FleetTask> tasks = FleetTasks(global, fleet, operation);
+  SilentObserver observer;
+  FleetOutcome outcome;
+  outcome.results = fleet::RunFleet(tasks, jobs, CatchInterrupt(), observer);
+  for (const auto& result : outcome.results) {
+    if (result) {
+      ++(result->ok ? outcome.ok : outcome.failed);
+    }
+  }
+  if (outcome.ok + outcome.failed < fleet.size()) {
+    outcome.status = kExitInterrupted;
+  } else {
+    outcome.status = outcome.failed == 0 ? kExitOk : kExitFailure;
+  }
+  return outcome;
+}
+
 int BackupOne(const GlobalOptions& global, const Target& target, const fs::path& folder,
               CountingSink& messages, const std::string& log_prefix) {
   fleet::EncoderRecords records = fleet::StartingValues(shell::LocationDatabase(global.db), target.stored);
@@ -148,6 +178,10 @@ int BackupAll(const Invocation& call, const fs::path& folder) {
 }
 
 int GetClockAll(const Invocation& call) {
+  OutputChoice output;
+  if (const int status = ReadOutputChoice(call.arguments, output)) {
+    return status;
+  }
   std::vector<FleetEncoder> fleet;
   int jobs = 1;
   if (const int status = ListFleet(call.global, call.arguments, "get-clock", fleet, jobs)) {
@@ -169,6 +203,22 @@ int GetClockAll(const Invocation& call) {
         }
         return status;
       });
+  if (output.prometheus) {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    std::vector<EncoderMetrics> metrics;
+    for (size_t index = 0; index < fleet.size(); ++index) {
+      const auto& result = outcome.results[index];
+      if (result) {
+        metrics.push_back({fleet[index].ref.location, fleet[index].ref.encoder, result->ok,
+                           result->ok ? rows[index].drift : std::nullopt, std::nullopt});
+      }
+    }
+    if (!DeliverOutput(output, PrometheusText(metrics, now.count()))) {
+      return kExitFailure;
+    }
+    return outcome.status;
+  }
   std::vector<ClockTableRow> table;
   for (size_t index = 0; index < fleet.size(); ++index) {
     const auto& result = outcome.results[index];
@@ -184,6 +234,14 @@ int GetClockAll(const Invocation& call) {
     PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   }
   return outcome.status;
+}
+
+int GetClockEntry(const Invocation& call) {
+  if (!call.arguments.Has("--all") &&
+      (call.arguments.Value("--format") || call.arguments.Value("--output"))) {
+    return UsageError("--format and --output go with --all");
+  }
+  return GetClockCommand(call);
 }
 
 int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>& fixed, int offset_code) {

@@ -44,12 +44,20 @@ struct FleetOutcome {
 FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<fleet::FleetEncoder>& fleet,
                           int jobs, bool print_ok, const EncoderOperation& operation);
 
+// The same run without a word on the terminal, for outputs that must stand
+// alone (a monitoring check's, metrics): failures are only in the results.
+FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<fleet::FleetEncoder>& fleet,
+                                 int jobs, const EncoderOperation& operation);
+
 // Reads every record first and writes the files only once all are read.
 int BackupOne(const GlobalOptions& global, const Target& target, const std::filesystem::path& folder,
               CountingSink& messages, const std::string& log_prefix = {});
 
 int BackupAll(const Invocation& call, const std::filesystem::path& folder);
 int GetClockAll(const Invocation& call);
+// get-clock as the command table runs it: the metrics output is only for
+// the whole database.
+int GetClockEntry(const Invocation& call);
 // `fixed` is the time given on the command line; without it every encoder
 // gets the PC's time of its own moment.
 int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>& fixed, int offset_code);

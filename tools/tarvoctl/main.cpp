@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/tarvoctl/check_command.h"
 #include "tools/tarvoctl/commands.h"
 #include "tools/tarvoctl/compare_commands.h"
 #include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/fleet_commands.h"
 #include "tools/tarvoctl/history_command.h"
 #include "tools/tarvoctl/options.h"
 
@@ -23,6 +25,7 @@ struct Command {
   std::string_view help;
   CommandGrammar grammar;
   int (*run)(const Invocation&);
+  int usage_status = kExitUsage;  // what a wrong command line exits with
 };
 
 const std::vector<Command>& Commands() {
@@ -30,8 +33,10 @@ const std::vector<Command>& Commands() {
       {"read-device",
        "read-device [-o FILE] [--json]",
        "Reads the device settings and the four status values and prints them, one\n"
-       "\"Name = value unit\" per line (a JSON object with --json). -o FILE also\n"
-       "writes the 296-byte device.dat image, only after a complete read.\n",
+       "\"Name = value unit\" per line; a code the pages show as a word reads\n"
+       "\"Name = word (code)\", e.g. \"FrontSpeed = 9600 (3)\" (a JSON object with\n"
+       "--json: the codes, and the words under \"texts\"). -o FILE also writes the\n"
+       "296-byte device.dat image, only after a complete read.\n",
        {{"-o"}, {"--json"}, 0, 0},
        ReadDeviceCommand},
       {"write-device",
@@ -57,16 +62,17 @@ const std::vector<Command>& Commands() {
        {{"--set"}, {}, 2, 2},
        WritePresetCommand},
       {"get-clock",
-       "get-clock [--json] | get-clock --all [--jobs N] [--json]",
+       "get-clock [--json] | get-clock --all [--jobs N] [--json | --format prometheus [--output FILE]]",
        "Reads the encoder's real-time clock and prints it as\n"
        "YYYY-MM-DD HH:MM:SS ±H:MM (date, time, local time offset). Two-digit years\n"
        "below 70 are 20yy, the others 19yy. --json prints the clock, the offset and\n"
        "the drift: seconds the encoder's clock is ahead of the PC's local time.\n"
        "--all reads every encoder of the location database, N at a time (see\n"
        "backup), and prints a table of clock, offset and drift per encoder (a JSON\n"
-       "array with --json, failures as {\"encoder\", \"error\"}).\n",
-       {{"--jobs"}, {"--all", "--json"}, 0, 0},
-       GetClockCommand},
+       "array with --json, failures as {\"encoder\", \"error\"}). --format prometheus\n"
+       "prints the metrics of check's --format prometheus instead (see check).\n",
+       {{"--jobs", "--format", "--output"}, {"--all", "--json"}, 0, 0},
+       GetClockEntry},
       {"set-clock",
        "set-clock [now | YYYY-MM-DDTHH:MM:SS] [--offset ±H:MM] [--all [--jobs N]]",
        "Sets the encoder's clock to the PC's local time (now, the default) or to\n"
@@ -129,7 +135,7 @@ const std::vector<Command>& Commands() {
        {{}, {"--all", "--json"}, 2, 4},
        DiffCommand},
       {"audit",
-       "audit --all [--jobs N] [--json] [LOCATIONDATA]",
+       "audit --all [--jobs N] [--json | --format prometheus [--output FILE]] [LOCATIONDATA]",
        "Reads every encoder of the location database (N at a time, see backup)\n"
        "and holds its presets and device settings against its files there;\n"
        "writes nothing into the database. LOCATIONDATA is the folder holding\n"
@@ -138,9 +144,33 @@ const std::vector<Command>& Commands() {
        "abweichendes Feld: Preset-3 maximaler Hub: Datei 75.0 kHz, Encoder\n"
        "70.0 kHz\" (a missing file as \"Preset-3: Datei fehlt\"), failures on\n"
        "stderr, then a summary; --json prints a JSON array, one object per\n"
-       "encoder. Exits 1 when any encoder differs or failed.\n",
-       {{"--jobs"}, {"--all", "--json"}, 0, 1},
+       "encoder; --format prometheus prints metrics instead (see check). Exits 1\n"
+       "when any encoder differs or failed. The reads go into the history.\n",
+       {{"--jobs", "--format", "--output"}, {"--all", "--json"}, 0, 1},
        AuditCommand},
+      {"check",
+       "check [--all [--jobs N]] [--warn-drift S] [--crit-drift S] [--audit] [--format prometheus [--output "
+       "FILE]]",
+       "A monitoring plugin (Icinga, Nagios, Checkmk, Zabbix): reads the clock of\n"
+       "the encoder on the connection, or of every encoder of the database with\n"
+       "--all, and with --audit also every record, held against its files. Exits\n"
+       "0 OK, 1 WARNING (a drift over --warn-drift seconds either way, default\n"
+       "10; with --audit a setting differing from its file), 2 CRITICAL (no\n"
+       "answer, a drift over --crit-drift, default 60) or 3 UNKNOWN (a wrong\n"
+       "command line, an interrupted run). Prints \"TARVO OK - 12 encoders, max\n"
+       "drift 3 s\" or the worst problem as the first line, a line per encoder,\n"
+       "then performance data after \"|\": 'LOCATION/ENCODER drift'=3s;-10:10;-60:60\n"
+       "and with --audit 'LOCATION/ENCODER differing'=0;0;;0.\n"
+       "--format prometheus prints, instead, the text exposition format for\n"
+       "node_exporter's textfile collector: tarvo_encoder_up,\n"
+       "tarvo_clock_drift_seconds, tarvo_settings_differing_fields and\n"
+       "tarvo_last_check_timestamp_seconds, labelled location and encoder; the\n"
+       "exit status stays the check's. --output FILE writes them into a temporary\n"
+       "file beside FILE and renames it, so a reader never sees half a file.\n"
+       "check writes nothing else: no history, no files of the database.\n",
+       {{"--jobs", "--warn-drift", "--crit-drift", "--format", "--output"}, {"--all", "--audit"}, 0, 0},
+       CheckCommand,
+       3},
       {"history",
        "history LOCATION/ENCODER [--json]",
        "Lists what was read from and sent to the encoder, newest first, one entry\n"
@@ -158,7 +188,8 @@ const std::vector<Command>& Commands() {
       {"ping",
        "ping HOST [--timeout MS]",
        "Sends one ICMP echo request (32 bytes, time to live 50) and prints\n"
-       "\"Antwort in Nms\", or \"Keine Antwort.\" on stderr. Default time-out 3000 ms.\n",
+       "\"Antwort in Nms\", or \"Keine Antwort.\" on stderr; \"Ping nicht möglich: REASON\"\n"
+       "when this user may not send ICMP. Default time-out 3000 ms.\n",
        {{"--timeout"}, {}, 1, 1},
        PingCommand},
       {"send-assignments",
@@ -174,7 +205,8 @@ const std::vector<Command>& Commands() {
        "detect-speed",
        "The setup program's \"COM Test\" over --serial COMn (or the settings file's\n"
        "port): tries the speeds in turn, prints each status text and stores the\n"
-       "speed found in the setup program's settings file.\n",
+       "port with the speed found in the setup program's settings file (a device\n"
+       "path given to --serial stores neither: the windows know COM names).\n",
        {{}, {}, 0, 0},
        DetectSpeedCommand},
   };
@@ -188,7 +220,8 @@ constexpr std::string_view kToolHelp =
     "\n"
     "Connection (one of them for every command that talks to an encoder):\n"
     "  --tcp HOST:PORT       TCP/IP\n"
-    "  --serial COMn         serial port (see the ports directory, $TARVO_PORTS_DIR)\n"
+    "  --serial COMn|PATH    serial port: a COM name (see the ports directory,\n"
+    "                        $TARVO_PORTS_DIR) or a device path such as /dev/ttyUSB0\n"
     "  --speed BAUD          serial speed: 1200, 2400, 4800, 9600 (default), 19200, 38400\n"
     "  --encoder LOC/ENC     the connection in LocationData/LOC/ENC/tcp.txt\n"
     "  --db DIR              folder holding LocationData (default: working folder)\n"
@@ -275,7 +308,8 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (!parsed.error.empty()) {
-    return UsageError(std::string(command->name) + ": " + parsed.error);
+    UsageError(std::string(command->name) + ": " + parsed.error);
+    return command->usage_status;
   }
   return command->run(Invocation{globals.options, parsed.arguments});
 }

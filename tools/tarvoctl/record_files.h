@@ -20,6 +20,10 @@
 
 namespace tarvo::ctl {
 
+// The size of a file of which `bytes_read` bytes were read with a limit of
+// `read_limit`, for the size messages: the file's whole length.
+std::string FileSizeText(const std::filesystem::path& path, size_t bytes_read, size_t read_limit);
+
 // A record file of exactly `size` bytes, or the usage status after the
 // message (`kind` names the file in it).
 int LoadImage(const std::filesystem::path& path, size_t size, std::string_view kind,

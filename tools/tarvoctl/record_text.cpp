@@ -1,11 +1,15 @@
 #include "tools/tarvoctl/record_text.h"
 
+#include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "config/device/real_value.h"
+#include "config/pages/page_rules.h"
+#include "config/pages/shown_fields.h"
 
 namespace tarvo::ctl {
 namespace {
@@ -58,6 +62,26 @@ class FieldWriter {
     }
   }
 
+  // A code a page shows as a word (a list entry, a button): the word, the
+  // stored code beside it; in JSON the code stays and the word goes into
+  // the "texts" object beside the record's fields.
+  void Coded(std::string_view name, int64_t code, const std::string& shown) {
+    if (form_ == TextForm::kJson) {
+      Current()[std::string(name)] = code;
+      texts_[std::string(name)] = shown;
+    } else {
+      Line(name, shown + " (" + std::to_string(code) + ")", {});
+    }
+  }
+
+  // The words of the codes written so far into `name`, then none.
+  void FlushTexts(std::string_view name) {
+    if (form_ == TextForm::kJson && !texts_.empty()) {
+      Current()[std::string(name)] = texts_;
+      texts_ = nlohmann::ordered_json::object();
+    }
+  }
+
   void Text(std::string_view name, std::string_view value) {
     if (form_ == TextForm::kJson) {
       Current()[std::string(name)] = std::string(value);
@@ -89,17 +113,49 @@ class FieldWriter {
   TextForm form_;
   std::string text_;
   nlohmann::ordered_json document_ = nlohmann::ordered_json::object();
+  nlohmann::ordered_json texts_ = nlohmann::ordered_json::object();
   // Objects begun and not yet ended, innermost last. Only the innermost is
   // written to, so the pointers into its parents stay valid.
   std::vector<nlohmann::ordered_json*> open_;
 };
+
+// The word a page shows for a coded field (a list entry, a flag, a port
+// speed), or nothing for a number and a field no page shows as a word.
+std::optional<std::string> ShownWord(std::string_view field, const device::PresetRecord& preset,
+                                     const device::DeviceRecord& device) {
+  for (const pages::ShownField& shown : pages::ShownFields()) {
+    if (shown.field != field) {
+      continue;
+    }
+    const pages::ShownValue value = shown.show(preset, device, shown.element);
+    if (value.unit) {
+      return std::nullopt;  // a number with its unit: the stored value says it
+    }
+    return pages::GermanText(value);
+  }
+  return std::nullopt;
+}
+
+template <typename Record>
+std::optional<std::string> WordOf(std::string_view field, const Record& record) {
+  if constexpr (std::is_same_v<Record, device::PresetRecord>) {
+    return ShownWord(field, record, device::DeviceRecord{});
+  } else {
+    return ShownWord(field, device::PresetRecord{}, record);
+  }
+}
 
 template <typename Record, size_t N>
 void WriteFields(FieldWriter& out, const Record& record,
                  const std::array<device::RecordField<Record>, N>& fields, TextForm form) {
   for (const auto& field : fields) {
     if (field.kind == device::FieldKind::kInt32) {
-      out.Integer(field.name, field.GetInt32(record), field.unit);
+      const int32_t code = field.GetInt32(record);
+      if (const auto word = WordOf(field.name, record); word && *word != std::to_string(code)) {
+        out.Coded(field.name, code, *word);
+      } else {
+        out.Integer(field.name, code, field.unit);
+      }
       continue;
     }
     if (field.count == 1) {
@@ -122,11 +178,12 @@ void WriteFields(FieldWriter& out, const Record& record,
   }
 }
 
+// As the settings page shows them.
 void WriteStatus(FieldWriter& out, const device::DeviceStatus& status) {
-  out.Integer("InputInUse", status.InputInUse);
-  out.Integer("DigitalChannels", status.DigitalChannels);
-  out.Integer("AnalogChannels", status.AnalogChannels);
-  out.Integer("AesFramePresent", status.AesFramePresent);
+  out.Coded("InputInUse", status.InputInUse, pages::InputInUseText(status.InputInUse));
+  out.Coded("DigitalChannels", status.DigitalChannels, pages::ChannelPairText(status.DigitalChannels));
+  out.Coded("AnalogChannels", status.AnalogChannels, pages::ChannelPairText(status.AnalogChannels));
+  out.Coded("AesFramePresent", status.AesFramePresent, pages::AesFrameText(status.AesFramePresent));
 }
 
 constexpr std::string_view kGroupNames[setup::kGroupCount] = {"LED", "Relais", "Input"};
@@ -136,12 +193,14 @@ constexpr std::string_view kGroupNames[setup::kGroupCount] = {"LED", "Relais", "
 std::string PresetText(const device::PresetRecord& preset, TextForm form) {
   FieldWriter out(form);
   WriteFields(out, preset, device::kPresetFields, form);
+  out.FlushTexts("texts");
   return out.Finish();
 }
 
 std::string DeviceFileText(const device::DeviceRecord& device, TextForm form) {
   FieldWriter out(form);
   WriteFields(out, device, device::kDeviceFields, form);
+  out.FlushTexts("texts");
   return out.Finish();
 }
 
@@ -151,9 +210,11 @@ std::string DeviceText(const device::DeviceRecord& device, const device::DeviceS
   if (form == TextForm::kJson) {
     out.BeginObject("device");
     WriteFields(out, device, device::kDeviceFields, form);
+    out.FlushTexts("texts");
     out.EndObject();
     out.BeginObject("status");
     WriteStatus(out, status);
+    out.FlushTexts("texts");
     out.EndObject();
   } else {
     WriteFields(out, device, device::kDeviceFields, form);
@@ -188,6 +249,10 @@ std::string AssignmentText(const setup::AssignmentTable& table, TextForm form) {
     }
   }
   return out.Finish();
+}
+
+std::string DynamicHeader() {
+  return "# L_kHz R_kHz MPX_kHz Wert4 Wert5 Wert6 Wert7 Wert8\n";
 }
 
 std::string DynamicText(const device::DynamicReadings& readings) {

@@ -2,12 +2,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_save.h"
 #include "setup/send_worker.h"
 #include "setup/settings.h"
 #include "setup/store/qt/settings_store.h"
 #include "setup/test_worker.h"
 #include "tools/tarvoctl/commands.h"
 #include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
 namespace {
@@ -32,7 +34,7 @@ int RefuseConfigConnection(const GlobalOptions& global) {
   if (global.tcp || global.encoder) {
     return UsageError("the setup program's commands work over --serial only");
   }
-  return kExitOk;
+  return global.serial ? ResolveSerialPort(*global.serial) : kExitOk;
 }
 
 std::optional<unsigned> ParseGroups(std::string_view text) {
@@ -96,10 +98,18 @@ int DetectSpeedCommand(const Invocation& call) {
   setup::QtSettingsStore store(setup::QtSettingsStore::DefaultPath());
   setup::TestJob job;
   job.settings = SetupLinkSettings(call.global, store);
+  // The setup program pairs its stored port with the stored speed, so the
+  // port the speed was found on goes in with it. A device path is no name the
+  // window knows: then nothing is stored, rather than a speed for another port.
+  const bool device_path = job.settings.port_name.starts_with('/');
   TestStatusLines status;
-  setup::RunTest(job, status, &store);
+  setup::RunTest(job, status, device_path ? nullptr : &store);
   if (!status.Speed()) {
     PrintError(status.LastStatus());
+    return kExitFailure;
+  }
+  if (!device_path && store.WriteText(setup::key::kComPort, job.settings.port_name) != 0) {
+    PrintError(common::SaveFailureText(setup::QtSettingsStore::DefaultPath()));
     return kExitFailure;
   }
   return kExitOk;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "comlink/port_names.h"
 #include "common/file_save.h"
 #include "config/fleet/fleet_encoders.h"
 #include "config/link/line_profile.h"
@@ -25,6 +26,18 @@ std::optional<int> SpeedIndexOf(int baud) {
 }
 
 }  // namespace
+
+int ResolveSerialPort(const std::string& text) {
+  if (text.starts_with('/')) {
+    comlink::UseDevicePath(text);
+    return kExitOk;
+  }
+  if (comlink::PortNumberFromName(text) == comlink::kNoSuchPort) {
+    return UsageError("--serial wants COM1 to COM" + std::to_string(comlink::kPortCount) +
+                      " or a device path such as /dev/ttyUSB0, not '" + text + "'");
+  }
+  return kExitOk;
+}
 
 std::optional<shell::EncoderRef> ParseEncoderName(std::string_view text) {
   const size_t slash = text.find('/');
@@ -78,6 +91,9 @@ int ResolveTarget(const GlobalOptions& global, Target& target) {
     settings.IpAddress = global.tcp->substr(0, colon);
     settings.TcpPort = std::to_string(*port);
   } else if (global.serial) {
+    if (const int status = ResolveSerialPort(*global.serial)) {
+      return status;
+    }
     settings.PortName = *global.serial;
   } else {
     const auto ref = ParseEncoderName(*global.encoder);

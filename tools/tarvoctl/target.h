@@ -28,6 +28,12 @@ struct Target {
 // "LOCATION/ENCODER" with two names that stay inside the database.
 std::optional<shell::EncoderRef> ParseEncoderName(std::string_view text);
 
+// The port --serial names: a COM name of the windows, or a device path
+// ("/dev/ttyUSB0") that this process then opens by that name
+// (comlink::UseDevicePath). The usage status after its message for anything
+// else.
+int ResolveSerialPort(const std::string& text);
+
 // Exactly one of --tcp, --serial and --encoder into `target`, with --speed
 // and --ack applied; the usage status after its message otherwise.
 int ResolveTarget(const GlobalOptions& global, Target& target);

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "config/measure/qt/modulation_dlg.h"
+#include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
 #include "config/shell/connection_form.h"
 #include "config/shell/database_edits.h"
@@ -217,6 +218,13 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
   quit->setObjectName(QStringLiteral("quit"));
   // Not QKeySequence::Quit: some platforms' schemes leave it empty.
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // Every letter of "Ansicht" is some page's mnemonic already: F10 and the
+  // arrows reach it, Ctrl+U its one item.
+  auto* view_menu = menuBar()->addMenu(tr("Ansicht"));
+  QAction* overview = view_menu->addAction(tr("Ü&bersicht..."));
+  overview->setObjectName(QStringLiteral("overview"));
+  overview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+  connect(overview, &QAction::triggered, this, [this] { ShowOverview(); });
   auto* help_menu = menuBar()->addMenu(tr("&Hilfe"));
   QAction* about = help_menu->addAction(tr("Inf&o über TarvoConfig..."));
   about->setObjectName(QStringLiteral("about"));
@@ -277,6 +285,12 @@ bool ConfigMainDlg::OpenFolder(const std::filesystem::path& folder) {
     return false;
   }
   options_.folder = folder;
+  if (overview_ != nullptr) {
+    // It lists the old database's encoders.
+    overview_->close();
+    overview_->deleteLater();
+    overview_ = nullptr;
+  }
   BuildDatabase();
   if (options_.remember_settings) {
     Settings().setValue(QStringLiteral("Database/folder"), QString::fromStdString(folder.string()));
@@ -494,6 +508,46 @@ std::optional<history::KeepingOperations::Subject> ConfigMainDlg::HistorySubject
 void ConfigMainDlg::ReportHistoryProblem(const std::string& reason) {
   // The store words its reasons in German, after the other core messages.
   operation_label_->setText(operation_label_->text() + QStringLiteral(" – ") + Text(reason));
+}
+
+overview::OverviewDlg& ConfigMainDlg::ShowOverview() {
+  if (overview_ == nullptr) {
+    overview::OverviewOptions options;
+    options.database_folder = options_.folder;
+    options.timings = options_.timings;
+    options.remember_settings = options_.remember_settings;
+    if (options_.history_folder) {
+      options.history_folder = options_.history_folder;
+    } else {
+      options.history_folder = history::HistoryStore::DefaultRoot();
+    }
+    overview_ = new overview::OverviewDlg(options, this);
+    connect(overview_, &overview::OverviewDlg::encoderChosen, this,
+            [this](const QString& location, const QString& encoder) {
+              SelectEncoder(location.toStdString(), encoder.toStdString());
+            });
+    overview_->resize(1000, 520);
+  }
+  overview_->show();
+  overview_->raise();
+  overview_->activateWindow();
+  return *overview_;
+}
+
+void ConfigMainDlg::SelectEncoder(const std::string& location, const std::string& encoder) {
+  for (const NodeId top : tree_->TopLevel()) {
+    if (tree_->Node(top).folder != location) {
+      continue;
+    }
+    for (const NodeId child : tree_->Node(top).children) {
+      if (tree_->Node(child).folder == encoder) {
+        view_->SelectNode(child);
+        raise();
+        activateWindow();
+        return;
+      }
+    }
+  }
 }
 
 void ConfigMainDlg::CompareNode() {

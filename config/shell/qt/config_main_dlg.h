@@ -35,6 +35,10 @@ namespace tarvo::pages {
 class MyPropertySheet;
 }
 
+namespace tarvo::overview {
+class OverviewDlg;
+}
+
 namespace tarvo::shell {
 
 class LocationTreeView;
@@ -96,6 +100,10 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   void ShowProperties();
   // "Vergleichen..." on the selected encoder or preset, after saving it.
   void CompareNode();
+  // "Ansicht → Übersicht...": the encoder overview, one for the window.
+  overview::OverviewDlg& ShowOverview();
+  // Selects the encoder (after leaving the node shown as usual).
+  void SelectEncoder(const std::string& location, const std::string& encoder);
   // "Dyn. Daten...": the modulation measurement of the selected encoder.
   void ShowMeasurement();
   // Opens another database folder, after saving the node being left. False
@@ -151,6 +159,7 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   std::unique_ptr<controls::WarningBox> warnings_;
   LinkOperations operations_;
   history::KeepingOperations keeping_;
+  overview::OverviewDlg* overview_ = nullptr;
   OperationRunner runner_;
 
   LocationTreeView* view_;

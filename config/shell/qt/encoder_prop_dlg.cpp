@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include "comlink/port_names.h"
 #include "config/shell/connection_form.h"
@@ -156,8 +157,17 @@ void EncoderPropDlg::Ping() {
     controls::PingReply reply;
     const bool answered = controls::Ping(host, reply, controls::kPingTimeToLive, controls::kPingTimeoutMs,
                                          controls::kPingDataSize);
-    const QString text = answered ? EncoderPropDlg::tr("Antwort in %1ms").arg(reply.RoundTripMs)
-                                  : EncoderPropDlg::tr("Keine Antwort.");
+    const int error = errno;
+    QString text = EncoderPropDlg::tr("Keine Antwort.");
+    if (answered) {
+      text = EncoderPropDlg::tr("Antwort in %1ms").arg(reply.RoundTripMs);
+    } else if (controls::PingNotPermitted(error)) {
+      // Told apart from silence: no request left this machine, so the
+      // encoder's state is unknown.
+      text = EncoderPropDlg::tr("Ping nicht möglich: %1")
+                 .arg(EncoderPropDlg::tr(
+                     "keine Berechtigung für ICMP (net.ipv4.ping_group_range oder CAP_NET_RAW)"));
+    }
     // The pointer is looked at on the user-interface thread only.
     QMetaObject::invokeMethod(
         qApp,

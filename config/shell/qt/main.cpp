@@ -66,16 +66,20 @@ int main(int argc, char** argv) {
   // has been painted once.
   QCommandLineOption quit_after_paint(QStringLiteral("quit-after-first-paint"));
   quit_after_paint.setFlags(QCommandLineOption::HiddenFromHelp);
+  QCommandLineOption overview(QStringLiteral("overview"),
+                              QCoreApplication::translate("main", "Öffnet auch die Encoder-Übersicht."));
   QCommandLineParser parser;
-  tarvo::controls::ReadCommandLine(argc, argv, parser, [&quit_after_paint](QCommandLineParser& options) {
-    options.setApplicationDescription(QCoreApplication::translate(
-        "main", "Konfiguration von Tarvo FM-Stereo-Encodern: Standorte, Encoder und ihre Presets."));
-    options.addPositionalArgument(
-        QStringLiteral("FOLDER"),
-        QCoreApplication::translate("main", "Ordner mit der Datenbank LocationData."),
-        QStringLiteral("[FOLDER]"));
-    options.addOption(quit_after_paint);
-  });
+  tarvo::controls::ReadCommandLine(
+      argc, argv, parser, [&quit_after_paint, &overview](QCommandLineParser& options) {
+        options.setApplicationDescription(QCoreApplication::translate(
+            "main", "Konfiguration von Tarvo FM-Stereo-Encodern: Standorte, Encoder und ihre Presets."));
+        options.addPositionalArgument(
+            QStringLiteral("FOLDER"),
+            QCoreApplication::translate("main", "Ordner mit der Datenbank LocationData."),
+            QStringLiteral("[FOLDER]"));
+        options.addOption(quit_after_paint);
+        options.addOption(overview);
+      });
 
   QApplication application(argc, argv);
   tarvo::controls::InstallTranslation(application);
@@ -85,5 +89,8 @@ int main(int argc, char** argv) {
   FirstPaintQuit quit(parser.isSet(quit_after_paint));
   window.installEventFilter(&quit);
   window.show();
+  if (parser.isSet(overview)) {
+    window.ShowOverview();
+  }
   return QApplication::exec();
 }

@@ -145,6 +145,25 @@ TEST_F(SetupDialogsTest, APortThatCannotOpenGivesItsOneLine) {
             (std::vector<ShownLine>{{"COM Port kann nicht geöffnet werden.", LineImage::kFailure}}));
 }
 
+// Both dialogs say why when another program holds the port.
+TEST_F(SetupDialogsTest, APortAnotherProgramHoldsIsSaidSo) {
+  MapToHeldPort("COM9");
+  ASSERT_EQ(store_.WriteText("ComPort", "COM9"), 0);
+  DataCom sender(AssignmentTable(), store_, Quick(), nullptr);
+  sender.show();
+  ASSERT_TRUE(SendAndWait(sender, {GROUP_LED}, false));
+  EXPECT_EQ(Shown(sender), (std::vector<ShownLine>{{"COM Port kann nicht geöffnet werden ( belegt von einem "
+                                                    "anderen Programm ).",
+                                                    LineImage::kFailure}}));
+  sender.close();
+  CheckConn tester(store_, Quick(), QuickTest());
+  tester.show();
+  ASSERT_TRUE(WaitFor([&] { return tester.AgainButton().isEnabled(); }, kWaitMs));
+  EXPECT_EQ(tester.Status(),
+            QStringLiteral("COM Port kann nicht geöffnet werden ( belegt von einem anderen Programm )!"));
+  tester.DoneButton().click();
+}
+
 TEST_F(SetupDialogsTest, ASilentEncoderEndsEveryLineInATimeout) {
   sim::EncoderOptions options;
   options.acknowledge = false;

@@ -1,6 +1,7 @@
 // tarvoctl run as a process against tarvo-encoder-sim run as a process: the
 // commands' output, files and exit statuses, over TCP on loopback and over a
 // pseudo-terminal serial port.
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -167,8 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {},
             {"read-device"},
-            {"^FrontSpeed = 3$", "^Language = 1$", R"(^Sensitivity40k = -?\d+\.\d dBu$)",
-             R"(^CorrectionValues\[20\] = 0\.000000000$)", "^InputInUse = 1$", "^AesFramePresent = 1$"}},
+            {R"(^FrontSpeed = 9600 \(3\)$)", R"(^Language = Deutsch \(1\)$)",
+             R"(^Sensitivity40k = -?\d+\.\d dBu$)", R"(^CorrectionValues\[20\] = 0\.000000000$)",
+             R"(^InputInUse = Analog \(1\)$)", R"(^AesFramePresent = AES/EBU Frame vorhanden! \(1\)$)"}},
         MainPathRow{
             "read_device_as_json",
             Transport::kTcp,
@@ -188,19 +193,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {"dyn", "--count", "3", "--interval", "0"},
-                    {"^" + kReadings + "\n" + kReadings + "\n" + kReadings + "\n(?![\\s\\S])"}},
+                    {"^# L_kHz R_kHz MPX_kHz Wert4 Wert5 Wert6 Wert7 Wert8\n" + kReadings + "\n" + kReadings +
+                     "\n" + kReadings + "\n(?![\\s\\S])"}},
         MainPathRow{"read_device_over_serial",
                     Transport::kSerial,
                     {},
                     {},
                     {"read-device"},
-                    {"^Dte3Speed = 3$", "^ActivePreset = 0$", "^AnalogChannels = 3$"}},
+                    {R"(^Dte3Speed = 9600 \(3\)$)", R"(^ActivePreset = 1 \(0\)$)",
+                     R"(^AnalogChannels = L / R \(3\)$)"}},
         MainPathRow{"read_preset_over_serial_without_acknowledgements",
                     Transport::kSerial,
                     {"--no-ack"},
                     {"--no-ack"},
                     {"read-preset", "1"},
-                    {"^InputSource = 1$", "^PresetNumber = 1$"}},
+                    {R"(^InputSource = Analog \(1\)$)", "^PresetNumber = 1$"}},
         MainPathRow{"get_clock_over_serial", Transport::kSerial, {}, {}, {"get-clock"}, {kClockLine}},
         MainPathRow{"dyn_over_serial", Transport::kSerial, {}, {}, {"dyn"}, {kReadingsLine}}),
     tarvo::test_support::RowName{});
@@ -245,8 +252,8 @@ TEST_F(TarvoctlTest, WrittenPresetDeviceAndClockReadBack) {
   ASSERT_EQ(outcome.exit, 0) << outcome.err;
   outcome = Run({"--tcp", tcp, "read-device"});
   ASSERT_EQ(outcome.exit, 0) << outcome.err;
-  for (const char* line :
-       {"ActivePreset = 4\n", "LevelUnit = 1\n", "Dte2Speed = 5\n", "Sensitivity40k = 4.5 dBu\n"}) {
+  for (const char* line : {"ActivePreset = 5 (4)\n", "LevelUnit = dBu (1)\n", "Dte2Speed = 38400 (5)\n",
+                           "Sensitivity40k = 4.5 dBu\n"}) {
     EXPECT_NE(outcome.out.find(line), std::string::npos) << line << outcome.out;
   }
 
@@ -558,6 +565,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"no_connection", {"get-clock"}, "needs a connection"},
         UsageRow{"two_connections", {"--tcp", "127.0.0.1:9", "--serial", "COM1", "get-clock"}, "only one"},
         UsageRow{"tcp_without_port", {"--tcp", "127.0.0.1", "get-clock"}, "HOST:PORT"},
+        UsageRow{"serial_com_name_outside_the_range", {"--serial", "COM67", "get-clock"}, "COM1 to COM66"},
+        UsageRow{"serial_name_neither_com_nor_path", {"--serial", "ttyUSB0", "detect-speed"}, "device path"},
         UsageRow{"serial_speed_not_in_the_list",
                  {"--serial", "COM1", "--speed", "57600", "get-clock"},
                  "speed 57600"},
@@ -594,6 +603,53 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--tcp", "127.0.0.1:9", "backup", "--all", "x"},
                  "every encoder's own connection"},
         UsageRow{"backup_all_without_a_database", {"backup", "--all", "x"}, "no encoders below"}),
+    tarvo::test_support::RowName{});
+
+// ---------------------------------------------------------------------------
+// The size message names the file's whole length, also where only the
+// first bytes were read.
+
+struct FileSizeRow {
+  std::string name;
+  size_t size;
+  std::vector<std::string> command;  // FILE stands for the file
+  std::string message_part;
+};
+
+void PrintTo(const FileSizeRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class FileSizeTest : public TarvoctlTest, public ::testing::WithParamInterface<FileSizeRow> {};
+
+TEST_P(FileSizeTest, NamesTheFilesRealSize) {
+  const FileSizeRow& row = GetParam();
+  WriteBytes(dir_ / "file.dat", std::vector<uint8_t>(row.size, 0x20));
+  std::vector<std::string> args = {"--tcp", "127.0.0.1:9"};
+  for (const std::string& word : row.command) {
+    args.push_back(word == "FILE" ? "file.dat" : word);
+  }
+  const Outcome outcome = Run(args);
+  EXPECT_EQ(outcome.exit, 2);
+  EXPECT_EQ(outcome.err, "tarvoctl: 'file.dat' has " + row.message_part + " (see tarvoctl --help)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FileSizeTest,
+    ::testing::Values(
+        FileSizeRow{"preset_as_device", 200, {"write-device", "FILE"}, "200 bytes; device.dat has 296"},
+        FileSizeRow{"one_byte_beyond_a_preset",
+                    201,
+                    {"write-preset", "1", "FILE"},
+                    "201 bytes; a preset file has 200"},
+        FileSizeRow{
+            "device_as_preset", 296, {"write-preset", "1", "FILE"}, "296 bytes; a preset file has 200"},
+        FileSizeRow{"beyond_a_device", 300, {"write-device", "FILE"}, "300 bytes; device.dat has 296"},
+        FileSizeRow{
+            "beyond_every_kind_on_decode",
+            300,
+            {"decode", "FILE"},
+            "300 bytes; decode knows device.dat (296), preset files (200) and assignment files (288)"}),
     tarvo::test_support::RowName{});
 
 // ---------------------------------------------------------------------------
@@ -657,8 +713,8 @@ std::vector<uint8_t> AssignmentImage() {
 INSTANTIATE_TEST_SUITE_P(Rows, DecodeTest,
                          ::testing::Values(DecodeRow{"device_file",
                                                      DeviceImage(),
-                                                     {"FrontSpeed = 0", "Dte3Response = 2", "LevelUnit = 1",
-                                                      "Sensitivity40k = 6.5 dBu",
+                                                     {"FrontSpeed = 1200 (0)", "Dte3Response = Spontan (2)",
+                                                      "LevelUnit = dBu (1)", "Sensitivity40k = 6.5 dBu",
                                                       "CorrectionValues[20] = 0.000000125"}},
                                            DecodeRow{"preset_file",
                                                      PresetImage(),
@@ -748,7 +804,9 @@ TEST_F(TarvoctlTest, SendAssignmentsWithoutAcknowledgementsAndWithoutPort) {
   EXPECT_EQ(outcome.err, "COM Port kann nicht geöffnet werden.\n");
 }
 
-TEST_F(TarvoctlTest, DetectSpeedFindsAndStoresTheSpeed) {
+TEST_F(TarvoctlTest, DetectSpeedFindsAndStoresTheSpeedWithItsPort) {
+  fs::create_directories(dir_ / "config" / "Velmar");
+  std::ofstream(dir_ / "config" / "Velmar" / "TarvoSetup.conf") << "[Settings]\nComPort=COM2\nSpeed=9600\n";
   StartSerialSimulator("COM7", {"--baud", "19200"});
   const Outcome outcome = Run({"--answer-timeout", kShortWait, "--serial", "COM7", "detect-speed"});
   EXPECT_EQ(outcome.exit, 0) << outcome.err;
@@ -760,6 +818,7 @@ TEST_F(TarvoctlTest, DetectSpeedFindsAndStoresTheSpeed) {
       << outcome.out;
   const std::string settings = ReadFile(dir_ / "config" / "Velmar" / "TarvoSetup.conf");
   EXPECT_NE(settings.find("Speed=19200"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("ComPort=COM7"), std::string::npos) << settings;
 }
 
 TEST_F(TarvoctlTest, DetectSpeedWithoutPort) {
@@ -772,19 +831,100 @@ TEST_F(TarvoctlTest, DetectSpeedWithoutPort) {
 }
 
 // ---------------------------------------------------------------------------
+// Serial ports as a Linux user names them, and a port another program holds.
+
+// The simulator's pseudo-terminal reached by its device path instead of the
+// COM name it was linked as; nothing is written to the ports folder.
+TEST_F(TarvoctlTest, DevicePathOpensLikeAComName) {
+  StartSerialSimulator("COM7");
+  const std::string device = fs::canonical(dir_ / "ports" / "COM7").string();
+  fs::remove(dir_ / "ports" / "COM7");
+  const Outcome outcome = Run({"--serial", device, "read-preset", "2"});
+  EXPECT_EQ(outcome.exit, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("PresetNumber"), std::string::npos) << outcome.out;
+  EXPECT_TRUE(fs::is_empty(dir_ / "ports"));
+}
+
+struct BusyPortRow {
+  std::string name;
+  bool by_path;  // --serial names the device instead of COM7
+  std::vector<std::string> command;
+  std::string message;  // stderr; DEVICE stands for the port's name
+};
+
+void PrintTo(const BusyPortRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class BusyPortTest : public TarvoctlTest, public ::testing::WithParamInterface<BusyPortRow> {
+ protected:
+  void TearDown() override {
+    for (const int fd : {holder_, master_}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+    TarvoctlTest::TearDown();
+  }
+  int master_ = -1;
+  int holder_ = -1;
+};
+
+// The test's own process holds the pseudo-terminal as another program would:
+// exclusively and with the device's lock.
+TEST_P(BusyPortTest, SaysAnotherProgramHoldsThePort) {
+  const BusyPortRow& row = GetParam();
+  int slave = -1;
+  char name[128] = {};
+  ASSERT_EQ(::openpty(&master_, &slave, name, nullptr, nullptr), 0);
+  holder_ = slave;
+  ASSERT_EQ(::flock(holder_, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::ioctl(holder_, TIOCEXCL, nullptr), 0);
+  fs::create_symlink(name, dir_ / "ports" / "COM7");
+  const std::string port = row.by_path ? std::string(name) : "COM7";
+  std::vector<std::string> args = {"--answer-timeout", kShortWait, "--serial", port};
+  args.insert(args.end(), row.command.begin(), row.command.end());
+  std::string message = row.message;
+  if (const size_t at = message.find("DEVICE"); at != std::string::npos) {
+    message.replace(at, 6, port);
+  }
+  const Outcome outcome = Run(args);
+  EXPECT_EQ(outcome.exit, 1);
+  EXPECT_EQ(outcome.err, message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BusyPortTest,
+    ::testing::Values(
+        BusyPortRow{"com_name_on_a_read",
+                    false,
+                    {"read-preset", "1"},
+                    "'DEVICE' kann nicht geöffnet werden ( belegt von einem anderen Programm )!\n"},
+        BusyPortRow{"device_path_on_the_clock",
+                    true,
+                    {"get-clock"},
+                    "'DEVICE' kann nicht geöffnet werden ( belegt von einem anderen Programm )!\n"},
+        BusyPortRow{"setup_speed_detection",
+                    false,
+                    {"detect-speed"},
+                    "COM Port kann nicht geöffnet werden ( belegt von einem anderen Programm )!\n"}),
+    tarvo::test_support::RowName{});
+
+// ---------------------------------------------------------------------------
 // ping (loopback only) and help.
 
 TEST_F(TarvoctlTest, PingOfLoopbackAnswersAsTheLibraryDoes) {
   controls::PingReply reply;
   const bool echo_works =
       controls::Ping("127.0.0.1", reply, controls::kPingTimeToLive, 2000, controls::kPingDataSize);
+  const int error = errno;
   const Outcome outcome = Run({"ping", "127.0.0.1", "--timeout", "2000"});
   if (echo_works) {
     EXPECT_EQ(outcome.exit, 0) << outcome.err;
     EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Antwort in \\d+ms\n"))) << outcome.out;
   } else {
     EXPECT_EQ(outcome.exit, 1);
-    EXPECT_EQ(outcome.err, "Keine Antwort.\n");
+    EXPECT_EQ(outcome.err, controls::PingResultText(false, reply, error) + "\n");
   }
 }
 

@@ -4,12 +4,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTime>
 #include <QTranslator>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
 #include "config/history/history_store.h"
+#include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
 #include "config/shell/qt/compare_dlg.h"
 #include "config/shell/qt/config_main_dlg.h"
@@ -125,6 +128,40 @@ TEST_P(Screenshots, CompareWithAHistoryEntry) {
   dialog.Compare();
   SaveScreenshot(dialog, Name("compare"));
   EXPECT_EQ(dialog.RowTexts().size(), 4);
+}
+
+TEST_P(Screenshots, EncoderOverviewAfterARefresh) {
+  for (const char* encoder : {"Enc2", "Stumm"}) {
+    const fs::path folder = work_.path() / "LocationData" / "Talstation" / encoder;
+    fs::create_directories(folder);
+    WriteFile(folder / "tcp.txt", "10.0.0.9\r\n4001\r\nTCP/IP\r\n3\r\n1\r\n");
+  }
+  overview::OverviewOptions options;
+  options.database_folder = work_.path();
+  options.remember_settings = false;
+  overview::OverviewDlg dialog(options);
+  // As a refresh and an audit leave the rows.
+  const auto seen = std::chrono::system_clock::now();
+  for (std::size_t i = 0; i < dialog.Table().Rows().size(); ++i) {
+    overview::OverviewRow& row = dialog.Table().Row(i);
+    if (row.encoder.ref.encoder == "Stumm") {
+      row.state = overview::RowState::kFailed;
+      row.message = "Keine Antwort vom Gerät ( Timeout )!";
+      continue;
+    }
+    row.state = overview::RowState::kOk;
+    row.clock = device::ClockValues{26, 12, 15, 14, 2, static_cast<int>(11 + 29 * (i % 2)), 2};
+    row.drift_seconds = i % 2 == 0 ? 1 : 30;
+    row.active_preset = static_cast<int>(1 + i);
+    row.input_in_use = 1 + static_cast<int>(i % 2);
+    row.differing = i == 2 ? 3 : 0;
+    row.last_seen = seen;
+    dialog.Table().RowChanged(i);
+  }
+  dialog.View().resizeColumnsToContents();
+  dialog.resize(1400, 280);
+  SaveScreenshot(dialog, Name("overview"), true);
+  EXPECT_EQ(dialog.Table().Rows().size(), 4U);
 }
 
 std::string LanguageName(const ::testing::TestParamInfo<const char*>& language) {

@@ -18,6 +18,11 @@
 #include <memory>
 #include <string>
 
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "config/link/link_messages.h"
@@ -31,6 +36,7 @@
 #include "config_window_fixture.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/port_log.h"
+#include "support/environment_guard.h"
 #include "support/temporary_folder.h"
 #include "support/window_test_support.h"
 
@@ -242,6 +248,34 @@ TEST_F(ConfigWindowTest, SilentEncoderGivesOneWarningAndThePortLogKeepsTheFrames
   ASSERT_EQ(lines.size(), 2) << lines.join(QStringLiteral("|")).toStdString();
   EXPECT_TRUE(lines[0].startsWith(QStringLiteral("-> FE ")));
   EXPECT_EQ(lines[1], QStringLiteral("<- "));
+}
+
+// The encoder's serial port is held by another program: the warning says
+// so instead of leaving the user to guess whether the port exists.
+TEST_F(ConfigWindowTest, APortAnotherProgramHoldsIsSaidSoInTheWarning) {
+  test_support::EnvironmentGuard environment;
+  const fs::path ports = work_.path() / "ports";
+  fs::create_directories(ports);
+  environment.Set("TARVO_PORTS_DIR", ports.string());
+  int master = -1;
+  int slave = -1;
+  char name[128] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const auto close_both = [&] {
+    ::close(slave);
+    ::close(master);
+  };
+  ASSERT_EQ(::flock(slave, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::ioctl(slave, TIOCEXCL, nullptr), 0);
+  fs::create_symlink(name, ports / "COM9");
+  AddEncoder("Tal", "Enc9", "127.0.0.1\r\n\r\nCOM9\r\n3\r\n1\r\n");
+  Window();
+  Select(Node("Tal", "Enc9"));
+  ModalBoxes boxes;
+  Click("read");
+  EXPECT_EQ(boxes.texts, QStringList{QStringLiteral(
+                             "'COM9' kann nicht geöffnet werden ( belegt von einem anderen Programm )!")});
+  close_both();
 }
 
 TEST_F(ConfigWindowTest, WindowKeepsTurningWhileAPresetIsReadAndLogsInOrder) {

@@ -1,0 +1,157 @@
+#include "config/overview/overview_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace tarvo::overview {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+// Rows without a value go after every row with one, in either direction.
+template <typename T>
+int CompareOptional(const std::optional<T>& left, const std::optional<T>& right) {
+  if (!left || !right) {
+    return left ? -1 : (right ? 1 : 0);
+  }
+  return *left < *right ? -1 : (*right < *left ? 1 : 0);
+}
+
+int CompareText(const std::string& left, const std::string& right) {
+  const std::string a = Lower(left);
+  const std::string b = Lower(right);
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+std::optional<long long> ClockKey(const std::optional<device::ClockValues>& clock) {
+  if (!clock) {
+    return std::nullopt;
+  }
+  const device::ClockValues& c = *clock;
+  // Two-digit years: 70 to 99 are the 1900s, as the clock page reads them.
+  const long long year = c.Year < 70 ? 2000 + c.Year : 1900 + c.Year;
+  return ((((year * 13 + c.Month) * 32 + c.Day) * 24 + c.Hour) * 60 + c.Minute) * 60 + c.Second;
+}
+
+std::optional<long long> Magnitude(const std::optional<long long>& drift) {
+  if (!drift) {
+    return std::nullopt;
+  }
+  return std::llabs(*drift);
+}
+
+std::string CsvCell(const std::string& cell) {
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+    return cell;
+  }
+  std::string quoted = "\"";
+  for (const char c : cell) {
+    quoted += c;
+    if (c == '"') {
+      quoted += '"';
+    }
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string ConnectionText(const fleet::FleetEncoder& encoder) {
+  if (encoder.connection_unreadable) {
+    return {};
+  }
+  if (encoder.settings.UsesTcp()) {
+    return encoder.settings.IpAddress + ":" + encoder.settings.TcpPort;
+  }
+  return encoder.settings.PortName;
+}
+
+std::vector<OverviewRow> MakeRows(const std::vector<fleet::FleetEncoder>& fleet) {
+  std::vector<OverviewRow> rows;
+  rows.reserve(fleet.size());
+  for (const fleet::FleetEncoder& encoder : fleet) {
+    OverviewRow& row = rows.emplace_back();
+    row.encoder = encoder;
+    row.connection = ConnectionText(encoder);
+  }
+  return rows;
+}
+
+bool IsProblem(const OverviewRow& row, long long drift_limit_seconds) {
+  return row.state == RowState::kFailed ||
+         (row.drift_seconds && std::llabs(*row.drift_seconds) > drift_limit_seconds) ||
+         (row.differing && *row.differing > 0);
+}
+
+bool Matches(const OverviewRow& row, std::string_view filter) {
+  if (filter.empty()) {
+    return true;
+  }
+  const std::string wanted = Lower(filter);
+  return Lower(row.encoder.ref.location).find(wanted) != std::string::npos ||
+         Lower(row.encoder.ref.encoder).find(wanted) != std::string::npos;
+}
+
+bool Less(const OverviewRow& left, const OverviewRow& right, Column column) {
+  int order = 0;
+  switch (column) {
+    case Column::kLocation:
+      order = CompareText(left.encoder.ref.location, right.encoder.ref.location);
+      break;
+    case Column::kEncoder:
+      order = CompareText(left.encoder.ref.encoder, right.encoder.ref.encoder);
+      break;
+    case Column::kConnection:
+      order = CompareText(left.connection, right.connection);
+      break;
+    case Column::kState:
+      order = left.state < right.state
+                  ? -1
+                  : (right.state < left.state ? 1 : CompareText(left.message, right.message));
+      break;
+    case Column::kClock:
+      order = CompareOptional(ClockKey(left.clock), ClockKey(right.clock));
+      break;
+    case Column::kDrift:
+      // The largest drift either way is the question, not its sign.
+      order = CompareOptional(Magnitude(left.drift_seconds), Magnitude(right.drift_seconds));
+      break;
+    case Column::kActivePreset:
+      order = CompareOptional(left.active_preset, right.active_preset);
+      break;
+    case Column::kInputInUse:
+      order = CompareOptional(left.input_in_use, right.input_in_use);
+      break;
+    case Column::kDiffering:
+      order = CompareOptional(left.differing, right.differing);
+      break;
+    case Column::kLastSeen:
+      order = CompareOptional(left.last_seen, right.last_seen);
+      break;
+  }
+  return order < 0;
+}
+
+std::string ToCsv(const std::vector<std::string>& headers,
+                  const std::vector<std::vector<std::string>>& cells) {
+  std::string csv;
+  const auto line = [&csv](const std::vector<std::string>& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      csv += (i == 0 ? "" : ",") + CsvCell(row[i]);
+    }
+    csv += "\r\n";
+  };
+  line(headers);
+  for (const auto& row : cells) {
+    line(row);
+  }
+  return csv;
+}
+
+}  // namespace tarvo::overview

@@ -1,0 +1,68 @@
+#pragma once
+
+// The overview's runs over chosen encoders: a refresh (clock and drift,
+// active preset and input in use), setting every clock to the PC's time, a
+// backup into a folder (exactly the files of the command line's backup), or
+// an audit against the files. Each encoder runs on a link of its own, as many
+// at a time as asked, encoders on one serial port taking turns: the fleet
+// scheduler's rules. Blocking; the window runs it on a worker.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/device/operations.h"
+#include "config/fleet/fleet_encoders.h"
+#include "config/history/history_store.h"
+#include "config/link/link_timings.h"
+
+namespace tarvo::overview {
+
+enum class RunKind { kRefresh, kSetClock, kBackup, kAudit };
+
+struct RunOptions {
+  RunKind kind = RunKind::kRefresh;
+  int connections = 8;
+  // The database, for the audit's and the backup's starting values.
+  std::filesystem::path database_folder;
+  // The backup's folder: LOCATION/ENCODER/… below it.
+  std::filesystem::path backup_folder;
+  link::LinkTimings timings;
+  // Where reads and contacts are kept; nothing keeps none.
+  std::optional<history::HistoryStore> history;
+};
+
+// What one encoder's run found out.
+struct RowResult {
+  bool ok = false;
+  std::string message;  // the first warning of a failure
+  std::optional<device::ClockValues> clock;
+  std::optional<long long> drift_seconds;
+  std::optional<int> active_preset;  // 1 to 8
+  std::optional<int> input_in_use;
+  std::optional<std::size_t> differing;
+  std::optional<std::chrono::system_clock::time_point> last_seen;
+};
+
+// Told of every start and end, on the run's threads, one call at a time.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void RowStarted(std::size_t row) = 0;
+  virtual void RowFinished(std::size_t row, const RowResult& result) = 0;
+};
+
+// Runs `kind` over `fleet[rows[i]]`; the observer hears the indices into
+// `fleet`. Once `stop` is set no encoder starts any more; the running ones
+// end normally (a backup then still writes its files, all or none). Answers
+// the results in the order of `rows`, nothing for the ones never started.
+std::vector<std::optional<RowResult>> RunOverview(const std::vector<fleet::FleetEncoder>& fleet,
+                                                  const std::vector<std::size_t>& rows,
+                                                  const RunOptions& options, const std::atomic<bool>& stop,
+                                                  RunObserver& observer);
+
+}  // namespace tarvo::overview

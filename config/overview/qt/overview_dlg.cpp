@@ -1,0 +1,563 @@
+#include "config/overview/qt/overview_dlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <span>
+
+#include "common/file_save.h"
+#include "config/fleet/fleet_clock.h"
+#include "config/pages/page_rules.h"
+
+namespace tarvo::overview {
+namespace {
+
+constexpr int kDefaultConnections = 8;
+constexpr int kMostConnections = 64;
+
+QSettings Settings() {
+  return QSettings(QStringLiteral("Velmar"), QStringLiteral("TarvoConfig"));
+}
+
+QString Text(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QString TimeText(std::chrono::system_clock::time_point time) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+}  // namespace
+
+// The run's calls, handed to the window's thread.
+class OverviewDlg::Relay : public RunObserver {
+ public:
+  explicit Relay(OverviewDlg& dialog) : dialog_(dialog) {}
+  void RowStarted(std::size_t row) override {
+    QMetaObject::invokeMethod(
+        &dialog_,
+        [dialog = &dialog_, row] {
+          dialog->table_->Row(row).state = RowState::kRunning;
+          dialog->table_->RowChanged(row);
+        },
+        Qt::QueuedConnection);
+  }
+  void RowFinished(std::size_t row, const RowResult& result) override {
+    QMetaObject::invokeMethod(
+        &dialog_,
+        [dialog = &dialog_, row, result] {
+          OverviewRow& shown = dialog->table_->Row(row);
+          shown.state = result.ok ? RowState::kOk : RowState::kFailed;
+          shown.message = result.message;
+          if (result.ok) {
+            // A run fills in what it found out; the rest stays as it was.
+            shown.clock = result.clock ? result.clock : shown.clock;
+            shown.drift_seconds = result.drift_seconds ? result.drift_seconds : shown.drift_seconds;
+            shown.active_preset = result.active_preset ? result.active_preset : shown.active_preset;
+            shown.input_in_use = result.input_in_use ? result.input_in_use : shown.input_in_use;
+            shown.differing = result.differing ? result.differing : shown.differing;
+            shown.last_seen = result.last_seen ? result.last_seen : shown.last_seen;
+          }
+          dialog->table_->RowChanged(row);
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  OverviewDlg& dialog_;
+};
+
+// ---------------------------------------------------------------------------
+
+void OverviewTable::SetRows(std::vector<OverviewRow> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+void OverviewTable::RowChanged(std::size_t index) {
+  emit dataChanged(this->index(static_cast<int>(index), 0),
+                   this->index(static_cast<int>(index), kColumnCount - 1));
+}
+
+int OverviewTable::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int OverviewTable::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QString OverviewTable::CellText(const OverviewRow& row, Column column) const {
+  switch (column) {
+    case Column::kLocation:
+      return Text(row.encoder.ref.location);
+    case Column::kEncoder:
+      return Text(row.encoder.ref.encoder);
+    case Column::kConnection:
+      return Text(row.connection);
+    case Column::kState:
+      switch (row.state) {
+        case RowState::kIdle:
+          return {};
+        case RowState::kWaiting:
+          return tr("wartet");
+        case RowState::kRunning:
+          return tr("läuft");
+        case RowState::kOk:
+          return tr("OK");
+        case RowState::kFailed:
+          // The link's message, German as the link says it (as in the
+          // main window's warnings).
+          return Text(row.message);
+      }
+      return {};
+    case Column::kClock:
+      if (!row.clock) {
+        return {};
+      }
+      return QStringLiteral("%1-%2-%3 %4:%5:%6")
+          .arg(fleet::FullYear(row.clock->Year))
+          .arg(row.clock->Month, 2, 10, QLatin1Char('0'))
+          .arg(row.clock->Day, 2, 10, QLatin1Char('0'))
+          .arg(row.clock->Hour, 2, 10, QLatin1Char('0'))
+          .arg(row.clock->Minute, 2, 10, QLatin1Char('0'))
+          .arg(row.clock->Second, 2, 10, QLatin1Char('0'));
+    case Column::kDrift:
+      if (!row.drift_seconds) {
+        return {};
+      }
+      return tr("%1 s").arg((*row.drift_seconds > 0 ? QStringLiteral("+") : QString()) +
+                            QString::number(*row.drift_seconds));
+    case Column::kActivePreset:
+      return row.active_preset ? QString::number(*row.active_preset) : QString();
+    case Column::kInputInUse:
+      return row.input_in_use
+                 ? QCoreApplication::translate("AdjustProp", pages::InputInUseText(*row.input_in_use))
+                 : QString();
+    case Column::kDiffering:
+      return row.differing ? QString::number(*row.differing) : QString();
+    case Column::kLastSeen:
+      return row.last_seen ? TimeText(*row.last_seen) : QString();
+  }
+  return {};
+}
+
+QVariant OverviewTable::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) {
+    return {};
+  }
+  const OverviewRow& row = rows_[static_cast<std::size_t>(index.row())];
+  const auto column = static_cast<Column>(index.column());
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole ||
+      (role == Qt::ToolTipRole && column == Column::kState)) {
+    return CellText(row, column);
+  }
+  if (role == Qt::TextAlignmentRole &&
+      (column == Column::kDrift || column == Column::kActivePreset || column == Column::kDiffering)) {
+    return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  if (role == Qt::ForegroundRole) {
+    // Only the cell that makes the row a problem.
+    const bool problem = (column == Column::kState && row.state == RowState::kFailed) ||
+                         (column == Column::kDrift && row.drift_seconds &&
+                          std::llabs(*row.drift_seconds) > kDriftLimitSeconds) ||
+                         (column == Column::kDiffering && row.differing && *row.differing > 0);
+    if (problem) {
+      return QColor(Qt::darkRed);
+    }
+  }
+  return {};
+}
+
+QVariant OverviewTable::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  switch (static_cast<Column>(section)) {
+    case Column::kLocation:
+      return tr("Standort");
+    case Column::kEncoder:
+      return tr("Encoder");
+    case Column::kConnection:
+      return tr("Verbindung");
+    case Column::kState:
+      return tr("Status");
+    case Column::kClock:
+      return tr("Uhr");
+    case Column::kDrift:
+      return tr("Abweichung");
+    case Column::kActivePreset:
+      return tr("Aktives Preset");
+    case Column::kInputInUse:
+      return tr("Verwendeter Eingang");
+    case Column::kDiffering:
+      return tr("Abweichung von Dateien");
+    case Column::kLastSeen:
+      return tr("Zuletzt gesehen");
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+
+OverviewFilter::OverviewFilter(OverviewTable& table, QObject* parent)
+    : QSortFilterProxyModel(parent), table_(table) {
+  setSourceModel(&table);
+  // A changed state may move a row in or out of "problems only".
+  setDynamicSortFilter(true);
+}
+
+void OverviewFilter::SetText(const QString& text) {
+  text_ = text.toStdString();
+  invalidateFilter();
+}
+
+void OverviewFilter::SetProblemsOnly(bool only) {
+  problems_only_ = only;
+  invalidateFilter();
+}
+
+bool OverviewFilter::filterAcceptsRow(int source_row, const QModelIndex&) const {
+  const OverviewRow& row = table_.Rows()[static_cast<std::size_t>(source_row)];
+  return Matches(row, text_) && (!problems_only_ || IsProblem(row, kDriftLimitSeconds));
+}
+
+bool OverviewFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  return Less(table_.Rows()[static_cast<std::size_t>(left.row())],
+              table_.Rows()[static_cast<std::size_t>(right.row())], static_cast<Column>(left.column()));
+}
+
+// ---------------------------------------------------------------------------
+
+OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
+    : QDialog(parent),
+      options_(std::move(options)),
+      table_(new OverviewTable(this)),
+      filter_(new OverviewFilter(*table_, this)),
+      filter_text_(new QLineEdit(this)),
+      problems_only_(new QCheckBox(tr("Nur &Probleme"), this)),
+      connections_(new QSpinBox(this)),
+      view_(new QTableView(this)),
+      refresh_(new QPushButton(tr("&Aktualisieren"), this)),
+      cancel_(new QPushButton(tr("Abbre&chen"), this)),
+      backup_(new QPushButton(tr("&Sichern..."), this)),
+      set_clock_(new QPushButton(tr("&Uhr stellen"), this)),
+      audit_(new QPushButton(tr("P&rüfen"), this)),
+      export_(new QPushButton(tr("&Exportieren..."), this)),
+      summary_(new QLabel(this)) {
+  setObjectName(QStringLiteral("OverviewDlg"));
+  setWindowTitle(tr("Encoder-Übersicht"));
+  setSizeGripEnabled(true);
+  filter_text_->setObjectName(QStringLiteral("filter"));
+  problems_only_->setObjectName(QStringLiteral("problemsOnly"));
+  problems_only_->setToolTip(tr("Nicht erreichbar, Uhr mehr als %1 s daneben oder Abweichung von den Dateien")
+                                 .arg(kDriftLimitSeconds));
+  connections_->setObjectName(QStringLiteral("connections"));
+  view_->setObjectName(QStringLiteral("encoders"));
+  view_->setAccessibleName(tr("Encoder"));
+  refresh_->setObjectName(QStringLiteral("refresh"));
+  cancel_->setObjectName(QStringLiteral("cancel"));
+  backup_->setObjectName(QStringLiteral("backup"));
+  set_clock_->setObjectName(QStringLiteral("setClock"));
+  audit_->setObjectName(QStringLiteral("audit"));
+  export_->setObjectName(QStringLiteral("export"));
+  summary_->setObjectName(QStringLiteral("summary"));
+  summary_->setAccessibleName(tr("Ergebnis"));
+
+  connections_->setRange(1, kMostConnections);
+  connections_->setValue(kDefaultConnections);
+  if (options_.remember_settings) {
+    connections_->setValue(
+        Settings().value(QStringLiteral("Overview/connections"), kDefaultConnections).toInt());
+  }
+
+  auto* filter_label = new QLabel(tr("&Filter:"), this);
+  filter_label->setBuddy(filter_text_);
+  auto* connections_label = new QLabel(tr("Parallele &Verbindungen:"), this);
+  connections_label->setBuddy(connections_);
+  filter_text_->setPlaceholderText(tr("Standort oder Encoder"));
+
+  view_->setModel(filter_);
+  view_->setSortingEnabled(true);
+  view_->sortByColumn(-1, Qt::AscendingOrder);  // the database's order until a header is clicked
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->verticalHeader()->hide();
+  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+  view_->horizontalHeader()->setStretchLastSection(true);
+  // A long link message is cut (its whole text is the cell's tooltip), so
+  // the columns after it stay in view.
+  view_->horizontalHeader()->setMaximumSectionSize(260);
+  view_->setMinimumSize(760, 320);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(filter_label);
+  top->addWidget(filter_text_, 1);
+  top->addWidget(problems_only_);
+  top->addSpacing(12);
+  top->addWidget(connections_label);
+  top->addWidget(connections_);
+
+  auto* actions = new QHBoxLayout;
+  for (QPushButton* button : {refresh_, cancel_, backup_, set_clock_, audit_, export_}) {
+    actions->addWidget(button);
+  }
+  actions->addStretch(1);
+  // Enter belongs to the table (choose the row), never to a button.
+  for (QPushButton* button : {refresh_, cancel_, backup_, set_clock_, audit_, export_}) {
+    button->setAutoDefault(false);
+  }
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(view_, 1);
+  layout->addLayout(actions);
+  layout->addWidget(summary_);
+
+  setTabOrder(filter_text_, problems_only_);
+  setTabOrder(problems_only_, connections_);
+  setTabOrder(connections_, view_);
+  setTabOrder(view_, refresh_);
+  setTabOrder(refresh_, cancel_);
+  setTabOrder(cancel_, backup_);
+  setTabOrder(backup_, set_clock_);
+  setTabOrder(set_clock_, audit_);
+  setTabOrder(audit_, export_);
+
+  auto* refresh_key = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  connect(refresh_key, &QShortcut::activated, this, [this] { StartRun(RunKind::kRefresh); });
+  refresh_->setToolTip(tr("F5"));
+  connect(refresh_, &QPushButton::clicked, this, [this] { StartRun(RunKind::kRefresh); });
+  connect(cancel_, &QPushButton::clicked, this, &OverviewDlg::Cancel);
+  connect(backup_, &QPushButton::clicked, this, &OverviewDlg::AskBackup);
+  connect(set_clock_, &QPushButton::clicked, this, [this] { StartRun(RunKind::kSetClock); });
+  connect(audit_, &QPushButton::clicked, this, [this] { StartRun(RunKind::kAudit); });
+  connect(export_, &QPushButton::clicked, this, &OverviewDlg::AskExport);
+  connect(filter_text_, &QLineEdit::textChanged, filter_, &OverviewFilter::SetText);
+  connect(problems_only_, &QCheckBox::toggled, filter_, &OverviewFilter::SetProblemsOnly);
+  connect(view_, &QTableView::doubleClicked, this, &OverviewDlg::ChooseRow);
+  view_->installEventFilter(this);
+  connect(connections_, &QSpinBox::valueChanged, this, [this](int value) {
+    if (options_.remember_settings) {
+      Settings().setValue(QStringLiteral("Overview/connections"), value);
+    }
+  });
+
+  const shell::LocationDatabase database(options_.database_folder);
+  fleet_ = fleet::ListFleetEncoders(database);
+  std::vector<OverviewRow> rows = MakeRows(fleet_);
+  if (options_.history_folder) {
+    const history::HistoryStore history(*options_.history_folder);
+    for (OverviewRow& row : rows) {
+      row.last_seen = history.LastSeen(row.encoder.ref);
+    }
+  }
+  table_->SetRows(std::move(rows));
+  view_->resizeColumnsToContents();
+  SetRunning(false);
+  summary_->setText(tr("%n Encoder", nullptr, static_cast<int>(fleet_.size())));
+}
+
+OverviewDlg::~OverviewDlg() {
+  work_.RequestStop();
+  work_.Join();
+}
+
+std::vector<std::size_t> OverviewDlg::ChosenRows() const {
+  std::vector<std::size_t> rows;
+  const QModelIndexList selected = view_->selectionModel()->selectedRows();
+  for (const QModelIndex& index : selected) {
+    rows.push_back(static_cast<std::size_t>(filter_->mapToSource(index).row()));
+  }
+  if (rows.empty()) {
+    // Nothing chosen: every row the table shows.
+    for (int row = 0; row < filter_->rowCount(); ++row) {
+      rows.push_back(static_cast<std::size_t>(filter_->mapToSource(filter_->index(row, 0)).row()));
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+bool OverviewDlg::StartRun(RunKind kind, const std::filesystem::path& backup_folder) {
+  if (Running()) {
+    return false;
+  }
+  run_rows_ = ChosenRows();
+  if (run_rows_.empty()) {
+    return false;
+  }
+  for (const std::size_t row : run_rows_) {
+    table_->Row(row).state = RowState::kWaiting;
+    table_->Row(row).message.clear();
+    table_->RowChanged(row);
+  }
+  run_options_ = RunOptions{};
+  run_options_.kind = kind;
+  run_options_.connections = connections_->value();
+  run_options_.database_folder = options_.database_folder;
+  run_options_.backup_folder = backup_folder;
+  run_options_.timings = options_.timings.value_or(link::LinkTimings{});
+  if (options_.history_folder) {
+    run_options_.history = history::HistoryStore(*options_.history_folder);
+  }
+  relay_ = std::make_unique<Relay>(*this);
+  SetRunning(true);
+  const std::size_t total = run_rows_.size();
+  summary_->setText(tr("%1 Encoder werden bearbeitet...").arg(total));
+  return work_.Start(
+      [this](std::stop_token stop) {
+        const StopFlag flag(std::move(stop));
+        RunOverview(fleet_, run_rows_, run_options_, flag.Flag(), *relay_);
+        return 0;
+      },
+      [this, kind, total] {
+        QMetaObject::invokeMethod(
+            this, [this, kind, total] { Finish(kind, total); }, Qt::QueuedConnection);
+      });
+}
+
+void OverviewDlg::Cancel() {
+  if (Running()) {
+    work_.RequestStop();
+    cancel_->setEnabled(false);
+    summary_->setText(tr("Wird abgebrochen..."));
+  }
+}
+
+void OverviewDlg::Finish(RunKind kind, std::size_t total) {
+  work_.Join();
+  std::size_t ok = 0;
+  std::size_t failed = 0;
+  for (const std::size_t row : run_rows_) {
+    OverviewRow& shown = table_->Row(row);
+    if (shown.state == RowState::kWaiting) {
+      shown.state = RowState::kIdle;  // never started
+      table_->RowChanged(row);
+    }
+    ok += shown.state == RowState::kOk ? 1 : 0;
+    failed += shown.state == RowState::kFailed ? 1 : 0;
+  }
+  QString what;
+  switch (kind) {
+    case RunKind::kRefresh:
+      what = tr("Aktualisiert");
+      break;
+    case RunKind::kSetClock:
+      what = tr("Uhr gestellt");
+      break;
+    case RunKind::kBackup:
+      what = tr("Gesichert");
+      break;
+    case RunKind::kAudit:
+      what = tr("Geprüft");
+      break;
+  }
+  QString text = tr("%1: %2 Encoder, %3 OK, %4 fehlgeschlagen").arg(what).arg(total).arg(ok).arg(failed);
+  if (const std::size_t unstarted = total - ok - failed; unstarted > 0) {
+    text += tr(", %1 nicht begonnen").arg(unstarted);
+  }
+  summary_->setText(text +
+                    QStringLiteral(" (%1)").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+  relay_.reset();
+  SetRunning(false);
+  view_->resizeColumnsToContents();
+}
+
+void OverviewDlg::SetRunning(bool running) {
+  running_ = running;
+  for (QPushButton* button : {refresh_, backup_, set_clock_, audit_}) {
+    button->setEnabled(!running);
+  }
+  connections_->setEnabled(!running);
+  cancel_->setEnabled(running);
+}
+
+void OverviewDlg::AskBackup() {
+  if (Running()) {
+    return;
+  }
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("Sichern in"));
+  if (!folder.isEmpty()) {
+    StartRun(RunKind::kBackup, folder.toStdString());
+  }
+}
+
+std::string OverviewDlg::Csv() const {
+  std::vector<std::string> headers;
+  for (int column = 0; column < kColumnCount; ++column) {
+    headers.push_back(table_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+  }
+  std::vector<std::vector<std::string>> cells;
+  for (int row = 0; row < filter_->rowCount(); ++row) {
+    const OverviewRow& shown =
+        table_->Rows()[static_cast<std::size_t>(filter_->mapToSource(filter_->index(row, 0)).row())];
+    auto& line = cells.emplace_back();
+    for (int column = 0; column < kColumnCount; ++column) {
+      line.push_back(table_->CellText(shown, static_cast<Column>(column)).toStdString());
+    }
+  }
+  return ToCsv(headers, cells);
+}
+
+void OverviewDlg::AskExport() {
+  const QString file =
+      QFileDialog::getSaveFileName(this, tr("Exportieren"), QStringLiteral("encoder.csv"), tr("CSV (*.csv)"));
+  if (file.isEmpty()) {
+    return;
+  }
+  const std::string csv = Csv();
+  const std::span bytes(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
+  if (!common::SaveFile(file.toStdString(), bytes)) {
+    QMessageBox::warning(this, windowTitle(), tr("'%1' kann nicht gespeichert werden.").arg(file));
+  }
+}
+
+QString OverviewDlg::Summary() const {
+  return summary_->text();
+}
+
+void OverviewDlg::ChooseRow(const QModelIndex& index) {
+  if (!index.isValid()) {
+    return;
+  }
+  const OverviewRow& row = table_->Rows()[static_cast<std::size_t>(filter_->mapToSource(index).row())];
+  emit encoderChosen(Text(row.encoder.ref.location), Text(row.encoder.ref.encoder));
+}
+
+bool OverviewDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      ChooseRow(view_->currentIndex());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void OverviewDlg::closeEvent(QCloseEvent* event) {
+  // Running encoders finish their exchange; nothing new starts.
+  work_.RequestStop();
+  QDialog::closeEvent(event);
+}
+
+}  // namespace tarvo::overview

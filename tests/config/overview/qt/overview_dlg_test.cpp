@@ -1,0 +1,281 @@
+// The encoder overview offscreen against several in-process simulators: a
+// plain one, a slow one, a silent one, a refused connection, one whose clock
+// is 30 s ahead, one changed behind the files' back, and two on one serial
+// port. The rows after a refresh and an audit, the backup against tarvoctl's,
+// cancelling, the window's table logic, and the event loop kept turning.
+#include "config/overview/qt/overview_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/fleet/fleet_clock.h"
+#include "config/shell/qt/config_main_dlg.h"
+#include "config/shell/qt/location_tree_view.h"
+#include "support/loopback.h"
+#include "support/simulator.h"
+#include "support/temporary_folder.h"
+#include "support/window_test_support.h"
+#include "tools/tarvoctl/process.h"
+
+namespace tarvo::overview {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::WaitFor;
+
+class OverviewWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(work_.path().empty());
+    fs::create_directories(work_.path() / "ports");
+    ASSERT_EQ(::setenv("TARVO_PORTS_DIR", (work_.path() / "ports").c_str(), 1), 0);
+    db_ = std::make_unique<shell::LocationDatabase>(work_.path());
+  }
+  void TearDown() override { ::unsetenv("TARVO_PORTS_DIR"); }
+
+  sim::Encoder& Serve(const std::string& location, const std::string& name, bool keep_files = true) {
+    auto& served = served_.emplace_back(std::make_unique<Served>());
+    SetToNow(served->encoder);
+    EXPECT_TRUE(served->servers.ServeTcp());
+    Add(location, name, {"TCP/IP", "127.0.0.1", std::to_string(served->servers.TcpPort()), 3, 1});
+    if (keep_files) {
+      served->ref = shell::EncoderRef{location, name};
+    }
+    return served->encoder;
+  }
+  // A fresh simulator's clock starts in 2024; these keep the PC's time.
+  static void SetToNow(sim::Encoder& encoder, std::chrono::seconds ahead = 0s) {
+    const device::ClockValues now = fleet::LocalClockNow();
+    encoder.Modify([&](sim::EncoderState& state) {
+      state.clock =
+          sim::AdvanceClock({now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second, 0, 0}, ahead);
+    });
+  }
+  void Add(const std::string& location, const std::string& name, const link::ConnectionSettings& settings) {
+    fs::create_directories(db_->Root() / location / name);
+    ASSERT_TRUE(db_->WriteConnectionSettings({location, name}, settings));
+  }
+  // Each answering encoder's files as it holds its records now.
+  void WriteFiles() {
+    for (const auto& served : served_) {
+      if (!served->ref) {
+        continue;
+      }
+      const sim::EncoderState state = served->encoder.State();
+      for (int number = 1; number <= shell::kPresetCount; ++number) {
+        ASSERT_TRUE(
+            db_->SavePresetRecord(*served->ref, number, state.presets[static_cast<std::size_t>(number - 1)]));
+      }
+      ASSERT_TRUE(db_->SaveDeviceRecord(*served->ref, state.device));
+    }
+  }
+
+  // The mixed fleet of the header, with its files; the two serial encoders
+  // (whole records at 9600 baud take seconds) only where asked.
+  void MixedFleet(bool with_serial) {
+    Serve("Hochberg", "Enc1");
+    Serve("Hochberg", "Langsam").SetReplyDelay(2ms);
+    const device::ClockValues now = fleet::LocalClockNow();
+    Serve("Hochberg", "Vorgehend").Modify([&now](sim::EncoderState& state) {
+      state.clock =
+          sim::AdvanceClock({now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second, 0, 0}, 30s);
+    });
+    sim::Encoder& changed = Serve("Tal", "Studio");
+    Serve("Tal", "Stumm", false)
+        .SetFaults(sim::FaultPlan({{sim::FaultKind::kNoAck}, {sim::FaultKind::kNoAnswer}}));
+    Add("Tal", "Zu", {"TCP/IP", "127.0.0.1", std::to_string(test_support::ClosedLoopbackPort()), 3, 1});
+    if (with_serial) {
+      serial_ = std::make_unique<Served>();
+      SetToNow(serial_->encoder);
+      EXPECT_TRUE(serial_->servers.ServeSerial("COM7", (work_.path() / "ports").string()));
+      Add("Zentrale", "A", {"COM7", "", "", 3, 1});
+      Add("Zentrale", "B", {"COM7", "", "", 3, 1});
+    }
+    WriteFiles();
+    changed.Modify([](sim::EncoderState& state) { state.presets[2].MaxDeviation = 50.0; });
+  }
+
+  OverviewDlg& Window() {
+    if (!window_) {
+      OverviewOptions options;
+      options.database_folder = work_.path();
+      options.remember_settings = false;
+      link::LinkTimings timings;
+      timings.tcp_frame_wait = 300ms;
+      timings.serial_silence = 300ms;
+      options.timings = timings;
+      options.history_folder = work_.path() / "history";
+      window_ = std::make_unique<OverviewDlg>(options);
+      window_->show();
+    }
+    return *window_;
+  }
+
+  // Every row's cell of `column`, by "LOCATION/ENCODER".
+  std::map<std::string, QString> Cells(Column column) {
+    std::map<std::string, QString> cells;
+    for (const OverviewRow& row : Window().Table().Rows()) {
+      cells[row.encoder.name] = Window().Table().CellText(row, column);
+    }
+    return cells;
+  }
+
+  bool RunToTheEnd(RunKind kind, const fs::path& folder = {}) {
+    if (!Window().StartRun(kind, folder)) {
+      return false;
+    }
+    return WaitFor([this] { return !Window().Running(); }, 30'000);
+  }
+
+  struct Served {
+    sim::Encoder encoder;
+    test_support::SimulatorServers servers{encoder};
+    std::optional<shell::EncoderRef> ref;
+  };
+  test_support::TemporaryFolder work_{"tarvo-overview-window"};
+  std::unique_ptr<shell::LocationDatabase> db_;
+  std::vector<std::unique_ptr<Served>> served_;
+  std::unique_ptr<Served> serial_;
+  std::unique_ptr<OverviewDlg> window_;
+};
+
+TEST_F(OverviewWindowTest, RefreshShowsEveryRowsStateWhileTheWindowKeepsTurning) {
+  MixedFleet(true);
+  ASSERT_EQ(Window().Table().Rows().size(), 8U);
+  // The longest pause of the event loop while the refresh runs.
+  QElapsedTimer since_last;
+  qint64 longest = 0;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since_last.restart()); });
+  QElapsedTimer whole;
+  whole.start();
+  since_last.start();
+  tick.start();
+  ASSERT_TRUE(RunToTheEnd(RunKind::kRefresh));
+  tick.stop();
+  const qint64 refresh_ms = whole.elapsed();
+
+  const auto states = Cells(Column::kState);
+  for (const char* fine : {"Hochberg/Enc1", "Hochberg/Langsam", "Hochberg/Vorgehend", "Tal/Studio",
+                           "Zentrale/A", "Zentrale/B"}) {
+    EXPECT_EQ(states.at(fine), QStringLiteral("OK")) << fine;
+  }
+  EXPECT_TRUE(states.at("Tal/Zu").startsWith(QStringLiteral("Keine Verbindung")))
+      << states.at("Tal/Zu").toStdString();
+  EXPECT_FALSE(states.at("Tal/Stumm").isEmpty());
+  EXPECT_NE(states.at("Tal/Stumm"), QStringLiteral("OK"));
+  const auto drift = Cells(Column::kDrift);
+  const int ahead = QString(drift.at("Hochberg/Vorgehend")).remove(QStringLiteral(" s")).toInt();
+  EXPECT_NEAR(ahead, 30, 2) << drift.at("Hochberg/Vorgehend").toStdString();
+  EXPECT_EQ(Cells(Column::kActivePreset).at("Hochberg/Enc1"), QStringLiteral("1"));
+  EXPECT_FALSE(Cells(Column::kLastSeen).at("Hochberg/Enc1").isEmpty());
+  EXPECT_TRUE(Cells(Column::kLastSeen).at("Tal/Zu").isEmpty());
+  EXPECT_TRUE(
+      Window().Summary().startsWith(QStringLiteral("Aktualisiert: 8 Encoder, 6 OK, 2 fehlgeschlagen")))
+      << Window().Summary().toStdString();
+  // Never more than a small part of the refresh without a turn of the loop.
+  EXPECT_LT(longest, std::max<qint64>(250, refresh_ms / 4)) << "refresh took " << refresh_ms << " ms";
+
+  // Problems only: the two failures and the wandering clock.
+  Window().findChild<QCheckBox*>(QStringLiteral("problemsOnly"))->setChecked(true);
+  EXPECT_EQ(Window().View().model()->rowCount(), 3);
+  Window().findChild<QCheckBox*>(QStringLiteral("problemsOnly"))->setChecked(false);
+  Window().findChild<QLineEdit*>(QStringLiteral("filter"))->setText(QStringLiteral("zentrale"));
+  EXPECT_EQ(Window().View().model()->rowCount(), 2);
+  const std::string csv = Window().Csv();
+  EXPECT_EQ(test_support::CountLines(csv), 3);
+  EXPECT_TRUE(csv.starts_with("Standort,Encoder,Verbindung,Status,")) << csv;
+  EXPECT_NE(csv.find("Zentrale,B,COM7,OK,"), std::string::npos) << csv;
+}
+
+TEST_F(OverviewWindowTest, AuditCountsTheChangedEncoderAndBackupWritesWhatTarvoctlWrites) {
+  MixedFleet(false);
+  ASSERT_TRUE(RunToTheEnd(RunKind::kAudit));
+  const auto differing = Cells(Column::kDiffering);
+  EXPECT_EQ(differing.at("Tal/Studio"), QStringLiteral("1"));
+  EXPECT_EQ(differing.at("Hochberg/Enc1"), QStringLiteral("0"));
+  EXPECT_TRUE(differing.at("Tal/Zu").isEmpty());
+
+  const fs::path ours = work_.path() / "ours";
+  ASSERT_TRUE(RunToTheEnd(RunKind::kBackup, ours));
+  const fs::path theirs = work_.path() / "theirs";
+  test_support::ChildProcess tarvoctl(
+      TARVOCTL,
+      {"--answer-timeout", "300", "--no-history", "backup", "--all", "--jobs", "4", theirs.string()},
+      {{"TARVO_PORTS_DIR", (work_.path() / "ports").string()}}, work_.path());
+  const test_support::Outcome outcome = tarvoctl.Finish();
+  EXPECT_EQ(outcome.exit, 1) << outcome.err;  // the two failures
+  const auto our_files = test_support::FilesBelow(ours);
+  EXPECT_EQ(our_files.size(), 4U * 9U);
+  EXPECT_EQ(our_files, test_support::FilesBelow(theirs));
+}
+
+TEST_F(OverviewWindowTest, CancelStartsNoMoreAndLeavesNoPartialBackup) {
+  for (const char* name : {"E1", "E2", "E3", "E4"}) {
+    Serve("Berg", name).SetReplyDelay(3ms);
+  }
+  WriteFiles();
+  Window().findChild<QSpinBox*>(QStringLiteral("connections"))->setValue(1);
+  const fs::path folder = work_.path() / "backup";
+  ASSERT_TRUE(Window().StartRun(RunKind::kBackup, folder));
+  ASSERT_TRUE(WaitFor([this] {
+    return std::any_of(Window().Table().Rows().begin(), Window().Table().Rows().end(),
+                       [](const OverviewRow& row) { return row.state == RowState::kRunning; });
+  }));
+  Window().Cancel();
+  ASSERT_TRUE(WaitFor([this] { return !Window().Running(); }, 30'000));
+  // The one that had started is whole; none of the others has begun.
+  const auto files = test_support::FilesBelow(folder);
+  EXPECT_EQ(files.size(), 9U);
+  std::size_t started = 0;
+  for (const OverviewRow& row : Window().Table().Rows()) {
+    started += row.state == RowState::kOk ? 1 : 0;
+    EXPECT_NE(row.state, RowState::kWaiting);
+  }
+  EXPECT_EQ(started, 1U);
+  EXPECT_TRUE(Window().Summary().contains(QStringLiteral("3 nicht begonnen")))
+      << Window().Summary().toStdString();
+}
+
+TEST_F(OverviewWindowTest, OpenedFromTheMainWindowAndARowChoosesItsEncoder) {
+  Serve("Berg", "Enc1");
+  Serve("Berg", "Enc2");
+  shell::MainWindowOptions options;
+  options.folder = work_.path();
+  options.remember_settings = false;
+  options.history_folder = work_.path() / "history";
+  shell::ConfigMainDlg main_window(options);
+  main_window.show();
+  OverviewDlg& overview = main_window.ShowOverview();
+  EXPECT_EQ(overview.Table().Rows().size(), 2U);
+  QSignalSpy chosen(&overview, &OverviewDlg::encoderChosen);
+  overview.View().setFocus();
+  overview.View().setCurrentIndex(overview.View().model()->index(1, 0));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&overview.View(), &enter);
+  ASSERT_EQ(chosen.count(), 1);
+  const shell::NodeId node = main_window.TreeView().CurrentNode();
+  ASSERT_TRUE(main_window.Tree().IsNode(node));
+  EXPECT_EQ(main_window.Tree().Node(node).folder, "Enc2");
+}
+
+}  // namespace
+}  // namespace tarvo::overview

@@ -1,0 +1,207 @@
+#include "tools/tarvoctl/check_command.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/file_save.h"
+#include "config/device/operations.h"
+#include "config/fleet/fleet_encoders.h"
+#include "tools/tarvoctl/check_text.h"
+#include "tools/tarvoctl/clock_text.h"
+#include "tools/tarvoctl/compare_commands.h"
+#include "tools/tarvoctl/compare_text.h"
+#include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/fleet_commands.h"
+#include "tools/tarvoctl/target.h"
+
+namespace tarvo::ctl {
+namespace {
+
+// A year either way is far beyond any clock worth a threshold.
+constexpr int kLongestDrift = 366 * 24 * 3600;
+constexpr int kExitUnknown = static_cast<int>(CheckState::kUnknown);
+
+// The plugin's own first line for a check that could not be made; a
+// command line error's message has gone to stderr before.
+int Unknown(const std::string& text) {
+  PrintOut("TARVO UNKNOWN - " + text + "\n");
+  return kExitUnknown;
+}
+
+int ParseLimits(const CommandArguments& arguments, DriftLimits& limits) {
+  for (const auto& [option, limit] :
+       {std::pair{"--warn-drift", &limits.warn}, {"--crit-drift", &limits.crit}}) {
+    if (const auto text = arguments.Value(option)) {
+      const auto seconds = ParseInteger(*text, 0, kLongestDrift);
+      if (!seconds) {
+        return UsageError(std::string(option) + " wants whole seconds from 0 to " +
+                          std::to_string(kLongestDrift) + ", not '" + *text + "'");
+      }
+      *limit = *seconds;
+    }
+  }
+  if (limits.warn > limits.crit) {
+    return UsageError("--warn-drift " + std::to_string(limits.warn) + " is above --crit-drift " +
+                      std::to_string(limits.crit));
+  }
+  return kExitOk;
+}
+
+// The audit's words for what differs, without the encoder's name.
+std::string DifferingText(const EncoderAudit& audit) {
+  std::string line = AuditLine(audit);
+  const size_t start = audit.encoder.size() + 2;
+  if (line.size() < start) {
+    return line;
+  }
+  line = line.substr(start);
+  while (!line.empty() && line.back() == '\n') {
+    line.pop_back();
+  }
+  return line;
+}
+
+// Reads the clock and, with `audit`, every record of one encoder.
+int CheckOne(const GlobalOptions& global, const fleet::FleetEncoder& encoder, bool audit,
+             CountingSink& messages, EncoderFinding& finding) {
+  LinkMaker links(global, encoder.settings, global.log ? encoder.name + ": " : std::string());
+  const auto link = links.Make(messages);
+  device::ClockValues clock{};
+  const auto before = std::chrono::system_clock::now();
+  const int result = device::ReadClock(*link, clock, nullptr);
+  const auto after = std::chrono::system_clock::now();
+  if (const int status = OperationStatus(result, messages, *link)) {
+    return status;
+  }
+  finding.drift = ClockDriftSeconds(clock, before + (after - before) / 2);
+  if (audit) {
+    EncoderAudit records;
+    records.encoder = encoder.name;
+    if (const int status = AuditEncoder(global, encoder, messages, records)) {
+      return status;
+    }
+    finding.audited = true;
+    finding.differing = records.Differing();
+    finding.differing_text = finding.differing != 0 ? DifferingText(records) : std::string();
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int ReadOutputChoice(const CommandArguments& arguments, OutputChoice& choice) {
+  const std::string error =
+      ParseOutputChoice(arguments.Value("--format"), arguments.Value("--output"), choice);
+  if (!error.empty()) {
+    return UsageError(error);
+  }
+  if (choice.prometheus && arguments.Has("--json")) {
+    return UsageError("--json and --format prometheus are two outputs; choose one");
+  }
+  return kExitOk;
+}
+
+bool DeliverOutput(const OutputChoice& choice, const std::string& text) {
+  if (!choice.file) {
+    PrintOut(text);
+    return true;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (!common::SaveFile(*choice.file, std::span(bytes, text.size()))) {
+    PrintError(common::SaveFailureText(choice.file->string()));
+    return false;
+  }
+  return true;
+}
+
+int CheckCommand(const Invocation& call) {
+  // A check every few minutes must not churn the history the reads of
+  // people are kept in.
+  GlobalOptions global = call.global;
+  global.no_history = true;
+  DriftLimits limits;
+  OutputChoice output;
+  if (ParseLimits(call.arguments, limits) != kExitOk || ReadOutputChoice(call.arguments, output) != kExitOk) {
+    return kExitUnknown;
+  }
+  const bool audit = call.arguments.Has("--audit");
+  std::vector<fleet::FleetEncoder> fleet;
+  int jobs = 1;
+  if (call.arguments.Has("--all")) {
+    if (ListFleet(global, call.arguments, "check", fleet, jobs) != kExitOk) {
+      return kExitUnknown;
+    }
+  } else {
+    if (call.arguments.Value("--jobs")) {
+      UsageError("--jobs goes with --all");
+      return kExitUnknown;
+    }
+    Target target;
+    if (ResolveTarget(global, target) != kExitOk) {
+      return kExitUnknown;
+    }
+    if (audit && !target.stored) {
+      UsageError("--audit holds the encoder against its files in the database: name it with --encoder");
+      return kExitUnknown;
+    }
+    fleet::FleetEncoder& encoder = fleet.emplace_back();
+    encoder.settings = target.settings;
+    if (target.stored) {
+      encoder.ref = *target.stored;
+      encoder.name = encoder.ref.location + "/" + encoder.ref.encoder;
+    } else {
+      encoder.name = global.tcp ? *global.tcp : global.serial.value_or("?");
+      encoder.ref.encoder = encoder.name;
+    }
+  }
+
+  std::vector<EncoderFinding> findings(fleet.size());
+  const FleetOutcome outcome = RunOverFleetQuietly(
+      global, fleet, jobs, [&](const fleet::FleetEncoder& encoder, CountingSink& messages) {
+        return CheckOne(global, encoder, audit, messages,
+                        findings[static_cast<size_t>(&encoder - fleet.data())]);
+      });
+  const auto checked_at =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  if (outcome.ok + outcome.failed < fleet.size()) {
+    return Unknown("interrupted; " + std::to_string(fleet.size() - outcome.ok - outcome.failed) +
+                   " encoders not checked");
+  }
+  std::vector<EncoderMetrics> metrics;
+  for (size_t index = 0; index < fleet.size(); ++index) {
+    EncoderFinding& finding = findings[index];
+    finding.name = fleet[index].name;
+    const auto& result = outcome.results[index];
+    if (!result->ok) {
+      EncoderFinding failed;
+      failed.name = finding.name;
+      failed.failure = result->message;
+      finding = failed;
+    }
+    EncoderMetrics& sample = metrics.emplace_back();
+    sample.location = fleet[index].ref.location;
+    sample.encoder = fleet[index].ref.encoder;
+    sample.up = result->ok;
+    if (result->ok) {
+      sample.drift_seconds = finding.drift;
+      if (finding.audited) {
+        sample.differing_fields = finding.differing;
+      }
+    }
+  }
+  const CheckReport report = FormatCheck(findings, limits);
+  if (output.prometheus) {
+    if (!DeliverOutput(output, PrometheusText(metrics, checked_at.count()))) {
+      return kExitUnknown;
+    }
+  } else {
+    PrintOut(report.text);
+  }
+  return static_cast<int>(report.state);
+}
+
+}  // namespace tarvo::ctl

@@ -1,0 +1,134 @@
+#include "tools/tarvoctl/check_text.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tarvo::ctl {
+namespace {
+
+std::string Signed(long long value) {
+  return (value > 0 ? "+" : "") + std::to_string(value);
+}
+
+// The encoder's problem in words; empty when it has none.
+std::string Problem(const EncoderFinding& finding, const DriftLimits& limits) {
+  if (finding.failure) {
+    return *finding.failure;
+  }
+  std::string problem;
+  if (!finding.drift) {
+    problem = "Uhr ohne gültiges Datum";
+  } else if (const long long size = std::llabs(*finding.drift); size > limits.warn) {
+    problem = "drift " + Signed(*finding.drift) + " s (limit " +
+              std::to_string(size > limits.crit ? limits.crit : limits.warn) + " s)";
+  }
+  if (finding.audited && finding.differing != 0) {
+    problem += (problem.empty() ? "" : "; ") + finding.differing_text;
+  }
+  return problem;
+}
+
+// "-10:10": a range outside of which the value alerts, so a drift either
+// way is judged as the check judges it.
+std::string Range(long long limit) {
+  return "-" + std::to_string(limit) + ":" + std::to_string(limit);
+}
+
+}  // namespace
+
+const char* CheckStateName(CheckState state) {
+  switch (state) {
+    case CheckState::kOk:
+      return "OK";
+    case CheckState::kWarning:
+      return "WARNING";
+    case CheckState::kCritical:
+      return "CRITICAL";
+    case CheckState::kUnknown:
+      break;
+  }
+  return "UNKNOWN";
+}
+
+CheckState StateOf(const EncoderFinding& finding, const DriftLimits& limits) {
+  // A clock that is no date at all is as wrong as a clock can be.
+  if (finding.failure || !finding.drift || std::llabs(*finding.drift) > limits.crit) {
+    return CheckState::kCritical;
+  }
+  if (std::llabs(*finding.drift) > limits.warn || (finding.audited && finding.differing != 0)) {
+    return CheckState::kWarning;
+  }
+  return CheckState::kOk;
+}
+
+std::string PerfLabel(const std::string& text) {
+  std::string label = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      label += "''";
+    } else {
+      label += c == '=' ? '_' : c;
+    }
+  }
+  return label + "'";
+}
+
+CheckReport FormatCheck(const std::vector<EncoderFinding>& findings, const DriftLimits& limits) {
+  CheckReport report;
+  if (findings.empty()) {
+    report.text = "TARVO UNKNOWN - no encoder checked\n";
+    return report;
+  }
+  CheckState worst = CheckState::kOk;
+  const EncoderFinding* first_worst = nullptr;
+  size_t with_problems = 0;
+  long long max_drift = 0;
+  std::string details;
+  std::string perf;
+  for (const EncoderFinding& finding : findings) {
+    const CheckState state = StateOf(finding, limits);
+    if (state != CheckState::kOk) {
+      ++with_problems;
+    }
+    if (first_worst == nullptr || state > worst) {
+      worst = state;
+      first_worst = &finding;
+    }
+    std::string line = finding.name + ": " + CheckStateName(state);
+    if (finding.drift && !finding.failure) {
+      max_drift = std::max(max_drift, std::llabs(*finding.drift));
+      line += ", drift " + Signed(*finding.drift) + " s";
+      perf += " " + PerfLabel(finding.name + " drift") + "=" + std::to_string(*finding.drift) + "s;" +
+              Range(limits.warn) + ";" + Range(limits.crit);
+    }
+    if (finding.failure) {
+      line += ", " + *finding.failure;
+    } else if (finding.audited) {
+      line += finding.differing == 0 ? ", settings as in the database" : ", " + finding.differing_text;
+      perf +=
+          " " + PerfLabel(finding.name + " differing") + "=" + std::to_string(finding.differing) + ";0;;0";
+    } else if (!finding.drift) {
+      line += ", " + Problem(finding, limits);
+    }
+    details += line + "\n";
+  }
+  std::string summary;
+  if (worst == CheckState::kOk) {
+    summary = std::to_string(findings.size()) + (findings.size() == 1 ? " encoder" : " encoders") +
+              ", max drift " + std::to_string(max_drift) + " s";
+  } else {
+    summary = first_worst->name + ": " + Problem(*first_worst, limits);
+    if (with_problems > 1) {
+      summary += " (" + std::to_string(with_problems - 1) + " more of " + std::to_string(findings.size()) +
+                 " encoders with problems)";
+    }
+  }
+  report.state = worst;
+  report.text = "TARVO " + std::string(CheckStateName(worst)) + " - " + summary + "\n" + details;
+  if (!perf.empty()) {
+    report.text += "|" + perf + "\n";
+  }
+  return report;
+}
+
+}  // namespace tarvo::ctl

@@ -1,0 +1,93 @@
+#include "tools/tarvoctl/prometheus_text.h"
+
+#include <functional>
+
+namespace tarvo::ctl {
+namespace {
+
+struct Family {
+  const char* name;
+  const char* help;
+  std::function<std::optional<std::string>(const EncoderMetrics&)> value;
+};
+
+std::string Labels(const EncoderMetrics& encoder) {
+  return "{location=\"" + PrometheusLabelValue(encoder.location) + "\",encoder=\"" +
+         PrometheusLabelValue(encoder.encoder) + "\"}";
+}
+
+}  // namespace
+
+std::string PrometheusLabelValue(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '"') {
+      escaped += "\\\"";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string PrometheusText(const std::vector<EncoderMetrics>& encoders, long long checked_at) {
+  const std::vector<Family> families = {
+      {"tarvo_encoder_up", "Whether the encoder answered (1) or not (0).",
+       [](const EncoderMetrics& e) -> std::optional<std::string> { return e.up ? "1" : "0"; }},
+      {"tarvo_clock_drift_seconds", "Seconds the encoder's clock is ahead of the checking PC's local time.",
+       [](const EncoderMetrics& e) -> std::optional<std::string> {
+         return e.drift_seconds ? std::optional(std::to_string(*e.drift_seconds)) : std::nullopt;
+       }},
+      {"tarvo_settings_differing_fields",
+       "Fields of the encoder's presets and device settings that differ from its files in the database.",
+       [](const EncoderMetrics& e) -> std::optional<std::string> {
+         return e.differing_fields ? std::optional(std::to_string(*e.differing_fields)) : std::nullopt;
+       }},
+      {"tarvo_last_check_timestamp_seconds", "When tarvoctl last checked the encoder, in seconds since 1970.",
+       [checked_at](const EncoderMetrics&) -> std::optional<std::string> {
+         return std::to_string(checked_at);
+       }},
+  };
+  std::string text;
+  for (const Family& family : families) {
+    std::string samples;
+    for (const EncoderMetrics& encoder : encoders) {
+      if (const auto value = family.value(encoder)) {
+        samples += std::string(family.name) + Labels(encoder) + " " + *value + "\n";
+      }
+    }
+    // A family without samples would only confuse a reader of the file.
+    if (samples.empty()) {
+      continue;
+    }
+    text += std::string("# HELP ") + family.name + " " + family.help + "\n";
+    text += std::string("# TYPE ") + family.name + " gauge\n";
+    text += samples;
+  }
+  return text;
+}
+
+std::string ParseOutputChoice(const std::optional<std::string>& format,
+                              const std::optional<std::string>& output, OutputChoice& choice) {
+  if (format && *format != "text" && *format != "prometheus") {
+    return "--format is text or prometheus, not '" + *format + "'";
+  }
+  choice.prometheus = format == "prometheus";
+  if (output) {
+    if (!choice.prometheus) {
+      return "--output goes with --format prometheus";
+    }
+    if (output->empty()) {
+      return "--output wants a file name";
+    }
+    choice.file = *output;
+  }
+  return {};
+}
+
+}  // namespace tarvo::ctl
