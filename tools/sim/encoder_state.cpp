@@ -1,14 +1,18 @@
 #include "tools/sim/encoder_state.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <numbers>
 #include <sstream>
+
+#include "protocol/messages.h"
 
 namespace tarvo::sim {
 namespace {
@@ -438,6 +442,27 @@ int LoadState(const std::string& path, EncoderState& state, std::string* error) 
     return -1;
   }
   return 0;
+}
+
+ClockReading HostClock(bool with_offset) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  ClockReading clock;
+  clock.year = (local.tm_year + 1900) % 100;
+  clock.month = local.tm_mon + 1;
+  clock.day = local.tm_mday;
+  clock.hour = local.tm_hour;
+  clock.minute = local.tm_min;
+  clock.second = std::min(local.tm_sec, 59);
+  if (!with_offset) {
+    return clock;
+  }
+  const long half_hours = local.tm_gmtoff / 1800;
+  clock.offset_code =
+      static_cast<int>((half_hours < 0 ? -half_hours : half_hours) & protocol::kClockOffsetHalfHours) |
+      (half_hours < 0 ? protocol::kClockOffsetNegative : 0);
+  return clock;
 }
 
 }  // namespace tarvo::sim

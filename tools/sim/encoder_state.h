@@ -42,6 +42,10 @@ struct ClockReading {
 // Whether the fields name a real calendar moment (leap years included).
 bool IsValidClock(const ClockReading& clock);
 
+// The PC's local date and time now as the clock element holds it, with the
+// local time offset (half hours, sign bit) when `with_offset`.
+ClockReading HostClock(bool with_offset = false);
+
 // `clock` moved on by `elapsed`; past 2099 it wraps to 2000 as a two-digit
 // year would.
 ClockReading AdvanceClock(const ClockReading& clock, std::chrono::milliseconds elapsed);

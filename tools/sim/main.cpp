@@ -119,24 +119,6 @@ std::optional<long> ParseCount(std::string_view text, long low, long high) {
   return value;
 }
 
-sim::ClockReading HostClock() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  sim::ClockReading clock;
-  clock.year = (local.tm_year + 1900) % 100;
-  clock.month = local.tm_mon + 1;
-  clock.day = local.tm_mday;
-  clock.hour = local.tm_hour;
-  clock.minute = local.tm_min;
-  clock.second = std::min(local.tm_sec, 59);
-  const long half_hours = local.tm_gmtoff / 1800;
-  clock.offset_code =
-      static_cast<int>((half_hours < 0 ? -half_hours : half_hours) & protocol::kClockOffsetHalfHours) |
-      (half_hours < 0 ? protocol::kClockOffsetNegative : 0);
-  return clock;
-}
-
 int UsageError(std::string_view why) {
   std::fprintf(stderr, "tarvo-encoder-sim: %.*s (see --help)\n", static_cast<int>(why.size()), why.data());
   return kExitUsage;
@@ -254,7 +236,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     return kExitUsage;
   }
 
-  options.state.clock = HostClock();
+  options.state.clock = sim::HostClock(true);
   if (!state_file.empty()) {
     struct stat info {};
     if (::stat(state_file.c_str(), &info) == 0) {

@@ -185,10 +185,8 @@ TEST_F(OverviewRuns, RefreshAuditAndBackupOfAMixedFleet) {
   sim::Encoder& silent = Serve("Tal", "Stumm");
   silent.SetFaults(sim::FaultPlan({{sim::FaultKind::kNoAck}, {sim::FaultKind::kNoAnswer}}));
 
-  const device::ClockValues now = fleet::LocalClockNow();
-  wandering.Modify([&now](sim::EncoderState& state) {
-    const sim::ClockReading pc{now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second, 0, 0};
-    state.clock = sim::AdvanceClock(pc, 30s);
+  wandering.Modify([](sim::EncoderState& state) {
+    state.clock = sim::AdvanceClock(sim::HostClock(), 30s);
     state.device.ActivePreset = 4;
   });
   // The answering encoders' files as they hold them; then another client

@@ -38,21 +38,6 @@ using test_support::ReadExposition;
 
 const std::string kShortWait = "1000";
 
-// The PC's local time as the encoder's clock, offset 0.
-sim::ClockReading HostClock() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  sim::ClockReading clock;
-  clock.year = (local.tm_year + 1900) % 100;
-  clock.month = local.tm_mon + 1;
-  clock.day = local.tm_mday;
-  clock.hour = local.tm_hour;
-  clock.minute = local.tm_min;
-  clock.second = std::min(local.tm_sec, 59);
-  return clock;
-}
-
 // Set up once for the whole suite: every test only reads the encoders.
 class CheckTest : public ::testing::Test {
  protected:
@@ -80,7 +65,7 @@ class CheckTest : public ::testing::Test {
     // after it, its files as it holds its settings now.
     sim::Encoder& Serve(const std::string& location, const std::string& name) {
       sim::Encoder& encoder = *encoders.emplace_back(std::make_unique<sim::Encoder>());
-      encoder.Modify([](sim::EncoderState& state) { state.clock = HostClock(); });
+      encoder.Modify([](sim::EncoderState& state) { state.clock = sim::HostClock(); });
       auto& server = *servers.emplace_back(std::make_unique<test_support::SimulatorServers>(encoder));
       EXPECT_TRUE(server.ServeTcp());
       ports[name] = server.TcpPort();

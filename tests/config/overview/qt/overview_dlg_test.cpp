@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include "config/fleet/fleet_clock.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
 #include "support/loopback.h"
@@ -62,11 +61,8 @@ class OverviewWindowTest : public ::testing::Test {
   }
   // A fresh simulator's clock starts in 2024; these keep the PC's time.
   static void SetToNow(sim::Encoder& encoder, std::chrono::seconds ahead = 0s) {
-    const device::ClockValues now = fleet::LocalClockNow();
-    encoder.Modify([&](sim::EncoderState& state) {
-      state.clock =
-          sim::AdvanceClock({now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second, 0, 0}, ahead);
-    });
+    encoder.Modify(
+        [ahead](sim::EncoderState& state) { state.clock = sim::AdvanceClock(sim::HostClock(), ahead); });
   }
   void Add(const std::string& location, const std::string& name, const link::ConnectionSettings& settings) {
     fs::create_directories(db_->Root() / location / name);
@@ -92,11 +88,7 @@ class OverviewWindowTest : public ::testing::Test {
   void MixedFleet(bool with_serial) {
     Serve("Hochberg", "Enc1");
     Serve("Hochberg", "Langsam").SetReplyDelay(2ms);
-    const device::ClockValues now = fleet::LocalClockNow();
-    Serve("Hochberg", "Vorgehend").Modify([&now](sim::EncoderState& state) {
-      state.clock =
-          sim::AdvanceClock({now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second, 0, 0}, 30s);
-    });
+    SetToNow(Serve("Hochberg", "Vorgehend"), 30s);
     sim::Encoder& changed = Serve("Tal", "Studio");
     Serve("Tal", "Stumm", false)
         .SetFaults(sim::FaultPlan({{sim::FaultKind::kNoAck}, {sim::FaultKind::kNoAnswer}}));
