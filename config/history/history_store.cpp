@@ -244,10 +244,12 @@ std::string MakeFolders(const fs::path& folder) {
       break;
     }
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+  // Outermost first.
+  std::reverse(missing.begin(), missing.end());
+  for (const auto& missing_folder : missing) {
     // Another program keeping history at the same moment may have made it.
-    if (::mkdir(it->c_str(), kFolderMode) != 0 && errno != EEXIST) {
-      return Failure(*it, errno);
+    if (::mkdir(missing_folder.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+      return Failure(missing_folder, errno);
     }
   }
   return {};

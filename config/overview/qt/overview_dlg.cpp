@@ -503,6 +503,7 @@ void OverviewDlg::AskBackup() {
 
 std::string OverviewDlg::Csv() const {
   std::vector<std::string> headers;
+  headers.reserve(kColumnCount);
   for (int column = 0; column < kColumnCount; ++column) {
     headers.push_back(table_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
   }
