@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <span>
 
-#ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(context, text) text
-#endif
+#include "config/pages/page_contexts.h"
 
 namespace tarvo::compare {
 namespace {

@@ -5,14 +5,8 @@
 
 #include "config/device/level.h"
 #include "config/device/real_value.h"
+#include "config/pages/page_contexts.h"
 #include "config/pages/value_ranges.h"
-
-// Marks the texts for the translation tools without Qt; labels, titles and
-// entries are the pages' own, in the pages' contexts, so they share their
-// translations.
-#ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(context, text) text
-#endif
 
 namespace tarvo::pages {
 namespace {
@@ -20,15 +14,15 @@ namespace {
 using device::DeviceRecord;
 using device::PresetRecord;
 
-constexpr const char* kInput = "tarvo::pages::InputProp";
-constexpr const char* kOutput = "tarvo::pages::OutputProp";
-constexpr const char* kLimit = "tarvo::pages::LimitProp";
-constexpr const char* kModChk = "tarvo::pages::ModChk";
-constexpr const char* kMode = "tarvo::pages::PModeProp";
-constexpr const char* kTest = "tarvo::pages::TestProp";
-constexpr const char* kAdjust = "tarvo::pages::AdjustProp";
-constexpr const char* kPorts = "tarvo::pages::COMProp";
-constexpr const char* kLists = "PresetFields";
+using contexts::kAdjust;
+using contexts::kInput;
+using contexts::kLimit;
+using contexts::kLists;
+using contexts::kModChk;
+using contexts::kMode;
+using contexts::kOutput;
+using contexts::kPorts;
+using contexts::kTest;
 constexpr const char* kOwn = "tarvo::pages::ShownFields";
 constexpr ShownRecord kPreset = ShownRecord::kPreset;
 constexpr ShownRecord kDevice = ShownRecord::kDevice;

@@ -6,12 +6,7 @@
 
 #include "config/device/level.h"
 #include "config/device/real_value.h"
-
-// Marks the texts for the translation tools without Qt; the sources are the
-// pages' own, in the pages' contexts, so they share their translations.
-#ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(context, text) text
-#endif
+#include "config/pages/page_contexts.h"
 
 namespace tarvo::pages {
 namespace {
@@ -65,12 +60,12 @@ double ShownSingle(double value) {
   return static_cast<double>(static_cast<float>(value));
 }
 
-constexpr const char* kInput = "tarvo::pages::InputProp";
-constexpr const char* kOutput = "tarvo::pages::OutputProp";
-constexpr const char* kLimit = "tarvo::pages::LimitProp";
-constexpr const char* kModChk = "tarvo::pages::ModChk";
-constexpr const char* kTest = "tarvo::pages::TestProp";
-constexpr const char* kAdjust = "tarvo::pages::AdjustProp";
+using contexts::kAdjust;
+using contexts::kInput;
+using contexts::kLimit;
+using contexts::kModChk;
+using contexts::kOutput;
+using contexts::kTest;
 constexpr RangedRecord kPreset = RangedRecord::kPreset;
 constexpr LevelScale kFull = LevelScale::kFull;
 
