@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -151,6 +152,10 @@ class OverviewWindowTest : public ::testing::Test {
 TEST_F(OverviewWindowTest, RefreshShowsEveryRowsStateWhileTheWindowKeepsTurning) {
   MixedFleet(true);
   ASSERT_EQ(Window().Table().Rows().size(), 8U);
+  // The window's first paint (fonts, layout) is not the refresh's: it is
+  // over before the measuring starts.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+  QTest::qWait(300);
   // The longest pause of the event loop while the refresh runs.
   QElapsedTimer since_last;
   qint64 longest = 0;
