@@ -18,7 +18,7 @@ std::size_t EncoderAudit::HiddenDiffering() const {
   return count;
 }
 
-bool AuditEncoder(const shell::LocationDatabase& db, const shell::EncoderRef& encoder,
+bool AuditEncoder(const database::LocationDatabase& db, const database::EncoderRef& encoder,
                   const LinkFactory& links, MessageSink& messages, EncoderAudit& audit,
                   EncoderRecords& read) {
   const EncoderRecords files = StartingValues(db, encoder);
@@ -26,7 +26,7 @@ bool AuditEncoder(const shell::LocationDatabase& db, const shell::EncoderRef& en
   if (!ReadEncoderRecords(links, messages, read)) {
     return false;
   }
-  for (int number = 1; number <= shell::kPresetCount; ++number) {
+  for (int number = 1; number <= database::kPresetCount; ++number) {
     const auto index = static_cast<size_t>(number - 1);
     RecordAudit& record = audit.records.emplace_back();
     record.preset = number;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "config/compare/record_diff.h"
+#include "config/database/location_database.h"
 #include "config/fleet/encoder_backup.h"
-#include "config/shell/location_database.h"
 
 namespace tarvo::fleet {
 
@@ -38,7 +38,7 @@ struct EncoderAudit {
 // Reads the encoder's nine records and fills `audit.records`; false after
 // the read failure's message (`audit` then holds no records). `read` gets
 // the records as read, for the history.
-bool AuditEncoder(const shell::LocationDatabase& db, const shell::EncoderRef& encoder,
+bool AuditEncoder(const database::LocationDatabase& db, const database::EncoderRef& encoder,
                   const LinkFactory& links, MessageSink& messages, EncoderAudit& audit, EncoderRecords& read);
 
 }  // namespace tarvo::fleet

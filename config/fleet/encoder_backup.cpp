@@ -51,10 +51,10 @@ bool SaveRecordFile(const std::filesystem::path& path, std::span<const uint8_t> 
 
 }  // namespace
 
-EncoderRecords StartingValues(const shell::LocationDatabase& db,
-                              const std::optional<shell::EncoderRef>& stored) {
+EncoderRecords StartingValues(const database::LocationDatabase& db,
+                              const std::optional<database::EncoderRef>& stored) {
   EncoderRecords records;
-  for (int number = 1; number <= shell::kPresetCount; ++number) {
+  for (int number = 1; number <= database::kPresetCount; ++number) {
     auto& preset = records.presets[static_cast<size_t>(number - 1)];
     preset.PresetNumber = number;
     if (stored) {
@@ -88,13 +88,13 @@ bool WriteBackupFiles(const std::filesystem::path& folder, const EncoderRecords&
     messages.ShowWarning(common::SaveFailureText(folder.string()));
     return false;
   }
-  for (int number = 1; number <= shell::kPresetCount; ++number) {
+  for (int number = 1; number <= database::kPresetCount; ++number) {
     const auto image = records.presets[static_cast<size_t>(number - 1)].ToBytes();
-    if (!SaveRecordFile(folder / shell::PresetFileName(number), image, messages)) {
+    if (!SaveRecordFile(folder / database::PresetFileName(number), image, messages)) {
       return false;
     }
   }
-  return SaveRecordFile(folder / shell::kDeviceFileName, records.device.ToBytes(), messages);
+  return SaveRecordFile(folder / database::kDeviceFileName, records.device.ToBytes(), messages);
 }
 
 }  // namespace tarvo::fleet

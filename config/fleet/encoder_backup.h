@@ -9,15 +9,15 @@
 #include <memory>
 #include <optional>
 
+#include "config/database/location_database.h"
 #include "config/device/records.h"
 #include "config/link/device_link.h"
-#include "config/shell/location_database.h"
 #include "protocol/reporting.h"
 
 namespace tarvo::fleet {
 
 struct EncoderRecords {
-  std::array<device::PresetRecord, shell::kPresetCount> presets{};
+  std::array<device::PresetRecord, database::kPresetCount> presets{};
   device::DeviceRecord device{};
 };
 
@@ -27,8 +27,8 @@ using LinkFactory = std::function<std::unique_ptr<link::DeviceLink>(MessageSink&
 // The presets numbered 1 to 8 and, for a stored encoder, its record files as
 // the starting values (as the configuration program has them loaded when it
 // reads the encoder).
-EncoderRecords StartingValues(const shell::LocationDatabase& db,
-                              const std::optional<shell::EncoderRef>& stored);
+EncoderRecords StartingValues(const database::LocationDatabase& db,
+                              const std::optional<database::EncoderRef>& stored);
 
 // All eight presets, then the device record; stops at the first failure.
 // Every failure leaves a message, also where the operation itself stays

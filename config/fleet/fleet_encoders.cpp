@@ -2,21 +2,22 @@
 
 namespace tarvo::fleet {
 
-std::vector<FleetEncoder> ListFleetEncoders(const shell::LocationDatabase& db) {
+std::vector<FleetEncoder> ListFleetEncoders(const database::LocationDatabase& db) {
   std::vector<FleetEncoder> fleet;
   for (const auto& location : db.ListLocations()) {
     for (const auto& encoder : db.ListEncoders(location)) {
       FleetEncoder& entry = fleet.emplace_back();
       entry.name = std::string(location).append("/").append(encoder);
-      entry.ref = shell::EncoderRef{location, encoder};
+      entry.ref = database::EncoderRef{location, encoder};
       entry.connection_unreadable = db.ReadConnectionSettings(entry.ref, entry.settings) != 0;
     }
   }
   return fleet;
 }
 
-std::filesystem::path ConnectionFilePath(const shell::LocationDatabase& db, const shell::EncoderRef& ref) {
-  return db.EncoderFolder(ref).value_or(db.Root()) / shell::kConnectionFileName;
+std::filesystem::path ConnectionFilePath(const database::LocationDatabase& db,
+                                         const database::EncoderRef& ref) {
+  return db.EncoderFolder(ref).value_or(db.Root()) / database::kConnectionFileName;
 }
 
 std::string ExclusivePort(const FleetEncoder& encoder) {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "config/database/location_database.h"
 #include "config/fleet/scheduler.h"
 #include "config/link/connection_settings.h"
-#include "config/shell/location_database.h"
 
 namespace tarvo::fleet {
 
 struct FleetEncoder {
   std::string name;  // LOCATION/ENCODER
-  shell::EncoderRef ref;
+  database::EncoderRef ref;
   link::ConnectionSettings settings;
   // tcp.txt could not be read; the encoder still has its place (and its
   // line in every report), as a failure.
@@ -23,10 +23,11 @@ struct FleetEncoder {
 };
 
 // Locations and their encoders in display order.
-std::vector<FleetEncoder> ListFleetEncoders(const shell::LocationDatabase& db);
+std::vector<FleetEncoder> ListFleetEncoders(const database::LocationDatabase& db);
 
 // The encoder's tcp.txt (the database root's, when the names lead outside it).
-std::filesystem::path ConnectionFilePath(const shell::LocationDatabase& db, const shell::EncoderRef& ref);
+std::filesystem::path ConnectionFilePath(const database::LocationDatabase& db,
+                                         const database::EncoderRef& ref);
 
 // The port the encoder's task holds alone: its serial port, none for TCP or
 // an encoder without a connection.

@@ -115,7 +115,7 @@ std::optional<Clock::time_point> ParseUtc(std::string_view text, const char* for
 }
 
 bool IsValid(RecordId record) {
-  return record.preset >= 0 && record.preset <= shell::kPresetCount;
+  return record.preset >= 0 && record.preset <= database::kPresetCount;
 }
 
 std::string RecordWord(RecordId record) {
@@ -172,7 +172,7 @@ std::optional<NameParts> ParseId(std::string_view id) {
   if (rest == "device") {
     parts.record = RecordId{0};
   } else if (rest.size() == 8 && rest.starts_with("preset-") && rest[7] >= '1' &&
-             rest[7] < '1' + shell::kPresetCount) {
+             rest[7] < '1' + database::kPresetCount) {
     parts.record = RecordId{rest[7] - '0'};
   } else {
     return std::nullopt;
@@ -198,15 +198,16 @@ std::optional<HistoryEntry> EntryOfFile(const fs::path& file) {
   return HistoryEntry{id, parts->time, parts->direction, parts->record, file};
 }
 
-std::optional<fs::path> EncoderFolder(const fs::path& root, const shell::EncoderRef& encoder) {
-  if (!shell::IsPlainFolderName(encoder.location) || !shell::IsPlainFolderName(encoder.encoder)) {
+std::optional<fs::path> EncoderFolder(const fs::path& root, const database::EncoderRef& encoder) {
+  if (!database::IsPlainFolderName(encoder.location) || !database::IsPlainFolderName(encoder.encoder)) {
     return std::nullopt;
   }
   return root / encoder.location / encoder.encoder;
 }
 
-std::string RefusedNames(const shell::EncoderRef& encoder) {
-  const std::string& name = shell::IsPlainFolderName(encoder.location) ? encoder.encoder : encoder.location;
+std::string RefusedNames(const database::EncoderRef& encoder) {
+  const std::string& name =
+      database::IsPlainFolderName(encoder.location) ? encoder.encoder : encoder.location;
   return std::string(kNotKept) + "'" + name + "' ist kein zulässiger Ordnername";
 }
 
@@ -394,7 +395,7 @@ std::optional<fs::path> HistoryStore::DefaultRoot() {
 
 HistoryStore::HistoryStore(fs::path root) : root_(std::move(root)) {}
 
-std::string HistoryStore::Keep(const shell::EncoderRef& encoder, Direction direction, RecordId record,
+std::string HistoryStore::Keep(const database::EncoderRef& encoder, Direction direction, RecordId record,
                                std::span<const std::uint8_t> bytes, Clock::time_point when) const {
   const auto folder = EncoderFolder(root_, encoder);
   if (!folder) {
@@ -425,7 +426,7 @@ std::string HistoryStore::Keep(const shell::EncoderRef& encoder, Direction direc
   return !pruned.empty() ? pruned : contact;
 }
 
-std::string HistoryStore::NoteContact(const shell::EncoderRef& encoder, Clock::time_point when) const {
+std::string HistoryStore::NoteContact(const database::EncoderRef& encoder, Clock::time_point when) const {
   const auto folder = EncoderFolder(root_, encoder);
   if (!folder) {
     return RefusedNames(encoder);
@@ -436,14 +437,15 @@ std::string HistoryStore::NoteContact(const shell::EncoderRef& encoder, Clock::t
   return WriteLastSeen(*folder, when);
 }
 
-std::vector<HistoryEntry> HistoryStore::List(const shell::EncoderRef& encoder) const {
+std::vector<HistoryEntry> HistoryStore::List(const database::EncoderRef& encoder) const {
   const auto folder = EncoderFolder(root_, encoder);
   return folder ? EntriesIn(*folder) : std::vector<HistoryEntry>{};
 }
 
-std::optional<HistoryEntry> HistoryStore::Find(const shell::EncoderRef& encoder, std::string_view id) const {
+std::optional<HistoryEntry> HistoryStore::Find(const database::EncoderRef& encoder,
+                                               std::string_view id) const {
   const auto folder = EncoderFolder(root_, encoder);
-  if (!folder || !shell::IsPlainFolderName(id)) {
+  if (!folder || !database::IsPlainFolderName(id)) {
     return std::nullopt;
   }
   return EntryOfFile(*folder / (std::string(id) + std::string(kEntryExtension)));
@@ -458,7 +460,7 @@ std::optional<std::vector<std::uint8_t>> HistoryStore::Load(const HistoryEntry& 
   return bytes;
 }
 
-std::optional<Clock::time_point> HistoryStore::LastSeen(const shell::EncoderRef& encoder) const {
+std::optional<Clock::time_point> HistoryStore::LastSeen(const database::EncoderRef& encoder) const {
   const auto folder = EncoderFolder(root_, encoder);
   if (!folder) {
     return std::nullopt;

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/shell/location_database.h"
+#include "config/database/location_database.h"
 
 namespace tarvo::history {
 
@@ -64,22 +64,22 @@ class HistoryStore {
   // contact), so daily audits do not push the sends out of the history. The
   // oldest entries beyond kMostEntriesPerEncoder go. Answers an empty text,
   // or why the copy could not be kept.
-  std::string Keep(const shell::EncoderRef& encoder, Direction direction, RecordId record,
+  std::string Keep(const database::EncoderRef& encoder, Direction direction, RecordId record,
                    std::span<const std::uint8_t> bytes,
                    std::chrono::system_clock::time_point when = std::chrono::system_clock::now()) const;
 
   // Notes a successful contact without a record (a clock read, say).
-  std::string NoteContact(const shell::EncoderRef& encoder, std::chrono::system_clock::time_point when =
-                                                                std::chrono::system_clock::now()) const;
+  std::string NoteContact(const database::EncoderRef& encoder, std::chrono::system_clock::time_point when =
+                                                                   std::chrono::system_clock::now()) const;
 
   // The encoder's entries, newest first.
-  std::vector<HistoryEntry> List(const shell::EncoderRef& encoder) const;
+  std::vector<HistoryEntry> List(const database::EncoderRef& encoder) const;
   // The entry named `id`, or nothing.
-  std::optional<HistoryEntry> Find(const shell::EncoderRef& encoder, std::string_view id) const;
+  std::optional<HistoryEntry> Find(const database::EncoderRef& encoder, std::string_view id) const;
   // The entry's record image, or nothing when it cannot be read.
   std::optional<std::vector<std::uint8_t>> Load(const HistoryEntry& entry) const;
   // The time of the last successful contact, or nothing.
-  std::optional<std::chrono::system_clock::time_point> LastSeen(const shell::EncoderRef& encoder) const;
+  std::optional<std::chrono::system_clock::time_point> LastSeen(const database::EncoderRef& encoder) const;
 
  private:
   std::filesystem::path root_;

@@ -8,7 +8,8 @@ std::string NoDataFolderText() {
   return "kein Datenordner (weder XDG_DATA_HOME noch HOME ist gesetzt)";
 }
 
-KeepingOperations::KeepingOperations(shell::EncoderOperations& inner, const shell::ParameterRecords& records,
+KeepingOperations::KeepingOperations(device::EncoderOperations& inner,
+                                     const device::ParameterRecords& records,
                                      std::optional<HistoryStore> store, SubjectOf subject,
                                      ProblemSink problem)
     : inner_(inner),

@@ -9,17 +9,17 @@
 #include <optional>
 #include <string>
 
+#include "config/device/encoder_operations.h"
 #include "config/history/history_store.h"
-#include "config/shell/main_window_model.h"
 
 namespace tarvo::history {
 
-class KeepingOperations : public shell::EncoderOperations {
+class KeepingOperations : public device::EncoderOperations {
  public:
   // The encoder an operation talks to, and its preset (0 for the device
   // record); nothing when the node has no place in the database.
   struct Subject {
-    shell::EncoderRef encoder;
+    database::EncoderRef encoder;
     int preset = 0;
   };
   using SubjectOf = std::function<std::optional<Subject>()>;
@@ -27,7 +27,7 @@ class KeepingOperations : public shell::EncoderOperations {
   using ProblemSink = std::function<void(const std::string& reason)>;
 
   // `store` nothing: there is no data folder; every operation then says so.
-  KeepingOperations(shell::EncoderOperations& inner, const shell::ParameterRecords& records,
+  KeepingOperations(device::EncoderOperations& inner, const device::ParameterRecords& records,
                     std::optional<HistoryStore> store, SubjectOf subject, ProblemSink problem);
 
   int ReadDeviceSettings(const link::ConnectionSettings& connection) override;
@@ -42,8 +42,8 @@ class KeepingOperations : public shell::EncoderOperations {
   int Kept(int result, Direction direction, bool device);
   void Report(const std::string& reason) const;
 
-  shell::EncoderOperations& inner_;
-  const shell::ParameterRecords& records_;
+  device::EncoderOperations& inner_;
+  const device::ParameterRecords& records_;
   std::optional<HistoryStore> store_;
   SubjectOf subject_;
   ProblemSink problem_;

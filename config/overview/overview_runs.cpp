@@ -57,7 +57,7 @@ class EncoderRun {
     RowResult result;
     if (encoder_.connection_unreadable) {
       result.message = common::OpenFailureText(
-          fleet::ConnectionFilePath(shell::LocationDatabase(options_.database_folder), encoder_.ref)
+          fleet::ConnectionFilePath(database::LocationDatabase(options_.database_folder), encoder_.ref)
               .string());
       return result;
     }
@@ -127,7 +127,7 @@ class EncoderRun {
     }
     // The device record starts from the file, as the window reads it.
     device::DeviceRecord device;
-    shell::LocationDatabase(options_.database_folder).LoadDeviceRecord(encoder_.ref, device);
+    database::LocationDatabase(options_.database_folder).LoadDeviceRecord(encoder_.ref, device);
     device::DeviceStatus status;
     const auto link = Link(warnings_);
     if (!Succeeded(device::ReadDeviceSettings(*link, device, status, nullptr), *link)) {
@@ -149,7 +149,7 @@ class EncoderRun {
 
   bool Backup() {
     fleet::EncoderRecords records =
-        fleet::StartingValues(shell::LocationDatabase(options_.database_folder), encoder_.ref);
+        fleet::StartingValues(database::LocationDatabase(options_.database_folder), encoder_.ref);
     const fleet::LinkFactory links = [this](MessageSink& messages) { return Link(messages); };
     if (!fleet::ReadEncoderRecords(links, warnings_, records)) {
       return false;
@@ -163,7 +163,7 @@ class EncoderRun {
     fleet::EncoderAudit audit;
     fleet::EncoderRecords read;
     const fleet::LinkFactory links = [this](MessageSink& messages) { return Link(messages); };
-    if (!fleet::AuditEncoder(shell::LocationDatabase(options_.database_folder), encoder_.ref, links,
+    if (!fleet::AuditEncoder(database::LocationDatabase(options_.database_folder), encoder_.ref, links,
                              warnings_, audit, read)) {
       return false;
     }

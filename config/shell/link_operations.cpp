@@ -8,7 +8,7 @@ link::LineProfile NextLineProfile() {
   return link::LoadLineProfile();
 }
 
-LinkOperations::LinkOperations(ParameterRecords& records, OperationHost& host,
+LinkOperations::LinkOperations(device::ParameterRecords& records, OperationHost& host,
                                const link::LinkTimings& timings)
     : records_(records), host_(host), timings_(timings) {}
 

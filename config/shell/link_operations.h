@@ -8,11 +8,11 @@
 
 #include <functional>
 
+#include "config/device/encoder_operations.h"
 #include "config/device/operations.h"
 #include "config/link/connection_settings.h"
 #include "config/link/line_profile.h"
 #include "config/link/link_timings.h"
-#include "config/shell/main_window_model.h"
 #include "protocol/reporting.h"
 
 namespace tarvo::shell {
@@ -33,9 +33,10 @@ class OperationHost {
 // changed INI file is meant to take effect at the next operation.
 link::LineProfile NextLineProfile();
 
-class LinkOperations : public EncoderOperations {
+class LinkOperations : public device::EncoderOperations {
  public:
-  LinkOperations(ParameterRecords& records, OperationHost& host, const link::LinkTimings& timings = {});
+  LinkOperations(device::ParameterRecords& records, OperationHost& host,
+                 const link::LinkTimings& timings = {});
 
   int ReadDeviceSettings(const link::ConnectionSettings& connection) override;
   int ReadPreset(const link::ConnectionSettings& connection) override;
@@ -50,7 +51,7 @@ class LinkOperations : public EncoderOperations {
   int RunOnLink(NoticeText text, const link::ConnectionSettings& connection,
                 const std::function<int(link::DeviceLink& link, ProgressNotice& notice)>& operation);
 
-  ParameterRecords& records_;
+  device::ParameterRecords& records_;
   OperationHost& host_;
   link::LinkTimings timings_;
 };

@@ -4,30 +4,31 @@
 
 namespace tarvo::shell {
 
-MainWindowModel::MainWindowModel(const LocationDatabase& database, LocationTree& tree,
-                                 ParameterRecords& records, PropertySheet& sheet, DataButtons& buttons)
+MainWindowModel::MainWindowModel(const database::LocationDatabase& database, database::LocationTree& tree,
+                                 device::ParameterRecords& records, pages::PropertySheet& sheet,
+                                 DataButtons& buttons)
     : database_(database), tree_(tree), records_(records), sheet_(sheet), buttons_(buttons) {}
 
 void MainWindowModel::Start() {
   tree_.Build();
-  selected_ = kNoNode;
-  node_loaded_last_ = kNoNode;
+  selected_ = database::kNoNode;
+  node_loaded_last_ = database::kNoNode;
   kind_shown_last_ = -1;
   sheet_.ShowLocationPage();
 }
 
-int MainWindowModel::KindOf(NodeId node) const {
-  return tree_.IsNode(node) ? tree_.ImageIndex(node) : kLocationImage;
+int MainWindowModel::KindOf(database::NodeId node) const {
+  return tree_.IsNode(node) ? tree_.ImageIndex(node) : database::kLocationImage;
 }
 
-bool MainWindowModel::SaveNodeFiles(NodeId node) {
+bool MainWindowModel::SaveNodeFiles(database::NodeId node) {
   last_save_failure_ = SaveFailure::kNone;
   last_save_errno_ = 0;
   const auto encoder = tree_.EncoderOf(node);
   if (!encoder) {
     return true;
   }
-  const bool is_encoder = tree_.Node(node).kind == NodeKind::kEncoder;
+  const bool is_encoder = tree_.Node(node).kind == database::NodeKind::kEncoder;
   if (!sheet_.StoreActivePage() && is_encoder) {
     // A page that refuses its input keeps the old device.dat.
     last_save_failure_ = SaveFailure::kPageRefused;
@@ -44,18 +45,18 @@ bool MainWindowModel::SaveNodeFiles(NodeId node) {
   return saved;
 }
 
-void MainWindowModel::LoadDeviceRecord(const EncoderRef& encoder) {
+void MainWindowModel::LoadDeviceRecord(const database::EncoderRef& encoder) {
   if (database_.LoadDeviceRecord(encoder, records_.device)) {
     sheet_.RefreshActivePage();
   }
 }
 
-void MainWindowModel::LoadNodeFiles(NodeId node) {
+void MainWindowModel::LoadNodeFiles(database::NodeId node) {
   const auto encoder = tree_.EncoderOf(node);
   if (!encoder) {
     return;
   }
-  if (tree_.Node(node).kind == NodeKind::kPreset) {
+  if (tree_.Node(node).kind == database::NodeKind::kPreset) {
     if (database_.LoadPresetRecord(*encoder, tree_.Node(node).preset_number, records_.preset)) {
       sheet_.RefreshActivePage();
     }
@@ -70,8 +71,8 @@ bool MainWindowModel::OnSelectionChanging() {
   return SaveNodeFiles(selected_);
 }
 
-void MainWindowModel::OnSelectionChanged(NodeId node) {
-  selected_ = tree_.IsNode(node) ? node : kNoNode;
+void MainWindowModel::OnSelectionChanged(database::NodeId node) {
+  selected_ = tree_.IsNode(node) ? node : database::kNoNode;
   if (selected_ != node_loaded_last_) {
     buttons_.EnableDataButtons(tree_.EncoderOf(selected_).has_value());
     LoadNodeFiles(selected_);
@@ -80,10 +81,10 @@ void MainWindowModel::OnSelectionChanged(NodeId node) {
   const int kind = KindOf(selected_);
   if (kind != kind_shown_last_) {
     switch (kind) {
-      case kPresetImage:
+      case database::kPresetImage:
         sheet_.ShowPresetPages();
         break;
-      case kEncoderImage:
+      case database::kEncoderImage:
         sheet_.ShowEncoderPages(database_.ServiceMarkerPresent());
         break;
       default:
@@ -105,7 +106,7 @@ bool MainWindowModel::SaveNode() {
   return saved;
 }
 
-int MainWindowModel::SendNode(EncoderOperations& operations) {
+int MainWindowModel::SendNode(device::EncoderOperations& operations) {
   if (!SaveNode() || !sheet_.ValidateActivePage() || !sheet_.ConfirmSend()) {
     return -1;
   }
@@ -114,30 +115,30 @@ int MainWindowModel::SendNode(EncoderOperations& operations) {
     return -1;
   }
   switch (tree_.Node(selected_).kind) {
-    case NodeKind::kEncoder:
+    case database::NodeKind::kEncoder:
       return operations.WriteDeviceSettings(connection);
-    case NodeKind::kPreset:
+    case database::NodeKind::kPreset:
       return operations.WritePreset(connection);
-    case NodeKind::kLocation:
+    case database::NodeKind::kLocation:
       break;
   }
   return -1;
 }
 
-int MainWindowModel::ReadNode(EncoderOperations& operations) {
+int MainWindowModel::ReadNode(device::EncoderOperations& operations) {
   link::ConnectionSettings connection;
   if (tree_.ConnectionOfNode(selected_, connection) < 0) {
     return -1;
   }
   int result = -1;
   switch (tree_.Node(selected_).kind) {
-    case NodeKind::kEncoder:
+    case database::NodeKind::kEncoder:
       result = operations.ReadDeviceSettings(connection);
       break;
-    case NodeKind::kPreset:
+    case database::NodeKind::kPreset:
       result = operations.ReadPreset(connection);
       break;
-    case NodeKind::kLocation:
+    case database::NodeKind::kLocation:
       return -1;
   }
   if (result == 0) {

@@ -6,58 +6,20 @@
 // window forwards its tree notifications and button clicks here and
 // implements the small interfaces below; tests use fakes.
 
+#include "config/database/location_database.h"
+#include "config/database/location_tree.h"
+#include "config/device/encoder_operations.h"
 #include "config/device/records.h"
 #include "config/link/connection_settings.h"
-#include "config/shell/location_database.h"
-#include "config/shell/location_tree.h"
+#include "config/pages/property_sheet.h"
 
 namespace tarvo::shell {
-
-// The property sheet as the shell sees it.
-class PropertySheet {
- public:
-  virtual ~PropertySheet() = default;
-  virtual void ShowPresetPages() = 0;
-  // The correction-values page is added when the service marker exists.
-  virtual void ShowEncoderPages(bool with_correction_page) = 0;
-  virtual void ShowLocationPage() = 0;
-  // Fills the active page's controls from the records.
-  virtual void RefreshActivePage() = 0;
-  // Writes the active page's controls into the records; false when the page
-  // refuses its input (it has shown its own message).
-  virtual bool StoreActivePage() = 0;
-  // The active page's standard input validation before a write to the encoder.
-  virtual bool ValidateActivePage() = 0;
-  // Before a write to the encoder: false when the record about to be sent
-  // holds values outside the ranges its pages show and the user chose not to
-  // send them (the sheet has asked).
-  virtual bool ConfirmSend() = 0;
-};
 
 // "Speichern", "Auslesen", "Senden" and "Dyn. Daten..." together.
 class DataButtons {
  public:
   virtual ~DataButtons() = default;
   virtual void EnableDataButtons(bool enabled) = 0;
-};
-
-// The encoder operations, each run over a link configured with `connection`
-// and acting on the program's records. Each answers 0 or -1 and has reported
-// its own failure.
-class EncoderOperations {
- public:
-  virtual ~EncoderOperations() = default;
-  virtual int ReadDeviceSettings(const link::ConnectionSettings& connection) = 0;
-  virtual int ReadPreset(const link::ConnectionSettings& connection) = 0;
-  virtual int WriteDeviceSettings(const link::ConnectionSettings& connection) = 0;
-  virtual int WritePreset(const link::ConnectionSettings& connection) = 0;
-};
-
-// The records the pages edit; the program holds exactly one of these.
-struct ParameterRecords {
-  device::PresetRecord preset;
-  device::DeviceRecord device;
-  device::DeviceStatus status;
 };
 
 // Why the last save of a node did not happen.
@@ -70,8 +32,8 @@ enum class SaveFailure {
 
 class MainWindowModel {
  public:
-  MainWindowModel(const LocationDatabase& database, LocationTree& tree, ParameterRecords& records,
-                  PropertySheet& sheet, DataButtons& buttons);
+  MainWindowModel(const database::LocationDatabase& database, database::LocationTree& tree,
+                  device::ParameterRecords& records, pages::PropertySheet& sheet, DataButtons& buttons);
 
   // Builds the tree and shows the location page; nothing is selected.
   void Start();
@@ -85,7 +47,7 @@ class MainWindowModel {
   // The selection moved to `node` (kNoNode for none): enables or disables the
   // data buttons and loads the node unless it is the node loaded last, then
   // switches the page set if the kind of node changed.
-  void OnSelectionChanged(NodeId node);
+  void OnSelectionChanged(database::NodeId node);
 
   // "Speichern": saves the selected node and refreshes the active page.
   // Answers false when its record file was not saved.
@@ -93,10 +55,10 @@ class MainWindowModel {
   // "Senden": saves, validates the active page, then writes the record of the
   // selected encoder or preset to the encoder. Answers the operation's result,
   // -1 when it did not run.
-  int SendNode(EncoderOperations& operations);
+  int SendNode(device::EncoderOperations& operations);
   // "Auslesen": reads the record of the selected encoder or preset from the
   // encoder and refreshes the active page on success; nothing is saved.
-  int ReadNode(EncoderOperations& operations);
+  int ReadNode(device::EncoderOperations& operations);
 
   // Loads the selected node's files again and shows them: after its file
   // was replaced from outside the pages (a record put back from the
@@ -111,7 +73,7 @@ class MainWindowModel {
 
   // Command "Eigenschaften..." on the selected node. Answers whether its label
   // changed (the view shows the new label).
-  bool RunPropertiesCommand(EncoderPropertiesDialog& dialog) {
+  bool RunPropertiesCommand(database::EncoderPropertiesDialog& dialog) {
     return tree_.RunPropertiesCommand(selected_, dialog);
   }
 
@@ -119,8 +81,8 @@ class MainWindowModel {
   // errno of the failed file save (0 when the page refused).
   int LastSaveErrno() const { return last_save_errno_; }
 
-  NodeId selected() const { return selected_; }
-  NodeId node_loaded_last() const { return node_loaded_last_; }
+  database::NodeId selected() const { return selected_; }
+  database::NodeId node_loaded_last() const { return node_loaded_last_; }
   // Image index of the page set shown last; -1 before the first selection.
   int kind_shown_last() const { return kind_shown_last_; }
 
@@ -128,18 +90,18 @@ class MainWindowModel {
   // Saves the node's record file: the device record for an encoder (after
   // storing the active page), the preset for a preset, nothing for a
   // location. Answers whether it was saved and sets LastSaveFailure.
-  bool SaveNodeFiles(NodeId node);
-  void LoadNodeFiles(NodeId node);
-  void LoadDeviceRecord(const EncoderRef& encoder);
-  int KindOf(NodeId node) const;
+  bool SaveNodeFiles(database::NodeId node);
+  void LoadNodeFiles(database::NodeId node);
+  void LoadDeviceRecord(const database::EncoderRef& encoder);
+  int KindOf(database::NodeId node) const;
 
-  const LocationDatabase& database_;
-  LocationTree& tree_;
-  ParameterRecords& records_;
-  PropertySheet& sheet_;
+  const database::LocationDatabase& database_;
+  database::LocationTree& tree_;
+  device::ParameterRecords& records_;
+  pages::PropertySheet& sheet_;
   DataButtons& buttons_;
-  NodeId selected_ = kNoNode;
-  NodeId node_loaded_last_ = kNoNode;
+  database::NodeId selected_ = database::kNoNode;
+  database::NodeId node_loaded_last_ = database::kNoNode;
   int kind_shown_last_ = -1;
   SaveFailure last_save_failure_ = SaveFailure::kNone;
   int last_save_errno_ = 0;

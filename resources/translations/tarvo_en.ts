@@ -1256,7 +1256,7 @@
     </message>
 </context>
 <context>
-    <name>tarvo::shell::CompareDlg</name>
+    <name>tarvo::compare::CompareDlg</name>
     <message>
         <source>gesendet</source>
         <translation>sent</translation>

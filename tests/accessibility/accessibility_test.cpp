@@ -26,11 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include "config/compare/qt/compare_dlg.h"
 #include "config/history/history_store.h"
 #include "config/measure/qt/modulation_dlg.h"
 #include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
-#include "config/shell/qt/compare_dlg.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
@@ -85,8 +85,8 @@ class Scene {
     options.remember_settings = false;
     auto& window = Keep(std::make_unique<shell::ConfigMainDlg>(options));
     window.show();
-    const shell::LocationTree& tree = window.Tree();
-    shell::NodeId node = tree.TopLevel()[0];
+    const database::LocationTree& tree = window.Tree();
+    database::NodeId node = tree.TopLevel()[0];
     if (kind != "location") {
       node = tree.Node(node).children[0];
     }
@@ -120,15 +120,15 @@ class Scene {
 
   // The comparison of preset 1 with a history entry that differs in one
   // field, compared.
-  shell::CompareDlg& CompareWindow() {
-    const shell::EncoderRef encoder{"Berg", "Enc1"};
+  compare::CompareDlg& CompareWindow() {
+    const database::EncoderRef encoder{"Berg", "Enc1"};
     EXPECT_TRUE(database_.SavePresetRecord(encoder, 1, device::PresetRecord{}));
     const history::HistoryStore history(work_.path() / "history");
     device::PresetRecord kept;
     kept.MaxDeviation = 75.0;
     EXPECT_EQ(history.Keep(encoder, history::Direction::kRead, history::RecordId{1}, kept.ToBytes()), "");
-    auto& dialog = Keep(std::make_unique<shell::CompareDlg>(
-        database_, encoder, 1, history, [](shell::ParameterRecords&) { return -1; },
+    auto& dialog = Keep(std::make_unique<compare::CompareDlg>(
+        database_, encoder, 1, history, [](device::ParameterRecords&) { return -1; },
         [](const std::vector<uint8_t>&) { return false; }));
     dialog.show();
     dialog.findChild<QAbstractButton*>(QStringLiteral("sourceHistory"))->click();
@@ -139,7 +139,7 @@ class Scene {
  private:
   test_support::TemporaryFolder work_{"tarvo-accessibility"};
   setup::QtSettingsStore settings_{work_.File("TarvoSetup.conf")};
-  shell::LocationDatabase database_{work_.path()};
+  database::LocationDatabase database_{work_.path()};
   std::vector<std::unique_ptr<QWidget>> windows_;
 };
 

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "common/file_save.h"
+#include "config/database/location_database.h"
 #include "config/device/operations.h"
 #include "config/device/records.h"
 #include "config/fleet/encoder_backup.h"
-#include "config/shell/location_database.h"
 #include "controls/ping.h"
 #include "tools/tarvoctl/clock_text.h"
 #include "tools/tarvoctl/console.h"
@@ -32,7 +32,7 @@ constexpr int kLongestIntervalMs = 3'600'000;
 constexpr int kMostCycles = 1'000'000;
 
 std::optional<int> PresetNumber(const CommandArguments& arguments) {
-  return ParseInteger(arguments.positional.at(0), 1, shell::kPresetCount);
+  return ParseInteger(arguments.positional.at(0), 1, database::kPresetCount);
 }
 
 TextForm FormOf(const CommandArguments& arguments) {
@@ -48,7 +48,7 @@ int ReadDeviceCommand(const Invocation& call) {
   }
   device::DeviceRecord record;
   if (target.stored) {
-    shell::LocationDatabase(call.global.db).LoadDeviceRecord(*target.stored, record);
+    database::LocationDatabase(call.global.db).LoadDeviceRecord(*target.stored, record);
   }
   device::DeviceStatus status_values;
   StderrMessages messages;
@@ -109,7 +109,7 @@ int ReadPresetCommand(const Invocation& call) {
   device::PresetRecord record;
   record.PresetNumber = *number;
   if (target.stored) {
-    shell::LocationDatabase(call.global.db).LoadPresetRecord(*target.stored, *number, record);
+    database::LocationDatabase(call.global.db).LoadPresetRecord(*target.stored, *number, record);
   }
   StderrMessages messages;
   LinkMaker links(call.global, target.settings);
@@ -296,14 +296,14 @@ int RestoreCommand(const Invocation& call) {
   }
   // Every file is checked before the first byte goes to the encoder.
   fleet::EncoderRecords records;
-  for (int number = 1; number <= shell::kPresetCount; ++number) {
+  for (int number = 1; number <= database::kPresetCount; ++number) {
     auto& preset = records.presets[static_cast<size_t>(number - 1)];
-    if (const int status = LoadRecord(folder / shell::PresetFileName(number), preset)) {
+    if (const int status = LoadRecord(folder / database::PresetFileName(number), preset)) {
       return status;
     }
     preset.PresetNumber = number;
   }
-  if (const int status = LoadRecord(folder / shell::kDeviceFileName, records.device)) {
+  if (const int status = LoadRecord(folder / database::kDeviceFileName, records.device)) {
     return status;
   }
 

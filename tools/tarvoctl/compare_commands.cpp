@@ -12,12 +12,12 @@
 
 #include "common/file_save.h"
 #include "config/compare/record_diff.h"
+#include "config/database/location_database.h"
 #include "config/device/operations.h"
 #include "config/device/records.h"
 #include "config/fleet/encoder_backup.h"
 #include "config/fleet/fleet_encoders.h"
 #include "config/history/history_store.h"
-#include "config/shell/location_database.h"
 #include "tools/tarvoctl/check_command.h"
 #include "tools/tarvoctl/compare_text.h"
 #include "tools/tarvoctl/console.h"
@@ -44,7 +44,7 @@ struct Side {
   Source source = Source::kFile;
   fs::path file;
   int preset = 0;  // a live record: 1 to 8, 0 for the device record
-  shell::EncoderRef encoder;
+  database::EncoderRef encoder;
   std::string entry;
   RecordKind kind = RecordKind::kPreset;
   std::vector<uint8_t> image;
@@ -60,7 +60,7 @@ int ParseSides(const std::vector<std::string>& words, std::vector<Side>& sides) 
     side.name = words[at];
     if (words[at] == "preset") {
       const auto number =
-          at + 1 < words.size() ? ParseInteger(words[at + 1], 1, shell::kPresetCount) : std::nullopt;
+          at + 1 < words.size() ? ParseInteger(words[at + 1], 1, database::kPresetCount) : std::nullopt;
       if (!number) {
         return UsageError("preset wants a number from 1 to 8" +
                           (at + 1 < words.size() ? ", not '" + words[at + 1] + "'" : std::string()));
@@ -149,7 +149,7 @@ class LiveEncoder {
     }
     record.PresetNumber = number;
     if (target_.stored) {
-      shell::LocationDatabase(global_.db).LoadPresetRecord(*target_.stored, number, record);
+      database::LocationDatabase(global_.db).LoadPresetRecord(*target_.stored, number, record);
     }
     StderrMessages messages;
     LinkMaker links(global_, target_.settings);
@@ -171,7 +171,7 @@ class LiveEncoder {
       return true;
     }
     if (target_.stored) {
-      shell::LocationDatabase(global_.db).LoadDeviceRecord(*target_.stored, record);
+      database::LocationDatabase(global_.db).LoadDeviceRecord(*target_.stored, record);
     }
     device::DeviceStatus status_values;
     StderrMessages messages;
@@ -210,7 +210,7 @@ device::DeviceRecord DeviceOf(const std::vector<uint8_t>& image) {
 device::DeviceRecord StoredShownWith(const GlobalOptions& global, const std::vector<Side>& sides) {
   for (const Side& side : sides) {
     if (side.source == Side::Source::kFile) {
-      const auto image = common::ReadFileStart(side.file.parent_path() / shell::kDeviceFileName,
+      const auto image = common::ReadFileStart(side.file.parent_path() / database::kDeviceFileName,
                                                device::kDeviceRecordSize + 1);
       if (image && image->size() == device::kDeviceRecordSize) {
         return DeviceOf(*image);
@@ -218,7 +218,7 @@ device::DeviceRecord StoredShownWith(const GlobalOptions& global, const std::vec
       break;
     }
   }
-  const shell::LocationDatabase db(global.db);
+  const database::LocationDatabase db(global.db);
   device::DeviceRecord record;
   if (global.encoder) {
     if (const auto ref = ParseEncoderName(*global.encoder); ref && db.LoadDeviceRecord(*ref, record)) {
@@ -312,7 +312,7 @@ int AuditEncoder(const GlobalOptions& global, const FleetEncoder& encoder, Count
   LinkMaker links(global, encoder.settings, encoder.name + ": ");
   const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
   fleet::EncoderRecords read;
-  if (!fleet::AuditEncoder(shell::LocationDatabase(global.db), encoder.ref, make_link, messages, audit,
+  if (!fleet::AuditEncoder(database::LocationDatabase(global.db), encoder.ref, make_link, messages, audit,
                            read)) {
     return kExitFailure;
   }

@@ -37,7 +37,7 @@ std::vector<FleetTask> FleetTasks(const GlobalOptions& global, const std::vector
     std::string unreadable;
     if (encoder.connection_unreadable) {
       unreadable = common::OpenFailureText(
-          fleet::ConnectionFilePath(shell::LocationDatabase(global.db), encoder.ref).string());
+          fleet::ConnectionFilePath(database::LocationDatabase(global.db), encoder.ref).string());
     }
     task.run = [&encoder, &operation, unreadable] {
       if (encoder.connection_unreadable) {
@@ -78,7 +78,7 @@ int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, st
   if (const int status = ApplyOverrides(global, probe)) {
     return status;
   }
-  const shell::LocationDatabase db(global.db);
+  const database::LocationDatabase db(global.db);
   fleet = fleet::ListFleetEncoders(db);
   for (FleetEncoder& encoder : fleet) {
     if (!encoder.connection_unreadable) {
@@ -148,7 +148,7 @@ FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<
 
 int BackupOne(const GlobalOptions& global, const Target& target, const fs::path& folder,
               CountingSink& messages, const std::string& log_prefix) {
-  fleet::EncoderRecords records = fleet::StartingValues(shell::LocationDatabase(global.db), target.stored);
+  fleet::EncoderRecords records = fleet::StartingValues(database::LocationDatabase(global.db), target.stored);
   LinkMaker links(global, target.settings, log_prefix);
   const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
   if (!fleet::ReadEncoderRecords(make_link, messages, records)) {

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/database/location_database.h"
 #include "config/history/history_store.h"
-#include "config/shell/location_database.h"
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/target.h"
 

@@ -58,20 +58,20 @@ std::optional<history::HistoryStore> Store(const GlobalOptions& global) {
 
 }  // namespace
 
-void KeepInHistory(const GlobalOptions& global, const shell::EncoderRef& encoder,
+void KeepInHistory(const GlobalOptions& global, const database::EncoderRef& encoder,
                    history::Direction direction, history::RecordId record, std::span<const uint8_t> bytes) {
   if (const auto store = Store(global)) {
     Report(store->Keep(encoder, direction, record, bytes));
   }
 }
 
-void KeepRecordsInHistory(const GlobalOptions& global, const shell::EncoderRef& encoder,
+void KeepRecordsInHistory(const GlobalOptions& global, const database::EncoderRef& encoder,
                           history::Direction direction, const fleet::EncoderRecords& records) {
   const auto store = Store(global);
   if (!store) {
     return;
   }
-  for (int number = 1; number <= shell::kPresetCount; ++number) {
+  for (int number = 1; number <= database::kPresetCount; ++number) {
     const auto& preset = records.presets[static_cast<size_t>(number - 1)];
     const std::string failure = store->Keep(encoder, direction, history::RecordId{number}, preset.ToBytes());
     if (!failure.empty()) {
@@ -83,7 +83,7 @@ void KeepRecordsInHistory(const GlobalOptions& global, const shell::EncoderRef& 
   Report(store->Keep(encoder, direction, history::RecordId{0}, records.device.ToBytes()));
 }
 
-void NoteContact(const GlobalOptions& global, const shell::EncoderRef& encoder) {
+void NoteContact(const GlobalOptions& global, const database::EncoderRef& encoder) {
   if (const auto store = Store(global)) {
     Report(store->NoteContact(encoder));
   }

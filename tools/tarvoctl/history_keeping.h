@@ -10,22 +10,22 @@
 #include <cstdint>
 #include <span>
 
+#include "config/database/location_database.h"
 #include "config/fleet/encoder_backup.h"
 #include "config/history/history_store.h"
-#include "config/shell/location_database.h"
 #include "tools/tarvoctl/options.h"
 
 namespace tarvo::ctl {
 
-void KeepInHistory(const GlobalOptions& global, const shell::EncoderRef& encoder,
+void KeepInHistory(const GlobalOptions& global, const database::EncoderRef& encoder,
                    history::Direction direction, history::RecordId record, std::span<const uint8_t> bytes);
 
 // The eight presets and the device record of a whole encoder.
-void KeepRecordsInHistory(const GlobalOptions& global, const shell::EncoderRef& encoder,
+void KeepRecordsInHistory(const GlobalOptions& global, const database::EncoderRef& encoder,
                           history::Direction direction, const fleet::EncoderRecords& records);
 
 // A contact without a record: a clock read or set.
-void NoteContact(const GlobalOptions& global, const shell::EncoderRef& encoder);
+void NoteContact(const GlobalOptions& global, const database::EncoderRef& encoder);
 
 // While one lives, failures wait and are printed when the last one goes: a
 // fleet run's progress line is redrawn in place, and a line printed into it

@@ -39,13 +39,13 @@ int ResolveSerialPort(const std::string& text) {
   return kExitOk;
 }
 
-std::optional<shell::EncoderRef> ParseEncoderName(std::string_view text) {
+std::optional<database::EncoderRef> ParseEncoderName(std::string_view text) {
   const size_t slash = text.find('/');
   if (slash == std::string_view::npos) {
     return std::nullopt;
   }
-  shell::EncoderRef ref{std::string(text.substr(0, slash)), std::string(text.substr(slash + 1))};
-  if (!shell::IsPlainFolderName(ref.location) || !shell::IsPlainFolderName(ref.encoder)) {
+  database::EncoderRef ref{std::string(text.substr(0, slash)), std::string(text.substr(slash + 1))};
+  if (!database::IsPlainFolderName(ref.location) || !database::IsPlainFolderName(ref.encoder)) {
     return std::nullopt;
   }
   return ref;
@@ -100,7 +100,7 @@ int ResolveTarget(const GlobalOptions& global, Target& target) {
     if (!ref) {
       return UsageError("--encoder wants LOCATION/ENCODER, not '" + *global.encoder + "'");
     }
-    const shell::LocationDatabase db(global.db);
+    const database::LocationDatabase db(global.db);
     if (db.ReadConnectionSettings(*ref, settings) != 0) {
       PrintError(common::OpenFailureText(fleet::ConnectionFilePath(db, *ref).string()));
       return kExitUsage;

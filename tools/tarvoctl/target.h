@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "config/database/location_database.h"
 #include "config/link/connection_settings.h"
 #include "config/link/device_link.h"
 #include "config/link/link_timings.h"
-#include "config/shell/location_database.h"
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/options.h"
 
@@ -22,11 +22,11 @@ namespace tarvo::ctl {
 // program has them loaded when it reads the encoder).
 struct Target {
   link::ConnectionSettings settings;
-  std::optional<shell::EncoderRef> stored;
+  std::optional<database::EncoderRef> stored;
 };
 
 // "LOCATION/ENCODER" with two names that stay inside the database.
-std::optional<shell::EncoderRef> ParseEncoderName(std::string_view text);
+std::optional<database::EncoderRef> ParseEncoderName(std::string_view text);
 
 // The port --serial names: a COM name of the windows, or a device path
 // ("/dev/ttyUSB0") that this process then opens by that name

@@ -71,7 +71,7 @@ class SlowFleet {
           << "127.0.0.1\r\n"
           << servers_.back()->Port() << "\r\nTCP/IP\r\n3\r\n1\r\n";
     }
-    fleet_ = fleet::ListFleetEncoders(shell::LocationDatabase(folder_.path()));
+    fleet_ = fleet::ListFleetEncoders(database::LocationDatabase(folder_.path()));
   }
   const std::string& Error() const { return error_; }
   const std::vector<fleet::FleetEncoder>& Fleet() const { return fleet_; }

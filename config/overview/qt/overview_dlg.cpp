@@ -361,7 +361,7 @@ OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
     }
   });
 
-  const shell::LocationDatabase database(options_.database_folder);
+  const database::LocationDatabase database(options_.database_folder);
   fleet_ = fleet::ListFleetEncoders(database);
   std::vector<OverviewRow> rows = MakeRows(fleet_);
   if (options_.history_folder) {

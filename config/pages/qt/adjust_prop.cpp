@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "config/database/location_database.h"
 #include "config/device/real_value.h"
 #include "config/pages/page_rules.h"
 #include "controls/qt/mask_edit.h"
@@ -33,7 +34,7 @@ QLabel* CentredLabel(const QString& text, const QString& name, QWidget* parent) 
 
 }  // namespace
 
-AdjustProp::AdjustProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+AdjustProp::AdjustProp(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Einstellungen"), records, host, parent),
       preset_(new QComboBox(this)),
       khz_(new QRadioButton(tr("kHz"), this)),
@@ -46,7 +47,7 @@ AdjustProp::AdjustProp(shell::ParameterRecords& records, PageHost& host, QWidget
       input_in_use_(CentredLabel(StatusText("Nicht ausgelesen..."), tr("Verwendeter Eingang"), this)),
       aes_frame_(CentredLabel(QString(), tr("AES/EBU Frame"), this)) {
   setObjectName(QStringLiteral("AdjustProp"));
-  for (int preset = 1; preset <= shell::kPresetCount; ++preset) {
+  for (int preset = 1; preset <= database::kPresetCount; ++preset) {
     preset_->addItem(QString::number(preset));
   }
   preset_->setObjectName(QStringLiteral("activePreset"));

@@ -21,7 +21,7 @@ class AdjustProp : public PropertyPage {
   Q_OBJECT
 
  public:
-  AdjustProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  AdjustProp(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   void Load() override;
   bool Store() override;

@@ -23,7 +23,7 @@ constexpr int kValueColumnWidth = 250;
 // ---------------------------------------------------------------------------
 // Schnittstellen
 
-COMProp::COMProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+COMProp::COMProp(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Schnittstellen"), records, host, parent) {
   setObjectName(QStringLiteral("COMProp"));
   const std::array<QString, 4> ports{tr("&Front:"), tr("DTE&1:"), tr("DTE&2:"), tr("DTE&3:")};
@@ -79,7 +79,7 @@ bool COMProp::Store() {
 // ---------------------------------------------------------------------------
 // Korrekturwerte (service mode; German only)
 
-CorrectProp::CorrectProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+CorrectProp::CorrectProp(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(QStringLiteral("Korrekturwerte"), records, host, parent),
       list_(new controls::MyListCtrl(this)) {
   setObjectName(QStringLiteral("CorrectProp"));

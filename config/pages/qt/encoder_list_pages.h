@@ -20,7 +20,7 @@ class COMProp : public PropertyPage {
   Q_OBJECT
 
  public:
-  COMProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  COMProp(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   void Load() override;
   bool Store() override;
@@ -38,7 +38,7 @@ class CorrectProp : public PropertyPage {
   Q_OBJECT
 
  public:
-  CorrectProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  CorrectProp(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   void Load() override;
   bool Store() override;

@@ -72,7 +72,7 @@ void ShowFlag(int flag, QRadioButton* on, QRadioButton* off) {
 // ---------------------------------------------------------------------------
 // Eingang
 
-InputProp::InputProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+InputProp::InputProp(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Eingang"), records, host, parent),
       source_(DropDown("inputSource", kInputSources, this)),
       level_(NumberField("inputLevel", kSignedFive, this)),
@@ -160,7 +160,7 @@ bool InputProp::Store() {
 // ---------------------------------------------------------------------------
 // Ausgang
 
-OutputProp::OutputProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+OutputProp::OutputProp(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Ausgang"), records, host, parent),
       mpx_gain_(NumberField("mpxGain", kSignedFour, this)),
       aux_output_(DropDown("auxOutput", kAuxOutputs, this)),
@@ -213,7 +213,7 @@ bool OutputProp::Store() {
 // ---------------------------------------------------------------------------
 // Begrenzer
 
-LimitProp::LimitProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+LimitProp::LimitProp(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Begrenzer"), records, host, parent),
       deviation_on_(Radio(tr("An"), "deviationLimiterOn", this)),
       deviation_off_(Radio(tr("Aus"), "deviationLimiterOff", this)),
@@ -267,7 +267,7 @@ bool LimitProp::Store() {
 // ---------------------------------------------------------------------------
 // Mod Überw.
 
-ModChk::ModChk(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+ModChk::ModChk(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Mod Überw."), records, host, parent),
       signalling_(new QCheckBox(tr("&Signalisierung aktivieren"), this)),
       digital_off_(NumberField("digitalOffTime", kSeconds, this)),
@@ -346,7 +346,7 @@ bool ModChk::Store() {
 // ---------------------------------------------------------------------------
 // Modus
 
-PModeProp::PModeProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+PModeProp::PModeProp(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Modus"), records, host, parent),
       mode_(DropDown("operatingMode", kOperatingModes, this)),
       preemphasis_(DropDown("preemphasis", kPreemphases, this)) {
@@ -371,7 +371,7 @@ bool PModeProp::Store() {
 // ---------------------------------------------------------------------------
 // Test
 
-TestProp::TestProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+TestProp::TestProp(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Test"), records, host, parent),
       mode_(DropDown("testMode", kTestModes, this)),
       frequency_(DropDown("testToneFrequency", kTestToneFrequencies, this)),

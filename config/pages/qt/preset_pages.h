@@ -25,7 +25,7 @@ class InputProp : public PropertyPage {
   Q_OBJECT
 
  public:
-  InputProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  InputProp(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   void Load() override;
   bool Store() override;
@@ -51,7 +51,7 @@ class OutputProp : public PropertyPage {
   Q_OBJECT
 
  public:
-  OutputProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  OutputProp(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   void Load() override;
   bool Store() override;
@@ -70,7 +70,7 @@ class LimitProp : public PropertyPage {
   Q_OBJECT
 
  public:
-  LimitProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  LimitProp(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   void Load() override;
   bool Store() override;
@@ -88,7 +88,7 @@ class ModChk : public PropertyPage {
   Q_OBJECT
 
  public:
-  ModChk(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  ModChk(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   void Load() override;
   bool Store() override;
@@ -107,7 +107,7 @@ class PModeProp : public PropertyPage {
   Q_OBJECT
 
  public:
-  PModeProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  PModeProp(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   void Load() override;
   bool Store() override;
@@ -121,7 +121,7 @@ class TestProp : public PropertyPage {
   Q_OBJECT
 
  public:
-  TestProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  TestProp(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   void Load() override;
   bool Store() override;

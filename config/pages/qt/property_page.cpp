@@ -15,7 +15,7 @@ bool IsEnter(int key) {
 
 }  // namespace
 
-PropertyPage::PropertyPage(const QString& title, shell::ParameterRecords& records, PageHost& host,
+PropertyPage::PropertyPage(const QString& title, device::ParameterRecords& records, PageHost& host,
                            QWidget* parent)
     : QWidget(parent), records_(records), host_(host), title_(title), frame_(new QGroupBox(this)) {
   auto* layout = new QVBoxLayout(this);

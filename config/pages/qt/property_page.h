@@ -11,8 +11,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "config/device/encoder_operations.h"
 #include "config/device/operations.h"
-#include "config/shell/main_window_model.h"
 
 class QVBoxLayout;
 
@@ -41,7 +41,7 @@ class PropertyPage : public QWidget {
 
  public:
   // `title` is the tab text, already translated.
-  PropertyPage(const QString& title, shell::ParameterRecords& records, PageHost& host,
+  PropertyPage(const QString& title, device::ParameterRecords& records, PageHost& host,
                QWidget* parent = nullptr);
 
   const QString& Title() const { return title_; }
@@ -70,7 +70,7 @@ class PropertyPage : public QWidget {
   // The frame around the page's controls; pages put their layout in it.
   QGroupBox* Frame() const { return frame_; }
 
-  shell::ParameterRecords& records_;
+  device::ParameterRecords& records_;
   PageHost& host_;
 
  private:

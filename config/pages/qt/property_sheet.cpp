@@ -17,7 +17,7 @@
 
 namespace tarvo::pages {
 
-MyPropertySheet::MyPropertySheet(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+MyPropertySheet::MyPropertySheet(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : QTabWidget(parent), records_(records) {
   setObjectName(QStringLiteral("propertySheet"));
   setAccessibleName(tr("Parameterseiten"));

@@ -9,17 +9,17 @@
 #include <QTabWidget>
 #include <vector>
 
+#include "config/pages/property_sheet.h"
 #include "config/pages/qt/property_page.h"
 #include "config/pages/value_ranges.h"
-#include "config/shell/main_window_model.h"
 
 namespace tarvo::pages {
 
-class MyPropertySheet : public QTabWidget, public shell::PropertySheet {
+class MyPropertySheet : public QTabWidget, public pages::PropertySheet {
   Q_OBJECT
 
  public:
-  MyPropertySheet(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  MyPropertySheet(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   void ShowPresetPages() override;
   void ShowEncoderPages(bool with_correction_page) override;
@@ -48,7 +48,7 @@ class MyPropertySheet : public QTabWidget, public shell::PropertySheet {
   void ShowSet(const std::vector<PropertyPage*>& set);
   void OnCurrentChanged(int index);
 
-  shell::ParameterRecords& records_;
+  device::ParameterRecords& records_;
   std::vector<PropertyPage*> pages_;
   std::vector<PropertyPage*> preset_set_;
   std::vector<PropertyPage*> encoder_set_;

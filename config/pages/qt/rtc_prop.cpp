@@ -85,7 +85,7 @@ QString FourDigitYearFormat() {
 
 }  // namespace
 
-RTCProp::RTCProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+RTCProp::RTCProp(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Echtzeit Uhr"), records, host, parent),
       pc_time_(new QRadioButton(tr("P&C Zeit"), this)),
       manual_(new QRadioButton(tr("&Manuell"), this)),

@@ -20,7 +20,7 @@ class RTCProp : public PropertyPage {
   Q_OBJECT
 
  public:
-  RTCProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  RTCProp(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 
   // "Senden": the clock values it sends, taken from the PC or the controls;
   // nothing when their year is one the encoder's clock cannot hold.

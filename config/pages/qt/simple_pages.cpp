@@ -2,7 +2,7 @@
 
 namespace tarvo::pages {
 
-LocationProp::LocationProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent)
+LocationProp::LocationProp(device::ParameterRecords& records, PageHost& host, QWidget* parent)
     : PropertyPage(tr("Standort"), records, host, parent) {
   setObjectName(QStringLiteral("LocationProp"));
 }

@@ -11,7 +11,7 @@ class LocationProp : public PropertyPage {
   Q_OBJECT
 
  public:
-  LocationProp(shell::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
+  LocationProp(device::ParameterRecords& records, PageHost& host, QWidget* parent = nullptr);
 };
 
 }  // namespace tarvo::pages

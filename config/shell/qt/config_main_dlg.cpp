@@ -25,12 +25,12 @@
 #include <span>
 #include <string_view>
 
+#include "config/compare/qt/compare_dlg.h"
+#include "config/database/database_edits.h"
 #include "config/measure/qt/modulation_dlg.h"
 #include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
 #include "config/shell/connection_form.h"
-#include "config/shell/database_edits.h"
-#include "config/shell/qt/compare_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
 #include "controls/qt/port_log.h"
@@ -47,7 +47,7 @@ QString Text(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-QString Translated(const EditMessage& message) {
+QString Translated(const database::EditMessage& message) {
   QString text = QCoreApplication::translate("DatabaseEdits", message.source);
   for (const std::string& argument : message.arguments) {
     text = text.arg(Text(argument));
@@ -267,8 +267,8 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
 ConfigMainDlg::~ConfigMainDlg() = default;
 
 void ConfigMainDlg::BuildDatabase() {
-  database_ = std::make_unique<LocationDatabase>(options_.folder);
-  tree_ = std::make_unique<LocationTree>(*database_);
+  database_ = std::make_unique<database::LocationDatabase>(options_.folder);
+  tree_ = std::make_unique<database::LocationTree>(*database_);
   model_ = std::make_unique<MainWindowModel>(*database_, *tree_, records_, *sheet_, *this);
   model_->Start();
   view_->Fill(*tree_);
@@ -378,7 +378,7 @@ bool ConfigMainDlg::LeaveSelectedNode() {
   return false;
 }
 
-void ConfigMainDlg::OnCurrentNodeChanged(NodeId current, NodeId previous) {
+void ConfigMainDlg::OnCurrentNodeChanged(database::NodeId current, database::NodeId previous) {
   if (!LeaveSelectedNode()) {
     view_->SelectQuietly(previous);
     return;
@@ -407,9 +407,9 @@ void ConfigMainDlg::ShowMeasurement() {
   dialog.exec();
 }
 
-OperationSubject ConfigMainDlg::SubjectOf(NodeId node) const {
+OperationSubject ConfigMainDlg::SubjectOf(database::NodeId node) const {
   OperationSubject subject;
-  if (const std::optional<EncoderRef> encoder = tree_->EncoderOf(node)) {
+  if (const std::optional<database::EncoderRef> encoder = tree_->EncoderOf(node)) {
     subject.encoder = Text(encoder->location + "/" + encoder->encoder);
   }
   if (tree_->IsNode(node)) {
@@ -478,7 +478,7 @@ void ConfigMainDlg::ShowAbout() {
 }
 
 void ConfigMainDlg::ShowProperties() {
-  const NodeId node = model_->selected();
+  const database::NodeId node = model_->selected();
   EncoderPropRunner dialog(this);
   if (model_->RunPropertiesCommand(dialog)) {
     view_->Relabelled(node);
@@ -496,12 +496,12 @@ std::optional<history::HistoryStore> ConfigMainDlg::HistoryStore() const {
 }
 
 std::optional<history::KeepingOperations::Subject> ConfigMainDlg::HistorySubject() const {
-  const NodeId node = model_->selected();
-  const std::optional<EncoderRef> encoder = tree_->EncoderOf(node);
+  const database::NodeId node = model_->selected();
+  const std::optional<database::EncoderRef> encoder = tree_->EncoderOf(node);
   if (!encoder) {
     return std::nullopt;
   }
-  const bool preset = tree_->KindOf(node) == NodeKind::kPreset;
+  const bool preset = tree_->KindOf(node) == database::NodeKind::kPreset;
   return history::KeepingOperations::Subject{*encoder, preset ? tree_->Node(node).preset_number : 0};
 }
 
@@ -535,11 +535,11 @@ overview::OverviewDlg& ConfigMainDlg::ShowOverview() {
 }
 
 void ConfigMainDlg::SelectEncoder(const std::string& location, const std::string& encoder) {
-  for (const NodeId top : tree_->TopLevel()) {
+  for (const database::NodeId top : tree_->TopLevel()) {
     if (tree_->Node(top).folder != location) {
       continue;
     }
-    for (const NodeId child : tree_->Node(top).children) {
+    for (const database::NodeId child : tree_->Node(top).children) {
       if (tree_->Node(child).folder == encoder) {
         view_->SelectNode(child);
         raise();
@@ -557,7 +557,7 @@ void ConfigMainDlg::CompareNode() {
     return;
   }
   const int preset = subject->preset;
-  const auto live_read = [this, connection, preset](ParameterRecords& into) {
+  const auto live_read = [this, connection, preset](device::ParameterRecords& into) {
     LinkOperations reader(into, *this, options_.timings.value_or(link::LinkTimings{}));
     history::KeepingOperations keeping(
         reader, into, HistoryStore(), [this] { return HistorySubject(); },
@@ -585,26 +585,26 @@ void ConfigMainDlg::CompareNode() {
     model_->ReloadNode();
     return true;
   };
-  CompareDlg dialog(*database_, subject->encoder, preset, HistoryStore(), live_read, restore, this);
+  compare::CompareDlg dialog(*database_, subject->encoder, preset, HistoryStore(), live_read, restore, this);
   dialog.resize(760, 560);
   dialog.exec();
 }
 
 void ConfigMainDlg::OnContextMenu(const QPoint& position) {
-  const NodeId node = view_->NodeAt(position);
-  if (node != kNoNode && node != view_->CurrentNode()) {
+  const database::NodeId node = view_->NodeAt(position);
+  if (node != database::kNoNode && node != view_->CurrentNode()) {
     view_->SelectNode(node);
   }
-  const std::optional<NodeKind> kind = tree_->KindOf(node);
+  const std::optional<database::NodeKind> kind = tree_->KindOf(node);
   // Locations and encoders are folders of the database; presets are files.
-  const bool folder = kind == NodeKind::kLocation || kind == NodeKind::kEncoder;
+  const bool folder = kind == database::NodeKind::kLocation || kind == database::NodeKind::kEncoder;
   QMenu menu(view_);
   menu.setObjectName(QStringLiteral("treeMenu"));
   QAction* properties = menu.addAction(tr("&Eigenschaften..."));
-  properties->setEnabled(kind == NodeKind::kEncoder && model_->selected() == node);
+  properties->setEnabled(kind == database::NodeKind::kEncoder && model_->selected() == node);
   QAction* compare = menu.addAction(tr("&Vergleichen..."));
   compare->setObjectName(QStringLiteral("compareNode"));
-  compare->setEnabled((kind == NodeKind::kEncoder || kind == NodeKind::kPreset) &&
+  compare->setEnabled((kind == database::NodeKind::kEncoder || kind == database::NodeKind::kPreset) &&
                       model_->selected() == node);
   menu.addSeparator();
   QAction* new_location = menu.addAction(tr("Neuer &Standort..."));
@@ -626,12 +626,12 @@ void ConfigMainDlg::OnContextMenu(const QPoint& position) {
 void ConfigMainDlg::Rebuild(const std::string& location, const std::string& encoder) {
   model_->Start();
   view_->Fill(*tree_);
-  for (const NodeId top : tree_->TopLevel()) {
+  for (const database::NodeId top : tree_->TopLevel()) {
     if (tree_->Node(top).folder != location) {
       continue;
     }
-    NodeId target = top;
-    for (const NodeId child : tree_->Node(top).children) {
+    database::NodeId target = top;
+    for (const database::NodeId child : tree_->Node(top).children) {
       if (!encoder.empty() && tree_->Node(child).folder == encoder) {
         target = child;
       }
@@ -649,19 +649,19 @@ void ConfigMainDlg::NewLocation() {
     return;
   }
   const std::string location = name.toStdString();
-  if (const EditMessage problem = CreateLocation(*database_, location); !problem.Done()) {
+  if (const database::EditMessage problem = database::CreateLocation(*database_, location); !problem.Done()) {
     Warn(Translated(problem));
     return;
   }
   Rebuild(location);
 }
 
-void ConfigMainDlg::NewEncoder(NodeId node) {
+void ConfigMainDlg::NewEncoder(database::NodeId node) {
   if (!tree_->IsNode(node)) {
     return;
   }
-  NodeId location = node;
-  while (tree_->Node(location).parent != kNoNode) {
+  database::NodeId location = node;
+  while (tree_->Node(location).parent != database::kNoNode) {
     location = tree_->Node(location).parent;
   }
   const std::string location_name = tree_->Node(location).folder;
@@ -673,7 +673,8 @@ void ConfigMainDlg::NewEncoder(NodeId node) {
     return;
   }
   const std::string encoder = name.toStdString();
-  if (const EditMessage problem = CreateEncoder(*database_, {location_name, encoder}); !problem.Done()) {
+  if (const database::EditMessage problem = database::CreateEncoder(*database_, {location_name, encoder});
+      !problem.Done()) {
     Warn(Translated(problem));
     return;
   }
@@ -682,13 +683,13 @@ void ConfigMainDlg::NewEncoder(NodeId node) {
   ShowProperties();
 }
 
-void ConfigMainDlg::RenameNode(NodeId node) {
-  const std::optional<NodeKind> kind = tree_->KindOf(node);
-  if (kind != NodeKind::kLocation && kind != NodeKind::kEncoder) {
+void ConfigMainDlg::RenameNode(database::NodeId node) {
+  const std::optional<database::NodeKind> kind = tree_->KindOf(node);
+  if (kind != database::NodeKind::kLocation && kind != database::NodeKind::kEncoder) {
     return;
   }
-  const bool is_location = kind == NodeKind::kLocation;
-  const TreeNode& shown = tree_->Node(node);
+  const bool is_location = kind == database::NodeKind::kLocation;
+  const database::TreeNode& shown = tree_->Node(node);
   const std::string old_name = shown.folder;
   const std::string location = is_location ? shown.folder : tree_->Node(shown.parent).folder;
   bool ok = false;
@@ -699,8 +700,9 @@ void ConfigMainDlg::RenameNode(NodeId node) {
     return;
   }
   const std::string new_name = name.toStdString();
-  const EditMessage problem = is_location ? RenameLocation(*database_, old_name, new_name)
-                                          : RenameEncoder(*database_, {location, old_name}, new_name);
+  const database::EditMessage problem =
+      is_location ? database::RenameLocation(*database_, old_name, new_name)
+                  : database::RenameEncoder(*database_, {location, old_name}, new_name);
   if (!problem.Done()) {
     Warn(Translated(problem));
     return;
@@ -708,13 +710,13 @@ void ConfigMainDlg::RenameNode(NodeId node) {
   Rebuild(is_location ? new_name : location, is_location ? std::string() : new_name);
 }
 
-void ConfigMainDlg::RemoveNode(NodeId node) {
-  const std::optional<NodeKind> kind = tree_->KindOf(node);
-  if (kind != NodeKind::kLocation && kind != NodeKind::kEncoder) {
+void ConfigMainDlg::RemoveNode(database::NodeId node) {
+  const std::optional<database::NodeKind> kind = tree_->KindOf(node);
+  if (kind != database::NodeKind::kLocation && kind != database::NodeKind::kEncoder) {
     return;
   }
-  const bool is_location = kind == NodeKind::kLocation;
-  const TreeNode& shown = tree_->Node(node);
+  const bool is_location = kind == database::NodeKind::kLocation;
+  const database::TreeNode& shown = tree_->Node(node);
   const std::string name = shown.folder;
   const std::string location = is_location ? shown.folder : tree_->Node(shown.parent).folder;
   const std::filesystem::path folder =

@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
+#include "config/database/location_database.h"
+#include "config/database/location_tree.h"
 #include "config/history/keeping_operations.h"
 #include "config/link/link_timings.h"
 #include "config/pages/qt/property_page.h"
 #include "config/shell/link_operations.h"
-#include "config/shell/location_database.h"
-#include "config/shell/location_tree.h"
 #include "config/shell/main_window_model.h"
 #include "config/shell/qt/status_notice.h"
 #include "controls/qt/about_dlg.h"
@@ -113,15 +113,15 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
 
   // The database edits of the tree's menu; `node` is the node they act on.
   void NewLocation();
-  void NewEncoder(NodeId node);
-  void RenameNode(NodeId node);
-  void RemoveNode(NodeId node);
+  void NewEncoder(database::NodeId node);
+  void RenameNode(database::NodeId node);
+  void RemoveNode(database::NodeId node);
 
   LocationTreeView& TreeView() { return *view_; }
   pages::MyPropertySheet& Sheet() { return *sheet_; }
   MainWindowModel& Model() { return *model_; }
-  const LocationTree& Tree() const { return *tree_; }
-  ParameterRecords& Records() { return records_; }
+  const database::LocationTree& Tree() const { return *tree_; }
+  device::ParameterRecords& Records() { return records_; }
   controls::PortLog* PortLogWindow() { return port_log_; }
   OperationRunner& Runner() { return runner_; }
 
@@ -135,7 +135,7 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
 
  private:
   void BuildDatabase();
-  void OnCurrentNodeChanged(NodeId current, NodeId previous);
+  void OnCurrentNodeChanged(database::NodeId current, database::NodeId previous);
   void OnContextMenu(const QPoint& position);
   void ReportSaveFailure();
   void ShowServiceButtons();
@@ -145,16 +145,16 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   // Saves the node being left before the tree changes under it.
   bool LeaveSelectedNode();
   void Warn(const QString& text);
-  OperationSubject SubjectOf(NodeId node) const;
+  OperationSubject SubjectOf(database::NodeId node) const;
   std::optional<history::HistoryStore> HistoryStore() const;
   std::optional<history::KeepingOperations::Subject> HistorySubject() const;
   // Adds why the history could not be kept to the status line.
   void ReportHistoryProblem(const std::string& reason);
 
   MainWindowOptions options_;
-  ParameterRecords records_;
-  std::unique_ptr<LocationDatabase> database_;
-  std::unique_ptr<LocationTree> tree_;
+  device::ParameterRecords records_;
+  std::unique_ptr<database::LocationDatabase> database_;
+  std::unique_ptr<database::LocationTree> tree_;
   std::unique_ptr<MainWindowModel> model_;
   std::unique_ptr<controls::WarningBox> warnings_;
   LinkOperations operations_;

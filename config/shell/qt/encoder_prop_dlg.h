@@ -6,8 +6,8 @@
 
 #include <QDialog>
 
+#include "config/database/location_tree.h"
 #include "config/link/connection_settings.h"
-#include "config/shell/location_tree.h"
 
 class QCheckBox;
 class QComboBox;
@@ -48,7 +48,7 @@ class EncoderPropDlg : public QDialog {
 };
 
 // The tree's properties command runs the dialog through this.
-class EncoderPropRunner : public EncoderPropertiesDialog {
+class EncoderPropRunner : public database::EncoderPropertiesDialog {
  public:
   explicit EncoderPropRunner(QWidget* parent) : parent_(parent) {}
   bool Run(link::ConnectionSettings& values) override;

@@ -8,16 +8,16 @@ namespace {
 
 // One icon object per kind: an SVG icon engine per node would cost
 // megabytes on a large database.
-const QIcon& IconOf(NodeKind kind) {
+const QIcon& IconOf(database::NodeKind kind) {
   static const QIcon location(QStringLiteral(":/icons/location.svg"));
   static const QIcon encoder(QStringLiteral(":/icons/encoder.svg"));
   static const QIcon preset(QStringLiteral(":/icons/preset.svg"));
   switch (kind) {
-    case NodeKind::kLocation:
+    case database::NodeKind::kLocation:
       return location;
-    case NodeKind::kEncoder:
+    case database::NodeKind::kEncoder:
       return encoder;
-    case NodeKind::kPreset:
+    case database::NodeKind::kPreset:
       break;
   }
   return preset;
@@ -27,36 +27,36 @@ const QIcon& IconOf(NodeKind kind) {
 
 LocationTreeModel::LocationTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void LocationTreeModel::Reset(const LocationTree* tree) {
+void LocationTreeModel::Reset(const database::LocationTree* tree) {
   beginResetModel();
   tree_ = tree;
   row_of_node_.assign(tree == nullptr ? 0 : tree->NodeCount(), 0);
   if (tree != nullptr) {
-    const auto number = [this](std::span<const NodeId> nodes) {
+    const auto number = [this](std::span<const database::NodeId> nodes) {
       for (std::size_t row = 0; row < nodes.size(); ++row) {
         row_of_node_[static_cast<std::size_t>(nodes[row])] = static_cast<int>(row);
       }
     };
     number(tree->TopLevel());
     for (std::size_t node = 0; node < tree->NodeCount(); ++node) {
-      number(tree->Node(static_cast<NodeId>(node)).children);
+      number(tree->Node(static_cast<database::NodeId>(node)).children);
     }
   }
   endResetModel();
 }
 
-QModelIndex LocationTreeModel::IndexOf(NodeId node) const {
+QModelIndex LocationTreeModel::IndexOf(database::NodeId node) const {
   if (tree_ == nullptr || !tree_->IsNode(node)) {
     return {};
   }
   return createIndex(row_of_node_[static_cast<std::size_t>(node)], 0, static_cast<quintptr>(node));
 }
 
-NodeId LocationTreeModel::NodeOf(const QModelIndex& index) {
-  return index.isValid() ? static_cast<NodeId>(index.internalId()) : kNoNode;
+database::NodeId LocationTreeModel::NodeOf(const QModelIndex& index) {
+  return index.isValid() ? static_cast<database::NodeId>(index.internalId()) : database::kNoNode;
 }
 
-void LocationTreeModel::Relabelled(NodeId node) {
+void LocationTreeModel::Relabelled(database::NodeId node) {
   const QModelIndex index = IndexOf(node);
   if (index.isValid()) {
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::AccessibleTextRole});
@@ -67,8 +67,9 @@ QModelIndex LocationTreeModel::index(int row, int column, const QModelIndex& par
   if (tree_ == nullptr || column != 0 || row < 0) {
     return {};
   }
-  const std::span<const NodeId> rows =
-      parent.isValid() ? std::span<const NodeId>(tree_->Node(NodeOf(parent)).children) : tree_->TopLevel();
+  const std::span<const database::NodeId> rows =
+      parent.isValid() ? std::span<const database::NodeId>(tree_->Node(NodeOf(parent)).children)
+                       : tree_->TopLevel();
   if (static_cast<std::size_t>(row) >= rows.size()) {
     return {};
   }
@@ -76,7 +77,7 @@ QModelIndex LocationTreeModel::index(int row, int column, const QModelIndex& par
 }
 
 QModelIndex LocationTreeModel::parent(const QModelIndex& child) const {
-  const NodeId node = NodeOf(child);
+  const database::NodeId node = NodeOf(child);
   if (tree_ == nullptr || !tree_->IsNode(node)) {
     return {};
   }
@@ -98,7 +99,7 @@ int LocationTreeModel::columnCount(const QModelIndex& /*parent*/) const {
 }
 
 QVariant LocationTreeModel::data(const QModelIndex& index, int role) const {
-  const NodeId node = NodeOf(index);
+  const database::NodeId node = NodeOf(index);
   if (tree_ == nullptr || !tree_->IsNode(node)) {
     return {};
   }
@@ -133,17 +134,17 @@ LocationTreeView::LocationTreeView(QWidget* parent) : QTreeView(parent), model_(
           });
 }
 
-void LocationTreeView::Fill(const LocationTree& tree) {
+void LocationTreeView::Fill(const database::LocationTree& tree) {
   quiet_ = true;
   model_.Reset(&tree);
   quiet_ = false;
 }
 
-NodeId LocationTreeView::CurrentNode() const {
+database::NodeId LocationTreeView::CurrentNode() const {
   return LocationTreeModel::NodeOf(currentIndex());
 }
 
-void LocationTreeView::SelectNode(NodeId node) {
+void LocationTreeView::SelectNode(database::NodeId node) {
   const QModelIndex index = model_.IndexOf(node);
   if (!index.isValid()) {
     selectionModel()->clearCurrentIndex();
@@ -154,17 +155,17 @@ void LocationTreeView::SelectNode(NodeId node) {
   scrollTo(index);
 }
 
-void LocationTreeView::SelectQuietly(NodeId node) {
+void LocationTreeView::SelectQuietly(database::NodeId node) {
   quiet_ = true;
   SelectNode(node);
   quiet_ = false;
 }
 
-NodeId LocationTreeView::NodeAt(const QPoint& position) const {
+database::NodeId LocationTreeView::NodeAt(const QPoint& position) const {
   return LocationTreeModel::NodeOf(indexAt(position));
 }
 
-QString LocationTreeView::Label(NodeId node) const {
+QString LocationTreeView::Label(database::NodeId node) const {
   return model_.IndexOf(node).data().toString();
 }
 

@@ -10,7 +10,7 @@
 #include <QTreeView>
 #include <vector>
 
-#include "config/shell/location_tree.h"
+#include "config/database/location_tree.h"
 
 namespace tarvo::shell {
 
@@ -21,11 +21,11 @@ class LocationTreeModel : public QAbstractItemModel {
   explicit LocationTreeModel(QObject* parent = nullptr);
 
   // Shows `tree` (which must outlive the model or the next Reset).
-  void Reset(const LocationTree* tree);
-  QModelIndex IndexOf(NodeId node) const;
-  static NodeId NodeOf(const QModelIndex& index);
+  void Reset(const database::LocationTree* tree);
+  QModelIndex IndexOf(database::NodeId node) const;
+  static database::NodeId NodeOf(const QModelIndex& index);
   // The node's label changed in the tree.
-  void Relabelled(NodeId node);
+  void Relabelled(database::NodeId node);
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -34,7 +34,7 @@ class LocationTreeModel : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  const LocationTree* tree_ = nullptr;
+  const database::LocationTree* tree_ = nullptr;
   std::vector<int> row_of_node_;
 };
 
@@ -45,18 +45,18 @@ class LocationTreeView : public QTreeView {
   explicit LocationTreeView(QWidget* parent = nullptr);
 
   // Shows the nodes of `tree`, all collapsed, nothing selected.
-  void Fill(const LocationTree& tree);
-  NodeId CurrentNode() const;
+  void Fill(const database::LocationTree& tree);
+  database::NodeId CurrentNode() const;
   // Makes `node` current; the change is announced as a user's would be.
-  void SelectNode(NodeId node);
+  void SelectNode(database::NodeId node);
   // Makes `node` current without telling anybody (a refused change goes back).
-  void SelectQuietly(NodeId node);
-  NodeId NodeAt(const QPoint& position) const;
-  QString Label(NodeId node) const;
-  void Relabelled(NodeId node) { model_.Relabelled(node); }
+  void SelectQuietly(database::NodeId node);
+  database::NodeId NodeAt(const QPoint& position) const;
+  QString Label(database::NodeId node) const;
+  void Relabelled(database::NodeId node) { model_.Relabelled(node); }
 
  signals:
-  void CurrentNodeChanged(tarvo::shell::NodeId current, tarvo::shell::NodeId previous);
+  void CurrentNodeChanged(tarvo::database::NodeId current, tarvo::database::NodeId previous);
 
  private:
   LocationTreeModel model_;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "config/shell/location_database.h"
+#include "config/database/location_database.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/program_start.h"
@@ -18,7 +18,7 @@ namespace {
 
 bool HoldsDatabase(const std::filesystem::path& folder) {
   std::error_code error;
-  return std::filesystem::is_directory(folder / tarvo::shell::kLocationDataFolder, error);
+  return std::filesystem::is_directory(folder / tarvo::database::kLocationDataFolder, error);
 }
 
 // The folder given, else the working directory when it holds a database,

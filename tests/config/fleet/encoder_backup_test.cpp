@@ -40,7 +40,7 @@ LinkFactory LinksTo(const link::ConnectionSettings& settings) {
 
 TEST(FleetEncoders, EveryEncoderInDisplayOrderWithItsOwnConnection) {
   const test_support::TemporaryFolder folder("fleet-list");
-  const shell::LocationDatabase db(folder.path());
+  const database::LocationDatabase db(folder.path());
   const link::ConnectionSettings serial{"COM3", "", "", 2, 0};
   const link::ConnectionSettings tcp = Tcp(4001);
   for (const auto& [location, encoder] : {std::pair{"talstation", "Studio"},
@@ -62,7 +62,7 @@ TEST(FleetEncoders, EveryEncoderInDisplayOrderWithItsOwnConnection) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Hochberg/enc1", "Hochberg/Enc2", "Hochberg/Stumm",
                                              "talstation/Studio"}));
-  EXPECT_EQ(fleet[0].ref, (shell::EncoderRef{"Hochberg", "enc1"}));
+  EXPECT_EQ(fleet[0].ref, (database::EncoderRef{"Hochberg", "enc1"}));
   EXPECT_EQ(fleet[0].settings.PortName, "COM3");
   EXPECT_EQ(ExclusivePort(fleet[0]), "COM3");
   EXPECT_EQ(fleet[1].settings.TcpPort, "4001");
@@ -92,8 +92,8 @@ class EncoderBackupTest : public ::testing::Test {
 
 TEST_F(EncoderBackupTest, ReadsEveryRecordAndWritesTheDatabaseFiles) {
   const test_support::TemporaryFolder folder("fleet-backup");
-  EncoderRecords records = StartingValues(shell::LocationDatabase(folder.path()), std::nullopt);
-  for (int number = 1; number <= shell::kPresetCount; ++number) {
+  EncoderRecords records = StartingValues(database::LocationDatabase(folder.path()), std::nullopt);
+  for (int number = 1; number <= database::kPresetCount; ++number) {
     EXPECT_EQ(records.presets[static_cast<size_t>(number - 1)].PresetNumber, number);
   }
   ASSERT_TRUE(ReadEncoderRecords(LinksTo(Tcp(server_.Port())), messages_, records));
@@ -103,8 +103,8 @@ TEST_F(EncoderBackupTest, ReadsEveryRecordAndWritesTheDatabaseFiles) {
 
   const fs::path target = folder.path() / "backup" / "Hochberg" / "Enc1";
   ASSERT_TRUE(WriteBackupFiles(target, records, messages_));
-  for (int number = 1; number <= shell::kPresetCount; ++number) {
-    const auto image = common::ReadFileStart(target / shell::PresetFileName(number), 1000);
+  for (int number = 1; number <= database::kPresetCount; ++number) {
+    const auto image = common::ReadFileStart(target / database::PresetFileName(number), 1000);
     ASSERT_TRUE(image);
     const auto expected = records.presets[static_cast<size_t>(number - 1)].ToBytes();
     EXPECT_EQ(*image, std::vector<uint8_t>(expected.begin(), expected.end())) << number;
@@ -116,8 +116,8 @@ TEST_F(EncoderBackupTest, ReadsEveryRecordAndWritesTheDatabaseFiles) {
 
 TEST_F(EncoderBackupTest, AStoredEncodersFilesAreTheStartingValues) {
   const test_support::TemporaryFolder folder("fleet-start");
-  const shell::LocationDatabase db(folder.path());
-  const shell::EncoderRef ref{"Hochberg", "Enc1"};
+  const database::LocationDatabase db(folder.path());
+  const database::EncoderRef ref{"Hochberg", "Enc1"};
   fs::create_directories(db.Root() / "Hochberg" / "Enc1");
   device::PresetRecord stored;
   stored.MaxDeviation = 42.0;
@@ -130,7 +130,7 @@ TEST_F(EncoderBackupTest, AStoredEncodersFilesAreTheStartingValues) {
 TEST_F(EncoderBackupTest, EachFailureLeavesItsOneMessageAndNoFiles) {
   // Nothing listens on port 1 of the loopback: the connection is refused.
   EncoderRecords records;
-  for (int number = 1; number <= shell::kPresetCount; ++number) {
+  for (int number = 1; number <= database::kPresetCount; ++number) {
     records.presets[static_cast<size_t>(number - 1)].PresetNumber = number;
   }
   EXPECT_FALSE(ReadEncoderRecords(LinksTo(Tcp(1)), messages_, records));

@@ -31,7 +31,7 @@ using test_support::ReadFile;
 using test_support::TemporaryFolder;
 using test_support::WriteFile;
 
-const shell::EncoderRef kEncoder{"Hochberg", "Enc1"};
+const database::EncoderRef kEncoder{"Hochberg", "Enc1"};
 
 // 2026-12-15 14:02:11.123 UTC.
 const Clock::time_point kStart = Clock::from_time_t(1'797'343'331) + milliseconds(123);
@@ -299,7 +299,7 @@ TEST_F(HistoryStoreTest, ARecordOfTheWrongSizeIsRefused) {
 
 struct NameRow {
   std::string name;
-  shell::EncoderRef encoder;
+  database::EncoderRef encoder;
   std::string refused;  // the name the answer quotes
 };
 

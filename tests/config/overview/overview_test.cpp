@@ -134,7 +134,7 @@ class OverviewRuns : public ::testing::Test {
     ASSERT_FALSE(work_.path().empty());
     fs::create_directories(PortsDir());
     ASSERT_EQ(::setenv("TARVO_PORTS_DIR", PortsDir().c_str(), 1), 0);
-    db_ = std::make_unique<shell::LocationDatabase>(work_.path());
+    db_ = std::make_unique<database::LocationDatabase>(work_.path());
     options_.database_folder = work_.path();
     options_.timings.tcp_frame_wait = 300ms;
     options_.timings.serial_silence = 300ms;
@@ -171,7 +171,7 @@ class OverviewRuns : public ::testing::Test {
     test_support::SimulatorServers servers{encoder};
   };
   test_support::TemporaryFolder work_{"tarvo-overview"};
-  std::unique_ptr<shell::LocationDatabase> db_;
+  std::unique_ptr<database::LocationDatabase> db_;
   std::vector<std::unique_ptr<Served>> encoders_;
   RunOptions options_;
 };
@@ -193,9 +193,9 @@ TEST_F(OverviewRuns, RefreshAuditAndBackupOfAMixedFleet) {
   // changes one.
   for (const auto& served : encoders_) {
     const std::size_t slash = served->name.find('/');
-    const shell::EncoderRef ref{served->name.substr(0, slash), served->name.substr(slash + 1)};
+    const database::EncoderRef ref{served->name.substr(0, slash), served->name.substr(slash + 1)};
     const sim::EncoderState state = served->encoder.State();
-    for (int number = 1; number <= shell::kPresetCount; ++number) {
+    for (int number = 1; number <= database::kPresetCount; ++number) {
       ASSERT_TRUE(db_->SavePresetRecord(ref, number, state.presets[static_cast<std::size_t>(number - 1)]));
     }
     ASSERT_TRUE(db_->SaveDeviceRecord(ref, state.device));

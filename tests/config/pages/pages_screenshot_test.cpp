@@ -42,7 +42,7 @@ class PageScreenshots : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(PageScreenshots, EveryPresetAndEncoderListPage) {
-  shell::ParameterRecords records;
+  device::ParameterRecords records;
   records.device.FrontSpeed = 3;
   records.device.Dte1Speed = 5;
   records.device.CorrectionValues = {1.0, 0.998, 1.002, 0.001, -0.25};

@@ -88,7 +88,7 @@ class PagesTest : public ::testing::Test {
     records_.device.Sensitivity40k = sensitivity;
   }
 
-  shell::ParameterRecords records_;
+  device::ParameterRecords records_;
   FakeHost host_;
   std::unique_ptr<MyPropertySheet> sheet_;
 };
@@ -103,10 +103,10 @@ class PageCases;
 struct PageCase {
   const char* name;
   const char* page;
-  std::function<void(shell::ParameterRecords&)> prepare;
+  std::function<void(device::ParameterRecords&)> prepare;
   std::function<void(PageCases&)> check_shown;
   std::function<void(PageCases&)> edit;
-  std::function<void(const shell::ParameterRecords&)> check_stored;
+  std::function<void(const device::ParameterRecords&)> check_stored;
 };
 
 class PageCases : public PagesTest {

@@ -40,8 +40,8 @@ class PagesWindowTest : public test_support::ConfigWindowFixture {
     AddEncoder("Berg", "Enc1");
   }
 
-  NodeId Encoder() { return Window().Tree().Node(Window().Tree().TopLevel()[0]).children[0]; }
-  NodeId Preset(int number) {
+  database::NodeId Encoder() { return Window().Tree().Node(Window().Tree().TopLevel()[0]).children[0]; }
+  database::NodeId Preset(int number) {
     return Window().Tree().Node(Encoder()).children.at(static_cast<std::size_t>(number - 1));
   }
   void Tab(const char* page) {

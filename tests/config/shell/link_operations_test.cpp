@@ -57,7 +57,7 @@ class LinkOperationsTest : public ::testing::Test {
 
   sim::Encoder encoder_;
   sim::TcpServer server_{encoder_};
-  ParameterRecords records_;
+  device::ParameterRecords records_;
   InlineHost host_;
   LinkOperations operations_{records_, host_, ShortTimings()};
 };

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell_test_support.h"
+#include "config/database/database_test_support.h"
 
 namespace tarvo::shell {
 namespace {
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // Records what the shell asks of the property sheet; its "page" stores
 // whatever `on_store` does.
-class FakeSheet : public PropertySheet {
+class FakeSheet : public pages::PropertySheet {
  public:
   void ShowPresetPages() override { calls.emplace_back("show preset pages"); }
   void ShowEncoderPages(bool with_correction_page) override {
@@ -50,7 +50,7 @@ class FakeButtons : public DataButtons {
   std::vector<bool> states;
 };
 
-class FakeOperations : public EncoderOperations {
+class FakeOperations : public device::EncoderOperations {
  public:
   int ReadDeviceSettings(const ConnectionSettings& connection) override {
     return Run("read device", connection);
@@ -85,35 +85,36 @@ class MainWindow : public testing::Test {
     for (const int preset : {1, 2}) {
       device::PresetRecord record;
       record.InputLevel = preset == 1 ? 40.0 : 75.0;
-      WriteFile(enc1 / PresetFileName(preset), AsText(record.ToBytes()));
+      WriteFile(enc1 / database::PresetFileName(preset), AsText(record.ToBytes()));
     }
     work.MakeEncoder("Berg", "Empty");
     fs::create_directories(work.Data() / "Alm");
 
     model.Start();
-    berg = Child(kNoNode, "Berg");
+    berg = Child(database::kNoNode, "Berg");
     enc1_node = Child(berg, "Enc1 - 127.0.0.1");
     empty_node = Child(berg, "Empty");
-    alm = Child(kNoNode, "Alm");
+    alm = Child(database::kNoNode, "Alm");
   }
 
-  NodeId Child(NodeId parent, const std::string& label) const {
-    const auto& ids = parent == kNoNode ? std::vector<NodeId>(tree.TopLevel().begin(), tree.TopLevel().end())
-                                        : tree.Node(parent).children;
-    for (const NodeId id : ids) {
+  database::NodeId Child(database::NodeId parent, const std::string& label) const {
+    const auto& ids = parent == database::kNoNode
+                          ? std::vector<database::NodeId>(tree.TopLevel().begin(), tree.TopLevel().end())
+                          : tree.Node(parent).children;
+    for (const database::NodeId id : ids) {
       if (tree.Node(id).label == label) {
         return id;
       }
     }
     ADD_FAILURE() << "no node " << label;
-    return kNoNode;
+    return database::kNoNode;
   }
-  NodeId Preset(NodeId encoder, int number) const {
+  database::NodeId Preset(database::NodeId encoder, int number) const {
     return tree.Node(encoder).children[static_cast<std::size_t>(number - 1)];
   }
 
   // Moves the selection as the tree does: the change may be refused.
-  bool Select(NodeId node) {
+  bool Select(database::NodeId node) {
     if (!model.OnSelectionChanging()) {
       return false;
     }
@@ -127,24 +128,24 @@ class MainWindow : public testing::Test {
   }
 
   TempWorkingDirectory work;
-  LocationDatabase database{work.path()};
-  LocationTree tree{database};
-  ParameterRecords records;
+  database::LocationDatabase database{work.path()};
+  database::LocationTree tree{database};
+  device::ParameterRecords records;
   FakeSheet sheet;
   FakeButtons buttons;
   MainWindowModel model{database, tree, records, sheet, buttons};
   device::DeviceRecord enc1_device;
-  NodeId berg = kNoNode;
-  NodeId alm = kNoNode;
-  NodeId enc1_node = kNoNode;
-  NodeId empty_node = kNoNode;
+  database::NodeId berg = database::kNoNode;
+  database::NodeId alm = database::kNoNode;
+  database::NodeId enc1_node = database::kNoNode;
+  database::NodeId empty_node = database::kNoNode;
 };
 
 using Calls = std::vector<std::string>;
 
 TEST_F(MainWindow, StartsWithLocationPageAndNothingSelected) {
   EXPECT_EQ(sheet.calls, (Calls{"show location page"}));
-  EXPECT_EQ(model.selected(), kNoNode);
+  EXPECT_EQ(model.selected(), database::kNoNode);
   EXPECT_EQ(model.kind_shown_last(), -1);
 }
 
@@ -264,7 +265,7 @@ TEST_F(MainWindow, LocationOrNoNodeDisablesDataButtonsAndShowsLocationPage) {
   EXPECT_EQ(sheet.calls, (Calls{"store", "show location page"}));
 
   ClearLogs();
-  ASSERT_TRUE(Select(kNoNode));
+  ASSERT_TRUE(Select(database::kNoNode));
   EXPECT_EQ(buttons.states, (std::vector<bool>{false}));
   EXPECT_EQ(sheet.calls, Calls{});  // no node counts as a location: the set stays
 }
@@ -342,7 +343,7 @@ TEST_F(MainWindow, ReadRunsOnlyForEncodersAndPresetsAndRefreshesOnSuccess) {
 }
 
 TEST_F(MainWindow, PropertiesCommandActsOnTheSelectedEncoder) {
-  class OkDialog : public EncoderPropertiesDialog {
+  class OkDialog : public database::EncoderPropertiesDialog {
    public:
     bool Run(ConnectionSettings& values) override {
       values.PortName = "COM3";

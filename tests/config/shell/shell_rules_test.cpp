@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "config/database/database_edits.h"
+#include "config/database/location_database.h"
 #include "config/shell/connection_form.h"
-#include "config/shell/database_edits.h"
-#include "config/shell/location_database.h"
 #include "support/temporary_folder.h"
 
 namespace tarvo::shell {
@@ -99,30 +99,31 @@ TEST(FolderNames, RefusedNamesSayWhy) {
   struct Row {
     const char* name;
     bool encoder;
-    std::optional<NameProblem> problem;
+    std::optional<database::NameProblem> problem;
   };
   const Row rows[] = {
       {"Hochberg", false, std::nullopt},
       {"Sendeturm Nord", false, std::nullopt},
       {"Enc-1", false, std::nullopt},  // a location may hold a dash
-      {"Enc-1", true, NameProblem::kDash},
-      {"", false, NameProblem::kEmpty},
-      {"   ", true, NameProblem::kEmpty},
-      {"..", false, NameProblem::kLeavesFolder},
-      {".", true, NameProblem::kLeavesFolder},
-      {"../x", false, NameProblem::kLeavesFolder},
-      {"a/b", true, NameProblem::kLeavesFolder},
-      {"a\\b", false, NameProblem::kLeavesFolder},
-      {"what?", false, NameProblem::kInvalidCharacter},
-      {"tab\there", false, NameProblem::kInvalidCharacter},
-      {" lead", false, NameProblem::kEdgeBlank},
-      {"trail.", true, NameProblem::kEdgeBlank},
+      {"Enc-1", true, database::NameProblem::kDash},
+      {"", false, database::NameProblem::kEmpty},
+      {"   ", true, database::NameProblem::kEmpty},
+      {"..", false, database::NameProblem::kLeavesFolder},
+      {".", true, database::NameProblem::kLeavesFolder},
+      {"../x", false, database::NameProblem::kLeavesFolder},
+      {"a/b", true, database::NameProblem::kLeavesFolder},
+      {"a\\b", false, database::NameProblem::kLeavesFolder},
+      {"what?", false, database::NameProblem::kInvalidCharacter},
+      {"tab\there", false, database::NameProblem::kInvalidCharacter},
+      {" lead", false, database::NameProblem::kEdgeBlank},
+      {"trail.", true, database::NameProblem::kEdgeBlank},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(CheckFolderName(row.name, row.encoder), row.problem) << "'" << row.name << "'";
+    EXPECT_EQ(database::CheckFolderName(row.name, row.encoder), row.problem) << "'" << row.name << "'";
   }
-  EXPECT_EQ(CheckFolderName(std::string(200, 'e'), true, std::string(32, 'l')), NameProblem::kTooLong);
-  EXPECT_EQ(CheckFolderName(std::string(200, 'e'), true, std::string(31, 'l')), std::nullopt);
+  EXPECT_EQ(database::CheckFolderName(std::string(200, 'e'), true, std::string(32, 'l')),
+            database::NameProblem::kTooLong);
+  EXPECT_EQ(database::CheckFolderName(std::string(200, 'e'), true, std::string(31, 'l')), std::nullopt);
 }
 
 class DatabaseEdits : public ::testing::Test {
@@ -130,24 +131,24 @@ class DatabaseEdits : public ::testing::Test {
   fs::path Data() const { return work_.path() / "LocationData"; }
 
   test_support::TemporaryFolder work_{"tarvo-edits"};
-  LocationDatabase database_{work_.path()};
+  database::LocationDatabase database_{work_.path()};
 };
 
 TEST_F(DatabaseEdits, CreateMakesTheDatabaseFolderAndRefusesTakenNames) {
-  EXPECT_TRUE(CreateLocation(database_, "Berg").Done());
+  EXPECT_TRUE(database::CreateLocation(database_, "Berg").Done());
   EXPECT_TRUE(fs::is_directory(Data() / "Berg"));
-  EXPECT_TRUE(CreateEncoder(database_, {"Berg", "Enc1"}).Done());
+  EXPECT_TRUE(database::CreateEncoder(database_, {"Berg", "Enc1"}).Done());
   EXPECT_TRUE(fs::is_directory(Data() / "Berg" / "Enc1"));
 
-  EXPECT_FALSE(CreateLocation(database_, "Berg").Done());
+  EXPECT_FALSE(database::CreateLocation(database_, "Berg").Done());
   test_support::WriteFile(Data() / "Berg" / "Enc2", "a file, not a folder");
-  EXPECT_FALSE(CreateEncoder(database_, {"Berg", "Enc2"}).Done());
-  EXPECT_EQ(CreateEncoder(database_, {"Berg", "Enc-3"}).German(),
-            NameProblemText(NameProblem::kDash, "Enc-3").German());
-  EXPECT_EQ(CreateLocation(database_, "../x").German(),
-            NameProblemText(NameProblem::kLeavesFolder, "../x").German());
+  EXPECT_FALSE(database::CreateEncoder(database_, {"Berg", "Enc2"}).Done());
+  EXPECT_EQ(database::CreateEncoder(database_, {"Berg", "Enc-3"}).German(),
+            database::NameProblemText(database::NameProblem::kDash, "Enc-3").German());
+  EXPECT_EQ(database::CreateLocation(database_, "../x").German(),
+            database::NameProblemText(database::NameProblem::kLeavesFolder, "../x").German());
   EXPECT_FALSE(fs::exists(work_.path() / "x"));
-  EXPECT_FALSE(CreateEncoder(database_, {"..", "x"}).Done());
+  EXPECT_FALSE(database::CreateEncoder(database_, {"..", "x"}).Done());
 }
 
 TEST_F(DatabaseEdits, RenameKeepsTheContentAndNeverOverwrites) {
@@ -155,14 +156,14 @@ TEST_F(DatabaseEdits, RenameKeepsTheContentAndNeverOverwrites) {
   fs::create_directories(Data() / "Berg" / "Enc2");
   test_support::WriteFile(Data() / "Berg" / "Enc1" / "device.dat", "x");
 
-  EXPECT_FALSE(RenameEncoder(database_, {"Berg", "Enc1"}, "Enc2").Done());
+  EXPECT_FALSE(database::RenameEncoder(database_, {"Berg", "Enc1"}, "Enc2").Done());
   EXPECT_EQ(test_support::ReadFile(Data() / "Berg" / "Enc1" / "device.dat"), "x");
-  EXPECT_TRUE(RenameEncoder(database_, {"Berg", "Enc1"}, "Enc9").Done());
+  EXPECT_TRUE(database::RenameEncoder(database_, {"Berg", "Enc1"}, "Enc9").Done());
   EXPECT_EQ(test_support::ReadFile(Data() / "Berg" / "Enc9" / "device.dat"), "x");
-  EXPECT_FALSE(RenameEncoder(database_, {"Berg", "Enc9"}, "../../Enc9").Done());
-  EXPECT_TRUE(RenameLocation(database_, "Berg", "Gipfel").Done());
+  EXPECT_FALSE(database::RenameEncoder(database_, {"Berg", "Enc9"}, "../../Enc9").Done());
+  EXPECT_TRUE(database::RenameLocation(database_, "Berg", "Gipfel").Done());
   EXPECT_TRUE(fs::is_directory(Data() / "Gipfel" / "Enc9"));
-  EXPECT_FALSE(RenameLocation(database_, "Nowhere", "Other").Done());
+  EXPECT_FALSE(database::RenameLocation(database_, "Nowhere", "Other").Done());
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/shell/location_database.h"
+#include "config/database/location_database.h"
 #include "exposition_format.h"
 #include "process.h"
 #include "row_name.h"
@@ -75,8 +75,8 @@ class CheckTest : public ::testing::Test {
         fs::create_directories(place);
         std::ofstream(place / "tcp.txt", std::ios::binary) << "127.0.0.1\r\n"
                                                            << server.TcpPort() << "\r\nTCP/IP\r\n3\r\n1\r\n";
-        const shell::LocationDatabase database(db);
-        const shell::EncoderRef ref{location, name};
+        const database::LocationDatabase database(db);
+        const database::EncoderRef ref{location, name};
         for (int number = 1; number <= 8; ++number) {
           EXPECT_TRUE(database.SavePresetRecord(ref, number, state.presets[static_cast<size_t>(number - 1)]));
         }

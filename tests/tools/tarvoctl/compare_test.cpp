@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "config/database/location_database.h"
 #include "config/device/records.h"
 #include "config/history/history_store.h"
-#include "config/shell/location_database.h"
 #include "process.h"
 #include "row_name.h"
 #include "support/loopback.h"

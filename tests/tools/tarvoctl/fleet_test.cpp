@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "config/shell/location_database.h"
+#include "config/database/location_database.h"
 #include "process.h"
 #include "support/loopback.h"
 #include "support/simulator.h"

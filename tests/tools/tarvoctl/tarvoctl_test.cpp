@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "config/database/location_database.h"
 #include "config/device/records.h"
-#include "config/shell/location_database.h"
 #include "controls/ping.h"
 #include "process.h"
 #include "row_name.h"
@@ -96,10 +96,10 @@ class TarvoctlTest : public ::testing::Test {
   // The nine files of a backup folder, by name.
   std::map<std::string, std::string> BackupFiles(const fs::path& folder) const {
     std::map<std::string, std::string> files;
-    for (int number = 1; number <= shell::kPresetCount; ++number) {
-      files[shell::PresetFileName(number)] = ReadFile(folder / shell::PresetFileName(number));
+    for (int number = 1; number <= database::kPresetCount; ++number) {
+      files[database::PresetFileName(number)] = ReadFile(folder / database::PresetFileName(number));
     }
-    files[std::string(shell::kDeviceFileName)] = ReadFile(folder / shell::kDeviceFileName);
+    files[std::string(database::kDeviceFileName)] = ReadFile(folder / database::kDeviceFileName);
     return files;
   }
 
@@ -320,7 +320,7 @@ class DatabaseTest : public TarvoctlTest {
  protected:
   void AddEncoder(const std::string& location, const std::string& encoder,
                   const link::ConnectionSettings& settings) {
-    const shell::LocationDatabase db(dir_);
+    const database::LocationDatabase db(dir_);
     fs::create_directories(db.Root() / location / encoder);
     ASSERT_TRUE(db.WriteConnectionSettings({location, encoder}, settings));
   }
@@ -344,13 +344,13 @@ TEST_F(DatabaseTest, EncoderConnectionComesFromItsConnectionFile) {
   outcome = Run({"--encoder", "Hochberg/Enc9", "get-clock"});
   EXPECT_EQ(outcome.exit, 2);
   EXPECT_EQ(outcome.err, "Datei '" +
-                             (shell::LocationDatabase(".").Root() / "Hochberg/Enc9/tcp.txt").string() +
+                             (database::LocationDatabase(".").Root() / "Hochberg/Enc9/tcp.txt").string() +
                              "' kann nicht geöffnet werden!\n");
 }
 
 TEST_F(DatabaseTest, BackupKeepsStoredFieldsTheEncoderDoesNotReport) {
   AddEncoder("Hochberg", "Enc1", Tcp(StartTcpSimulator()));
-  const shell::LocationDatabase db(dir_);
+  const database::LocationDatabase db(dir_);
   device::DeviceRecord stored;
   stored.CorrectionValues[2] = 1.25;
   stored.Reserved216[0] = 0x5A;
@@ -373,13 +373,13 @@ TEST_F(DatabaseTest, BackupAllGoesOnPastFailingEncoders) {
   AddEncoder("Hochberg", "Enc2", Tcp("127.0.0.1:" + std::to_string(closed)));
   AddEncoder("Talstation", "Studio", Tcp(StartTcpSimulator({"--fault", "no-ack@20+"})));
   AddEncoder("Zeller Horn", "Enc1", Tcp(StartTcpSimulator()));
-  fs::create_directories(shell::LocationDatabase(dir_).Root() / "Zeller Horn" / "Kein tcp.txt");
+  fs::create_directories(database::LocationDatabase(dir_).Root() / "Zeller Horn" / "Kein tcp.txt");
 
   const Outcome outcome = Run({"--answer-timeout", kShortWait, "backup", "--all", "nightly"});
   EXPECT_EQ(outcome.exit, 1);
   EXPECT_EQ(outcome.out, "Hochberg/Enc1: OK\nZeller Horn/Enc1: OK\n5 encoders: 2 OK, 3 failed\n");
   // Paths as the database names them, below the working folder.
-  const std::string root = shell::LocationDatabase(".").Root().string();
+  const std::string root = database::LocationDatabase(".").Root().string();
   EXPECT_EQ(outcome.err, "Hochberg/Enc2: Keine Verbindung zu '127.0.0.1/127.0.0.1' auf Port '" +
                              std::to_string(closed) +
                              "'!\n"

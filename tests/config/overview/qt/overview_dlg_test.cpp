@@ -46,7 +46,7 @@ class OverviewWindowTest : public ::testing::Test {
     ASSERT_FALSE(work_.path().empty());
     fs::create_directories(work_.path() / "ports");
     ASSERT_EQ(::setenv("TARVO_PORTS_DIR", (work_.path() / "ports").c_str(), 1), 0);
-    db_ = std::make_unique<shell::LocationDatabase>(work_.path());
+    db_ = std::make_unique<database::LocationDatabase>(work_.path());
   }
   void TearDown() override { ::unsetenv("TARVO_PORTS_DIR"); }
 
@@ -56,7 +56,7 @@ class OverviewWindowTest : public ::testing::Test {
     EXPECT_TRUE(served->servers.ServeTcp());
     Add(location, name, {"TCP/IP", "127.0.0.1", std::to_string(served->servers.TcpPort()), 3, 1});
     if (keep_files) {
-      served->ref = shell::EncoderRef{location, name};
+      served->ref = database::EncoderRef{location, name};
     }
     return served->encoder;
   }
@@ -76,7 +76,7 @@ class OverviewWindowTest : public ::testing::Test {
         continue;
       }
       const sim::EncoderState state = served->encoder.State();
-      for (int number = 1; number <= shell::kPresetCount; ++number) {
+      for (int number = 1; number <= database::kPresetCount; ++number) {
         ASSERT_TRUE(
             db_->SavePresetRecord(*served->ref, number, state.presets[static_cast<std::size_t>(number - 1)]));
       }
@@ -140,10 +140,10 @@ class OverviewWindowTest : public ::testing::Test {
   struct Served {
     sim::Encoder encoder;
     test_support::SimulatorServers servers{encoder};
-    std::optional<shell::EncoderRef> ref;
+    std::optional<database::EncoderRef> ref;
   };
   test_support::TemporaryFolder work_{"tarvo-overview-window"};
-  std::unique_ptr<shell::LocationDatabase> db_;
+  std::unique_ptr<database::LocationDatabase> db_;
   std::vector<std::unique_ptr<Served>> served_;
   std::unique_ptr<Served> serial_;
   std::unique_ptr<OverviewDlg> window_;
@@ -269,7 +269,7 @@ TEST_F(OverviewWindowTest, OpenedFromTheMainWindowAndARowChoosesItsEncoder) {
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(&overview.View(), &enter);
   ASSERT_EQ(chosen.count(), 1);
-  const shell::NodeId node = main_window.TreeView().CurrentNode();
+  const database::NodeId node = main_window.TreeView().CurrentNode();
   ASSERT_TRUE(main_window.Tree().IsNode(node));
   EXPECT_EQ(main_window.Tree().Node(node).folder, "Enc2");
 }

@@ -2,7 +2,7 @@
 // simulator in the same process: a live comparison lists what another client
 // changed, a send is kept byte for byte, a kept state can be put back into
 // the file, and a history that cannot be written never fails a send.
-#include "config/shell/qt/compare_dlg.h"
+#include "config/compare/qt/compare_dlg.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -37,24 +37,24 @@ class CompareWindowTest : public test_support::ConfigWindowFixture {
     ASSERT_TRUE(Database().SavePresetRecord(kEncoder, 3, saved_));
   }
 
-  LocationDatabase Database() const { return LocationDatabase(work_.path()); }
+  database::LocationDatabase Database() const { return database::LocationDatabase(work_.path()); }
   std::vector<uint8_t> PresetFile() const {
     const std::string content = test_support::ReadFile(EncoderFile("Berg", "Enc1", "Preset-3.dat"));
     return {content.begin(), content.end()};
   }
-  NodeId Preset3() {
-    const LocationTree& tree = Window().Tree();
-    const NodeId encoder = tree.Node(tree.TopLevel()[0]).children.at(0);
+  database::NodeId Preset3() {
+    const database::LocationTree& tree = Window().Tree();
+    const database::NodeId encoder = tree.Node(tree.TopLevel()[0]).children.at(0);
     return tree.Node(encoder).children.at(2);
   }
 
   // Opens the comparison of the selected node, runs `steps` on it once it is
   // up and closes it.
-  void CompareWith(const std::function<void(CompareDlg&)>& steps) {
+  void CompareWith(const std::function<void(compare::CompareDlg&)>& steps) {
     ModalBoxes boxes;
     bool handled = false;
     boxes.other = [&](QWidget* modal) {
-      auto* dialog = qobject_cast<CompareDlg*>(modal);
+      auto* dialog = qobject_cast<compare::CompareDlg*>(modal);
       if (dialog == nullptr || handled) {
         return false;
       }
@@ -70,7 +70,7 @@ class CompareWindowTest : public test_support::ConfigWindowFixture {
     EXPECT_TRUE(handled);
   }
 
-  const EncoderRef kEncoder{"Berg", "Enc1"};
+  const database::EncoderRef kEncoder{"Berg", "Enc1"};
   const device::PresetRecord saved_ = test_support::InRangePreset({}, 3);
 };
 
@@ -83,7 +83,7 @@ TEST_F(CompareWindowTest, LiveComparisonListsWhatAnotherClientChangedAndChangesN
   const std::vector<uint8_t> before = PresetFile();
   QStringList rows;
   QString summary;
-  CompareWith([&](CompareDlg& dialog) {
+  CompareWith([&](compare::CompareDlg& dialog) {
     dialog.Compare();
     rows = dialog.RowTexts();
     summary = dialog.Summary();
@@ -123,7 +123,7 @@ TEST_F(CompareWindowTest, ASendIsKeptAndAKeptStateCanBePutBackIntoTheFile) {
 
   QStringList rows;
   QString after_restore;
-  CompareWith([&](CompareDlg& dialog) {
+  CompareWith([&](compare::CompareDlg& dialog) {
     dialog.findChild<QRadioButton*>(QStringLiteral("sourceHistory"))->setChecked(true);
     dialog.Compare();
     rows = dialog.RowTexts();

@@ -56,8 +56,8 @@ class ConfigWindowFixture : public ::testing::Test {
     return *window_;
   }
 
-  void Select(shell::NodeId node) { Window().TreeView().SelectNode(node); }
-  shell::NodeId Selected() { return Window().TreeView().CurrentNode(); }
+  void Select(database::NodeId node) { Window().TreeView().SelectNode(node); }
+  database::NodeId Selected() { return Window().TreeView().CurrentNode(); }
 
   template <typename T>
   T* Find(const char* name) {

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "config/compare/qt/compare_dlg.h"
 #include "config/history/history_store.h"
 #include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
-#include "config/shell/qt/compare_dlg.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
@@ -71,8 +71,8 @@ TEST_P(Screenshots, MainWindowWithEachPageSet) {
   window.show();
   LocationTreeView& view = window.TreeView();
   view.expandAll();
-  const LocationTree& tree = window.Tree();
-  const NodeId encoder = tree.Node(tree.TopLevel()[0]).children[0];
+  const database::LocationTree& tree = window.Tree();
+  const database::NodeId encoder = tree.Node(tree.TopLevel()[0]).children[0];
   view.SelectNode(encoder);
   SaveScreenshot(window, Name("main_encoder"));
   window.Sheet().setCurrentIndex(1);
@@ -109,8 +109,8 @@ TEST_P(Screenshots, MainWindowWithEachPageSet) {
 }
 
 TEST_P(Screenshots, CompareWithAHistoryEntry) {
-  const LocationDatabase database(work_.path());
-  const EncoderRef encoder{"Hochberg", "Enc1"};
+  const database::LocationDatabase database(work_.path());
+  const database::EncoderRef encoder{"Hochberg", "Enc1"};
   device::PresetRecord saved = test_support::InRangePreset({}, 3);
   ASSERT_TRUE(database.SavePresetRecord(encoder, 3, saved));
   const history::HistoryStore history(work_.path() / "history");
@@ -121,8 +121,8 @@ TEST_P(Screenshots, CompareWithAHistoryEntry) {
   kept.DelayAnalogDigital = 12;
   const auto image = kept.ToBytes();
   ASSERT_EQ(history.Keep(encoder, history::Direction::kSent, history::RecordId{3}, image), "");
-  CompareDlg dialog(
-      database, encoder, 3, history, [](ParameterRecords&) { return -1; },
+  compare::CompareDlg dialog(
+      database, encoder, 3, history, [](device::ParameterRecords&) { return -1; },
       [](const std::vector<uint8_t>&) { return false; });
   dialog.findChild<QRadioButton*>(QStringLiteral("sourceHistory"))->setChecked(true);
   dialog.Compare();

@@ -25,10 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include "config/database/database_edits.h"
 #include "config/link/link_messages.h"
 #include "config/measure/qt/modulation_dlg.h"
 #include "config/pages/qt/property_sheet.h"
-#include "config/shell/database_edits.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
@@ -61,23 +61,23 @@ class ConfigWindowTest : public test_support::ConfigWindowFixture {
   }
 
   // The node of a location, an encoder (by folder) or a preset (1 to 8).
-  NodeId Node(const std::string& location, const std::string& encoder = {}, int preset = 0) {
-    const LocationTree& tree = Window().Tree();
-    for (const NodeId top : tree.TopLevel()) {
+  database::NodeId Node(const std::string& location, const std::string& encoder = {}, int preset = 0) {
+    const database::LocationTree& tree = Window().Tree();
+    for (const database::NodeId top : tree.TopLevel()) {
       if (tree.Node(top).folder != location) {
         continue;
       }
       if (encoder.empty()) {
         return top;
       }
-      for (const NodeId child : tree.Node(top).children) {
+      for (const database::NodeId child : tree.Node(top).children) {
         if (tree.Node(child).folder == encoder) {
           return preset == 0 ? child : tree.Node(child).children.at(static_cast<size_t>(preset - 1));
         }
       }
     }
     ADD_FAILURE() << "no node " << location << "/" << encoder << "/" << preset;
-    return kNoNode;
+    return database::kNoNode;
   }
 
   QStringList TabTexts() {
@@ -182,7 +182,7 @@ TEST_F(ConfigWindowTest, ReadOnPresetUsesTheEncodersConnectionReadAnew) {
 
 TEST_F(ConfigWindowTest, RefusedNumberKeepsTabAndSelectionThenLeavingWritesDeviceFile) {
   Window();
-  const NodeId enc1 = Node("Berg", "Enc1");
+  const database::NodeId enc1 = Node("Berg", "Enc1");
   Select(enc1);
   auto* sensitivity = Find<QLineEdit>("sensitivity");
   sensitivity->setText(QStringLiteral("-0"));
@@ -323,7 +323,7 @@ TEST_F(ConfigWindowTest, WindowKeepsTurningWhileAPresetIsReadAndLogsInOrder) {
 
 TEST_F(ConfigWindowTest, PropertiesCommandRelabelsTheEncoder) {
   Window();
-  const NodeId enc2 = Node("Berg", "Enc2");
+  const database::NodeId enc2 = Node("Berg", "Enc2");
   Select(enc2);
   ModalBoxes boxes;
   boxes.other = [](QWidget* modal) {
@@ -344,7 +344,7 @@ TEST_F(ConfigWindowTest, PropertiesCommandRelabelsTheEncoder) {
 
 TEST_F(ConfigWindowTest, AddressWithAPartAbove255IsRefusedAndPartialOnesAreCompletedAsPingReadsThem) {
   Window();
-  const NodeId enc2 = Node("Berg", "Enc2");
+  const database::NodeId enc2 = Node("Berg", "Enc2");
   Select(enc2);
   const std::string before = ReadFile(EncoderFile("Berg", "Enc2", "tcp.txt"));
   ModalBoxes boxes;
@@ -526,7 +526,8 @@ TEST_F(ConfigWindowTest, DatabaseEditsFromTheTreeMenu) {
   Window().NewLocation();
   EXPECT_FALSE(fs::exists(work_.path() / "x"));
   ASSERT_EQ(boxes.texts.size(), 2);
-  EXPECT_EQ(boxes.texts[1].toStdString(), NameProblemText(NameProblem::kLeavesFolder, "../x").German());
+  EXPECT_EQ(boxes.texts[1].toStdString(),
+            database::NameProblemText(database::NameProblem::kLeavesFolder, "../x").German());
   Window().NewLocation();
   EXPECT_TRUE(fs::is_directory(work_.path() / "LocationData" / "Gipfel"));
   EXPECT_EQ(Selected(), Node("Gipfel"));
@@ -586,7 +587,7 @@ TEST_F(ConfigWindowTest, QtsOwnButtonsAreGermanInTheGermanProgram) {
 
 TEST_F(ConfigWindowTest, PresetThatCannotBeSavedKeepsItsSelectionAndSaysWhy) {
   Window();
-  const NodeId preset = Node("Berg", "Enc1", 4);
+  const database::NodeId preset = Node("Berg", "Enc1", 4);
   Select(preset);
   // A folder where the preset file should be makes every save fail, also for root.
   fs::create_directories(EncoderFile("Berg", "Enc1", "Preset-4.dat"));

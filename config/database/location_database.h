@@ -20,7 +20,7 @@
 #include "config/device/records.h"
 #include "config/link/connection_settings.h"
 
-namespace tarvo::shell {
+namespace tarvo::database {
 
 inline constexpr std::string_view kLocationDataFolder = "LocationData";
 inline constexpr std::string_view kDeviceFileName = "device.dat";
@@ -107,4 +107,4 @@ class LocationDatabase {
   std::filesystem::path root_;
 };
 
-}  // namespace tarvo::shell
+}  // namespace tarvo::database

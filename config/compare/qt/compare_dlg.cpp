@@ -1,4 +1,4 @@
-#include "config/shell/qt/compare_dlg.h"
+#include "config/compare/qt/compare_dlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +18,7 @@
 #include <span>
 #include <utility>
 
-namespace tarvo::shell {
+namespace tarvo::compare {
 namespace {
 
 enum Column { kPage, kField, kSaved, kOther, kColumns };
@@ -61,7 +61,7 @@ QString LabelText(const compare::CompareRow& row) {
   return text;
 }
 
-QString EncoderName(const EncoderRef& encoder) {
+QString EncoderName(const database::EncoderRef& encoder) {
   return QString::fromStdString(encoder.location + "/" + encoder.encoder);
 }
 
@@ -84,7 +84,7 @@ std::optional<Record> RecordOf(const std::vector<uint8_t>& image) {
 
 }  // namespace
 
-CompareDlg::CompareDlg(const LocationDatabase& database, EncoderRef encoder, int preset,
+CompareDlg::CompareDlg(const database::LocationDatabase& database, database::EncoderRef encoder, int preset,
                        std::optional<history::HistoryStore> history, LiveRead live_read, Restore restore,
                        QWidget* parent)
     : QDialog(parent),
@@ -138,11 +138,11 @@ CompareDlg::CompareDlg(const LocationDatabase& database, EncoderRef encoder, int
   if (self != encoders_.end()) {
     other_encoder_->setCurrentIndex(static_cast<int>(self - encoders_.begin()));
   }
-  for (int number = 1; number <= kPresetCount; ++number) {
+  for (int number = 1; number <= database::kPresetCount; ++number) {
     other_preset_->addItem(QString::number(number));
   }
   // Another preset of the same encoder is the likelier question.
-  other_preset_->setCurrentIndex(preset_ > 0 ? preset_ % kPresetCount : 0);
+  other_preset_->setCurrentIndex(preset_ > 0 ? preset_ % database::kPresetCount : 0);
   FillHistory();
 
   auto* sources = new QGroupBox(tr("Vergleichen mit"), this);
@@ -243,7 +243,7 @@ void CompareDlg::Compare() {
   device::DeviceRecord saved_device;
   LoadSaved(saved_preset, saved_device);
 
-  ParameterRecords other;
+  device::ParameterRecords other;
   other.preset.PresetNumber = preset_;
   QString other_name;
   if (live_->isChecked()) {
@@ -259,7 +259,7 @@ void CompareDlg::Compare() {
     if (index < 0 || index >= static_cast<int>(encoders_.size())) {
       return;
     }
-    const EncoderRef& chosen = encoders_[static_cast<std::size_t>(index)];
+    const database::EncoderRef& chosen = encoders_[static_cast<std::size_t>(index)];
     database_.LoadDeviceRecord(chosen, other.device);
     const int number = other_preset_->currentIndex() + 1;
     if (preset_ > 0) {
@@ -383,4 +383,4 @@ QString CompareDlg::Summary() const {
   return summary_->text();
 }
 
-}  // namespace tarvo::shell
+}  // namespace tarvo::compare

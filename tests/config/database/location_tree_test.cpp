@@ -1,13 +1,13 @@
-#include "config/shell/location_tree.h"
+#include "config/database/location_tree.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "shell_test_support.h"
+#include "config/database/database_test_support.h"
 
-namespace tarvo::shell {
+namespace tarvo::database {
 namespace {
 
 using link::ConnectionSettings;
@@ -250,4 +250,4 @@ TEST(LocationTree, RebuildReplacesTheNodes) {
 }
 
 }  // namespace
-}  // namespace tarvo::shell
+}  // namespace tarvo::database

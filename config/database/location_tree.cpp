@@ -1,8 +1,8 @@
-#include "config/shell/location_tree.h"
+#include "config/database/location_tree.h"
 
 #include <utility>
 
-namespace tarvo::shell {
+namespace tarvo::database {
 namespace {
 
 void ClearConnectionTexts(link::ConnectionSettings& settings) {
@@ -146,4 +146,4 @@ bool LocationTree::RunPropertiesCommand(NodeId id, EncoderPropertiesDialog& dial
   return true;
 }
 
-}  // namespace tarvo::shell
+}  // namespace tarvo::database

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "config/shell/location_tree.h"
-#include "shell_test_support.h"
+#include "config/database/database_test_support.h"
+#include "config/database/location_tree.h"
 
-namespace tarvo::shell {
+namespace tarvo::database {
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,4 +58,4 @@ TEST(SampleDatabase, BuildsTwoLocationsWithThreeEncoders) {
 }
 
 }  // namespace
-}  // namespace tarvo::shell
+}  // namespace tarvo::database

@@ -1,9 +1,9 @@
-#include "config/shell/database_edits.h"
+#include "config/database/database_edits.h"
 
 #include <algorithm>
 #include <system_error>
 
-namespace tarvo::shell {
+namespace tarvo::database {
 namespace fs = std::filesystem;
 namespace {
 
@@ -180,4 +180,4 @@ EditMessage RenameEncoder(const LocationDatabase& database, const EncoderRef& fr
   return RenameFolder(*source, *target, from.encoder, to);
 }
 
-}  // namespace tarvo::shell
+}  // namespace tarvo::database

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "config/shell/location_database.h"
+#include "config/database/location_database.h"
 #include "support/sample_records.h"
 
 namespace tarvo::test_support {
@@ -47,10 +47,10 @@ inline const SampleEncoder kSampleEncoders[] = {
 // Writes the sample below `working_directory`; answers whether every file
 // was written.
 inline bool WriteSampleDatabase(const std::filesystem::path& working_directory) {
-  const shell::LocationDatabase database(working_directory);
+  const database::LocationDatabase database(working_directory);
   bool ok = true;
   for (const SampleEncoder& sample : kSampleEncoders) {
-    const shell::EncoderRef encoder{sample.location, sample.encoder};
+    const database::EncoderRef encoder{sample.location, sample.encoder};
     std::error_code error;
     std::filesystem::create_directories(*database.EncoderFolder(encoder), error);
     const device::DeviceRecord device = SampleDevice(sample.sensitivity40k, sample.level_unit);

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "config/shell/location_database.h"
+#include "config/database/location_database.h"
 
-namespace tarvo::shell {
+namespace tarvo::database {
 
 enum class NameProblem {
   kEmpty,             // nothing typed, or only blanks
@@ -60,4 +60,4 @@ EditMessage CreateEncoder(const LocationDatabase& database, const EncoderRef& en
 EditMessage RenameLocation(const LocationDatabase& database, const std::string& from, const std::string& to);
 EditMessage RenameEncoder(const LocationDatabase& database, const EncoderRef& from, const std::string& to);
 
-}  // namespace tarvo::shell
+}  // namespace tarvo::database

@@ -1,4 +1,4 @@
-#include "config/shell/location_database.h"
+#include "config/database/location_database.h"
 
 #include <filesystem>
 #include <string>
@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell_test_support.h"
+#include "config/database/database_test_support.h"
 
-namespace tarvo::shell {
+namespace tarvo::database {
 namespace {
 
 using link::ConnectionSettings;
@@ -287,4 +287,4 @@ TEST_F(DatabaseOnDisk, ServiceMarkerIsSetupTxtInTheWorkingDirectory) {
 }
 
 }  // namespace
-}  // namespace tarvo::shell
+}  // namespace tarvo::database

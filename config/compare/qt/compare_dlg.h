@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "config/compare/record_diff.h"
+#include "config/database/location_database.h"
+#include "config/device/encoder_operations.h"
 #include "config/history/history_store.h"
-#include "config/shell/location_database.h"
-#include "config/shell/main_window_model.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,7 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
-namespace tarvo::shell {
+namespace tarvo::compare {
 
 class CompareDlg : public QDialog {
   Q_OBJECT
@@ -32,13 +32,13 @@ class CompareDlg : public QDialog {
  public:
   // Reads the node's record from the encoder into the records given; 0 or
   // -1 (the failure has been shown).
-  using LiveRead = std::function<int(ParameterRecords& into)>;
+  using LiveRead = std::function<int(device::ParameterRecords& into)>;
   // Puts a record image into the node's file and shows it; false when the
   // file could not be written (the failure has been shown).
   using Restore = std::function<bool(const std::vector<uint8_t>& image)>;
 
   // `preset` 0 compares the encoder's device record, 1 to 8 that preset.
-  CompareDlg(const LocationDatabase& database, EncoderRef encoder, int preset,
+  CompareDlg(const database::LocationDatabase& database, database::EncoderRef encoder, int preset,
              std::optional<history::HistoryStore> history, LiveRead live_read, Restore restore,
              QWidget* parent = nullptr);
 
@@ -56,12 +56,12 @@ class CompareDlg : public QDialog {
   bool LoadSaved(device::PresetRecord& preset, device::DeviceRecord& device);
   void FillHistory();
 
-  const LocationDatabase& database_;
-  const EncoderRef encoder_;
+  const database::LocationDatabase& database_;
+  const database::EncoderRef encoder_;
   const int preset_;
   std::optional<history::HistoryStore> history_;
   std::vector<history::HistoryEntry> entries_;
-  std::vector<EncoderRef> encoders_;
+  std::vector<database::EncoderRef> encoders_;
   LiveRead live_read_;
   Restore restore_;
   std::optional<compare::RecordComparison> comparison_;
@@ -81,4 +81,4 @@ class CompareDlg : public QDialog {
   QPushButton* restore_button_;
 };
 
-}  // namespace tarvo::shell
+}  // namespace tarvo::compare

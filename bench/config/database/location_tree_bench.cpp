@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "config/shell/location_database.h"
-#include "config/shell/location_tree.h"
+#include "config/database/location_database.h"
+#include "config/database/location_tree.h"
 #include "support/many_encoders.h"
 
 namespace tarvo::shell {
@@ -26,8 +26,8 @@ void BM_BuildTree(benchmark::State& state) {
   const int locations = static_cast<int>(state.range(0));
   const int encoders = static_cast<int>(state.range(1));
   const LargeDatabase disk(locations, encoders);
-  const LocationDatabase database(disk.path());
-  LocationTree tree(database);
+  const database::LocationDatabase database(disk.path());
+  database::LocationTree tree(database);
   for (auto _ : state) {
     tree.Build();
     benchmark::DoNotOptimize(tree.NodeCount());
@@ -45,7 +45,7 @@ void BM_SortLocationNames(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto copy = names;
-    SortForDisplay(copy);
+    database::SortForDisplay(copy);
     benchmark::DoNotOptimize(copy.data());
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Temporary working directories with a LocationData tree for the shell tests.
+// Temporary working directories with a LocationData tree for the database and shell tests.
 
 #include <filesystem>
 #include <string>
@@ -25,7 +25,7 @@ class TempWorkingDirectory {
   }
 
  private:
-  TemporaryFolder folder_{"tarvo-shell"};
+  TemporaryFolder folder_{"tarvo-database"};
 };
 
 template <typename Image>

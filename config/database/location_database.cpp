@@ -1,4 +1,4 @@
-#include "config/shell/location_database.h"
+#include "config/database/location_database.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 
 #include "common/file_save.h"
 
-namespace tarvo::shell {
+namespace tarvo::database {
 namespace fs = std::filesystem;
 namespace {
 
@@ -308,4 +308,4 @@ bool LocationDatabase::ServiceMarkerPresent() const {
   return common::ReadFileStart(working_directory_ / kServiceMarkerFileName, 0).has_value();
 }
 
-}  // namespace tarvo::shell
+}  // namespace tarvo::database

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "config/database/location_database.h"
 #include "config/link/connection_settings.h"
-#include "config/shell/location_database.h"
 
-namespace tarvo::shell {
+namespace tarvo::database {
 
 using NodeId = std::int32_t;
 inline constexpr NodeId kNoNode = -1;
@@ -113,4 +113,4 @@ class LocationTree {
   link::ConnectionSettings connection_;
 };
 
-}  // namespace tarvo::shell
+}  // namespace tarvo::database
