@@ -33,20 +33,7 @@ class LineControl {
   // and leaves the break on.
   int SendBreak(int milliseconds);
 
-  // 2-bit values from the snapshot: 0 off, 1 on, 2 cannot be reported.
-  int GetCts() const { return snapshot_.Get(StatusField::kCts); }
-  int GetDsr() const { return snapshot_.Get(StatusField::kDsr); }
-  int GetRi() const { return snapshot_.Get(StatusField::kRi); }
-  int GetDcd() const { return snapshot_.Get(StatusField::kDcd); }
-  int GetDcts() const { return snapshot_.Get(StatusField::kDcts); }
-  int GetDdsr() const { return snapshot_.Get(StatusField::kDdsr); }
-  int GetDri() const { return snapshot_.Get(StatusField::kDri); }
-  int GetDdcd() const { return snapshot_.Get(StatusField::kDdcd); }
-  int GetBd() const { return snapshot_.Get(StatusField::kBd); }
-  int GetPe() const { return snapshot_.Get(StatusField::kPe); }
-  int GetFe() const { return snapshot_.Get(StatusField::kFe); }
-  int GetOv() const { return snapshot_.Get(StatusField::kOv); }
-  int GetOe() const { return snapshot_.Get(StatusField::kOe); }
+  // The line states of the last Refresh, each 0 off, 1 on, 2 cannot be reported.
   const LineStatus& Snapshot() const { return snapshot_; }
 
   // Three lines: old and current flow names, then a fresh line status.

@@ -21,42 +21,6 @@ std::string FormatPortLogLine(int direction_code, std::span<const uint8_t> bytes
   return line;
 }
 
-std::string_view NoticeGerman(NoticeText text) {
-  switch (text) {
-    case NoticeText::kReadingClock:
-      return "RTC wird gelesen...";
-    case NoticeText::kWritingClock:
-      return "RTC wird geschrieben...";
-    case NoticeText::kReadingPreset:
-      return "Preset wird gelesen...";
-    case NoticeText::kWritingPreset:
-      return "Preset wird geschrieben...";
-    case NoticeText::kReadingDevice:
-      return "Device wird gelesen...";
-    case NoticeText::kWritingDevice:
-      return "Device wird geschrieben...";
-  }
-  return {};
-}
-
-std::string_view NoticeEnglish(NoticeText text) {
-  switch (text) {
-    case NoticeText::kReadingClock:
-      return "Reading RTC...";
-    case NoticeText::kWritingClock:
-      return "Writing RTC...";
-    case NoticeText::kReadingPreset:
-      return "Reading Preset...";
-    case NoticeText::kWritingPreset:
-      return "Writing Preset...";
-    case NoticeText::kReadingDevice:
-      return "Reading Device...";
-    case NoticeText::kWritingDevice:
-      return "Writing Device...";
-  }
-  return {};
-}
-
 RunOutcome MakeRunOutcome(int result, bool cancel_requested, int last_step, int total) {
   RunOutcome outcome;
   outcome.result = result;

@@ -43,8 +43,6 @@ enum class NoticeText : int {
   kReadingDevice = 117,
   kWritingDevice = 118,
 };
-std::string_view NoticeGerman(NoticeText text);
-std::string_view NoticeEnglish(NoticeText text);
 
 // The small notice shown while an encoder operation runs.
 class ProgressNotice {

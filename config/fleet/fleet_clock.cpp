@@ -3,6 +3,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "config/pages/page_rules.h"
+
 namespace tarvo::fleet {
 namespace {
 
@@ -10,7 +12,7 @@ namespace {
 // be subtracted without a time zone.
 std::optional<std::chrono::sys_seconds> AsPlainSeconds(const device::ClockValues& clock) {
   using namespace std::chrono;
-  const year_month_day date{year{FullYear(clock.Year)}, month{static_cast<unsigned>(clock.Month)},
+  const year_month_day date{year{pages::FullYear(clock.Year)}, month{static_cast<unsigned>(clock.Month)},
                             day{static_cast<unsigned>(clock.Day)}};
   if (!date.ok()) {
     return std::nullopt;
@@ -19,10 +21,6 @@ std::optional<std::chrono::sys_seconds> AsPlainSeconds(const device::ClockValues
 }
 
 }  // namespace
-
-int FullYear(int two_digit_year) {
-  return two_digit_year < 70 ? 2000 + two_digit_year : 1900 + two_digit_year;
-}
 
 device::ClockValues LocalClockNow() {
   const std::time_t now = std::time(nullptr);

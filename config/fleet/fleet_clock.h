@@ -21,7 +21,4 @@ device::ClockValues LocalClockNow();
 std::optional<long long> ClockDriftSeconds(const device::ClockValues& clock,
                                            std::chrono::system_clock::time_point pc_time);
 
-// A two-digit year below 70 is 20yy, otherwise 19yy, as the clock page reads it.
-int FullYear(int two_digit_year);
-
 }  // namespace tarvo::fleet

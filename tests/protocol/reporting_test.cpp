@@ -20,10 +20,5 @@ TEST(PortLogLineTest, LongFramesAreNotCut) {
   EXPECT_EQ(FormatPortLogLine(1, frame).size(), 3u + 3000u);
 }
 
-TEST(NoticeTextTest, BothLanguages) {
-  EXPECT_EQ(NoticeGerman(NoticeText::kReadingDevice), "Device wird gelesen...");
-  EXPECT_EQ(NoticeEnglish(NoticeText::kWritingClock), "Writing RTC...");
-}
-
 }  // namespace
 }  // namespace tarvo

@@ -8,12 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/pages/page_rules.h"
 #include "protocol/messages.h"
 
 namespace tarvo::ctl {
 namespace {
 
-using fleet::FullYear;
+using pages::FullYear;
 
 constexpr int kNegativeOffsetBit = protocol::kClockOffsetNegative;
 constexpr int kHalfHourMask = protocol::kClockOffsetHalfHours;

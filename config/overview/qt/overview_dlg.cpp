@@ -134,7 +134,7 @@ QString OverviewTable::CellText(const OverviewRow& row, Column column) const {
         return {};
       }
       return QStringLiteral("%1-%2-%3 %4:%5:%6")
-          .arg(fleet::FullYear(row.clock->Year))
+          .arg(pages::FullYear(row.clock->Year))
           .arg(row.clock->Month, 2, 10, QLatin1Char('0'))
           .arg(row.clock->Day, 2, 10, QLatin1Char('0'))
           .arg(row.clock->Hour, 2, 10, QLatin1Char('0'))
