@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/file_save.h"
+#include "common/text.h"
 #include "config/compare/record_diff.h"
 #include "config/device/operations.h"
 #include "config/device/records.h"
@@ -314,7 +315,7 @@ int DiffCommand(const Invocation& call) {
 
 int AuditEncoder(const GlobalOptions& global, const FleetEncoder& encoder, CountingSink& messages,
                  EncoderAudit& audit) {
-  LinkMaker links(global, encoder.settings, encoder.name + ": ");
+  LinkMaker links(global, encoder.settings, common::ShownName(encoder.name) + ": ");
   const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
   fleet::EncoderRecords read;
   if (!fleet::AuditEncoder(shell::LocationDatabase(global.db), encoder.ref, make_link, messages, audit,
