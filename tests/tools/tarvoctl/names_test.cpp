@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputRow{"audit_lines", {"audit", "--all"}, TextShowingTheName},
                       OutputRow{"check_plugin", {"check", "--all"}, PluginOutput},
                       OutputRow{"check_metrics", {"check", "--all", "--format", "prometheus"}, Metrics},
-                      OutputRow{"get_clock_metrics", {"get-clock", "--all", "--format", "prometheus"}, Metrics},
+                      OutputRow{
+                          "get_clock_metrics", {"get-clock", "--all", "--format", "prometheus"}, Metrics},
                       OutputRow{"audit_metrics", {"audit", "--all", "--format", "prometheus"}, Metrics}),
     test_support::RowName{});
 
@@ -152,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NamesTest, RunLinesShowTheNameAsTheOutputsDo) {
   const Outcome outcome = Run({"set-clock", "--all"});
   EXPECT_EQ(outcome.exit, 0) << outcome.err;
-  EXPECT_NE(outcome.out.find(kShownLocation + "/" + kPipedEncoder + ": OK"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find(kShownLocation + "/" + kPipedEncoder + ": OK"), std::string::npos)
+      << outcome.out;
 }
 
 }  // namespace
