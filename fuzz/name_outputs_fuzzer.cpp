@@ -64,7 +64,8 @@ void CheckShownName(const std::string& bytes) {
 void CheckPlugin(const std::string& text, size_t encoders) {
   Require(IsUtf8(text));
   const size_t perf = text.find("\n|");
-  const std::string_view lines = std::string_view(text).substr(0, perf == std::string::npos ? text.size() : perf + 1);
+  const std::string_view lines =
+      std::string_view(text).substr(0, perf == std::string::npos ? text.size() : perf + 1);
   Require(lines.find('|') == std::string_view::npos);
   size_t count = 0;
   for (const char c : lines) {
@@ -188,7 +189,8 @@ void CheckCsv(const std::string& csv, const std::vector<std::string>& cells) {
     const bool ends_row = index % 2 == 1;  // location, encoder
     Require(rest.starts_with(ends_row ? "\r\n" : ","));
     rest.remove_prefix(ends_row ? 2 : 1);
-    const bool runs = !read.empty() && std::string_view("=+-@\t\r").find(read.front()) != std::string_view::npos;
+    const bool runs =
+        !read.empty() && std::string_view("=+-@\t\r").find(read.front()) != std::string_view::npos;
     Require(!runs || IsPlainNumber(read));
     Require(read == cells[index] || read == "'" + cells[index]);
   }
