@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tarvo::common {
@@ -22,5 +24,18 @@ enum class LeadingBlanks { kSpaceOrTab, kAny };
 // then digits up to the first other character; text without digits gives 0.
 // Values beyond 32 bits stop at the nearest limit.
 std::int32_t LeadingNumber(std::string_view text, LeadingBlanks skipped);
+
+// A name from outside (a folder of the database, and a message that quotes
+// one) as every output and window shows it: in UTF-8, which JSON, the
+// metrics file and the windows insist on. Folders copied from a Windows PC
+// or an old Samba share hold their names in Latin-1 as Windows writes it
+// (code page 1252), so each byte that starts no UTF-8 character is read as
+// that; the five bytes the code page leaves unassigned become U+FFFD. Valid
+// UTF-8 comes back unchanged, so a name shown once shows the same again.
+std::string ShownName(std::string_view bytes);
+
+// Columns a terminal gives UTF-8 text: one per character, not per byte
+// ("Mod Überw." is 10 wide in 11 bytes).
+std::size_t DisplayWidth(std::string_view text);
 
 }  // namespace tarvo::common

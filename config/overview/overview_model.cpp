@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "common/text.h"
+
 namespace tarvo::overview {
 namespace {
 
@@ -46,11 +48,38 @@ std::optional<long long> Magnitude(const std::optional<long long>& drift) {
   return std::llabs(*drift);
 }
 
+// A number as it stands ("-5", "+12", "3.5"), which a spreadsheet reads as
+// that number and never as a formula.
+bool IsPlainNumber(std::string_view cell) {
+  if (!cell.empty() && (cell.front() == '+' || cell.front() == '-')) {
+    cell.remove_prefix(1);
+  }
+  const std::size_t point = cell.find_first_of(".,");
+  const std::string_view whole = cell.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : cell.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return !part.empty() &&
+           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return digits(whole) && (point == std::string_view::npos || digits(fraction));
+}
+
+// Spreadsheet programs run a cell that starts with one of these as a formula,
+// from a CSV file too; a location's name is whatever a colleague typed.
+bool RunsAsFormula(const std::string& cell) {
+  return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos &&
+         !IsPlainNumber(cell);
+}
+
 std::string CsvCell(const std::string& cell) {
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+  // As spreadsheet programs advise: a leading apostrophe makes it text, and
+  // the quotes keep the cell whole whatever follows.
+  const bool formula = RunsAsFormula(cell);
+  if (!formula && cell.find_first_of(",\"\r\n") == std::string::npos) {
     return cell;
   }
-  std::string quoted = "\"";
+  std::string quoted = formula ? "\"'" : "\"";
   for (const char c : cell) {
     quoted += c;
     if (c == '"') {
@@ -93,9 +122,10 @@ bool Matches(const OverviewRow& row, std::string_view filter) {
   if (filter.empty()) {
     return true;
   }
+  // The names as the table shows them, so what the user sees can be typed.
   const std::string wanted = Lower(filter);
-  return Lower(row.encoder.ref.location).find(wanted) != std::string::npos ||
-         Lower(row.encoder.ref.encoder).find(wanted) != std::string::npos;
+  return Lower(common::ShownName(row.encoder.ref.location)).find(wanted) != std::string::npos ||
+         Lower(common::ShownName(row.encoder.ref.encoder)).find(wanted) != std::string::npos;
 }
 
 bool Less(const OverviewRow& left, const OverviewRow& right, Column column) {

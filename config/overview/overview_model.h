@@ -63,8 +63,9 @@ std::vector<OverviewRow> MakeRows(const std::vector<fleet::FleetEncoder>& fleet)
 // `drift_limit_seconds` either way, or its settings differ from its files.
 bool IsProblem(const OverviewRow& row, long long drift_limit_seconds);
 
-// Whether `filter` (case-insensitive, in the location or the encoder name)
-// lets the row through; an empty filter lets all through.
+// Whether `filter` (case-insensitive, in the location or the encoder name as
+// common::ShownName shows it) lets the row through; an empty filter lets all
+// through.
 bool Matches(const OverviewRow& row, std::string_view filter);
 
 // Orders two rows by `column`; rows without a value go last, ties keep the
@@ -72,7 +73,10 @@ bool Matches(const OverviewRow& row, std::string_view filter);
 bool Less(const OverviewRow& left, const OverviewRow& right, Column column);
 
 // The table as CSV (RFC 4180: comma, CRLF, quotes doubled), a header line
-// with `headers` first, the cells as `cell` gives them.
+// with `headers` first, the cells as `cell` gives them. A cell a spreadsheet
+// would run as a formula (one starting with "=", "+", "-", "@", a tab or a
+// carriage return, other than a plain number such as "-5") is written
+// quoted after an apostrophe: "'=1+1".
 std::string ToCsv(const std::vector<std::string>& headers,
                   const std::vector<std::vector<std::string>>& cells);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/file_save.h"
+#include "common/text.h"
 #include "config/device/operations.h"
 #include "config/fleet/fleet_encoders.h"
 #include "tools/tarvoctl/check_text.h"
@@ -51,24 +52,11 @@ int ParseLimits(const CommandArguments& arguments, DriftLimits& limits) {
   return kExitOk;
 }
 
-// The audit's words for what differs, without the encoder's name.
-std::string DifferingText(const EncoderAudit& audit) {
-  std::string line = AuditLine(audit);
-  const size_t start = audit.encoder.size() + 2;
-  if (line.size() < start) {
-    return line;
-  }
-  line = line.substr(start);
-  while (!line.empty() && line.back() == '\n') {
-    line.pop_back();
-  }
-  return line;
-}
-
 // Reads the clock and, with `audit`, every record of one encoder.
 int CheckOne(const GlobalOptions& global, const fleet::FleetEncoder& encoder, bool audit,
              CountingSink& messages, EncoderFinding& finding) {
-  LinkMaker links(global, encoder.settings, global.log ? encoder.name + ": " : std::string());
+  LinkMaker links(global, encoder.settings,
+                  global.log ? common::ShownName(encoder.name) + ": " : std::string());
   const auto link = links.Make(messages);
   device::ClockValues clock{};
   const auto before = std::chrono::system_clock::now();
@@ -86,7 +74,7 @@ int CheckOne(const GlobalOptions& global, const fleet::FleetEncoder& encoder, bo
     }
     finding.audited = true;
     finding.differing = records.Differing();
-    finding.differing_text = finding.differing != 0 ? DifferingText(records) : std::string();
+    finding.differing_text = finding.differing != 0 ? AuditFindings(records) : std::string();
   }
   return kExitOk;
 }

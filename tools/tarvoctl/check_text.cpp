@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
+
+#include "common/text.h"
 
 namespace tarvo::ctl {
 namespace {
@@ -26,6 +29,28 @@ std::string Problem(const EncoderFinding& finding, const DriftLimits& limits) {
     problem += (problem.empty() ? "" : "; ") + finding.differing_text;
   }
   return problem;
+}
+
+// Monitoring systems take everything after the first "|" as performance
+// data, in the first line and in the details alike, and every line end
+// starts a line of their own; a name or message may hold both. A bar reads
+// as a broken bar, a control character as U+FFFD.
+constexpr std::string_view kBarStandIn = "\u00A6";
+constexpr std::string_view kControlStandIn = "\uFFFD";
+
+std::string OneLine(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (const char c : common::ShownName(text)) {
+    if (c == '|') {
+      plain += kBarStandIn;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      plain += kControlStandIn;
+    } else {
+      plain += c;
+    }
+  }
+  return plain;
 }
 
 // "-10:10": a range outside of which the value alerts, so a drift either
@@ -63,7 +88,7 @@ CheckState StateOf(const EncoderFinding& finding, const DriftLimits& limits) {
 
 std::string PerfLabel(const std::string& text) {
   std::string label = "'";
-  for (const char c : text) {
+  for (const char c : OneLine(text)) {
     if (c == '\'') {
       label += "''";
     } else {
@@ -94,21 +119,22 @@ CheckReport FormatCheck(const std::vector<EncoderFinding>& findings, const Drift
       worst = state;
       first_worst = &finding;
     }
-    std::string line = finding.name + ": " + CheckStateName(state);
+    const std::string name = OneLine(finding.name);
+    std::string line = name + ": " + CheckStateName(state);
     if (finding.drift && !finding.failure) {
       max_drift = std::max(max_drift, std::llabs(*finding.drift));
       line += ", drift " + Signed(*finding.drift) + " s";
-      perf += " " + PerfLabel(finding.name + " drift") + "=" + std::to_string(*finding.drift) + "s;" +
+      perf += " " + PerfLabel(name + " drift") + "=" + std::to_string(*finding.drift) + "s;" +
               Range(limits.warn) + ";" + Range(limits.crit);
     }
     if (finding.failure) {
-      line += ", " + *finding.failure;
+      line += ", " + OneLine(*finding.failure);
     } else if (finding.audited) {
-      line += finding.differing == 0 ? ", settings as in the database" : ", " + finding.differing_text;
-      perf +=
-          " " + PerfLabel(finding.name + " differing") + "=" + std::to_string(finding.differing) + ";0;;0";
+      line +=
+          finding.differing == 0 ? ", settings as in the database" : ", " + OneLine(finding.differing_text);
+      perf += " " + PerfLabel(name + " differing") + "=" + std::to_string(finding.differing) + ";0;;0";
     } else if (!finding.drift) {
-      line += ", " + Problem(finding, limits);
+      line += ", " + OneLine(Problem(finding, limits));
     }
     details += line + "\n";
   }
@@ -117,7 +143,7 @@ CheckReport FormatCheck(const std::vector<EncoderFinding>& findings, const Drift
     summary = std::to_string(findings.size()) + (findings.size() == 1 ? " encoder" : " encoders") +
               ", max drift " + std::to_string(max_drift) + " s";
   } else {
-    summary = first_worst->name + ": " + Problem(*first_worst, limits);
+    summary = OneLine(first_worst->name) + ": " + OneLine(Problem(*first_worst, limits));
     if (with_problems > 1) {
       summary += " (" + std::to_string(with_problems - 1) + " more of " + std::to_string(findings.size()) +
                  " encoders with problems)";

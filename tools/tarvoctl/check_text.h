@@ -43,15 +43,19 @@ CheckState StateOf(const EncoderFinding& finding, const DriftLimits& limits);
 //   ...
 //   | 'Hochberg/Enc1 drift'=2s;-10:10;-60:60 ...
 // The first line names the worst encoder's problem (and how many more have
-// one); each encoder has a detail line in the order given.
+// one); each encoder has a detail line in the order given. Names and
+// messages are shown as common::ShownName shows them, each on its line: a
+// "|" (which would start the performance data) as "¦", a control character
+// (a line end) as U+FFFD.
 struct CheckReport {
   CheckState state = CheckState::kUnknown;
   std::string text;
 };
 CheckReport FormatCheck(const std::vector<EncoderFinding>& findings, const DriftLimits& limits);
 
-// A performance data label: quoted, a quote doubled, "=" (which would end
-// the label) as "_".
+// A performance data label as the plugin guidelines quote it: the text shown
+// as in the detail lines, in single quotes, a quote doubled, "=" (which would
+// end the label) as "_".
 std::string PerfLabel(const std::string& text);
 
 }  // namespace tarvo::ctl

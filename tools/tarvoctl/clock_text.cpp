@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/text.h"
 #include "config/pages/page_rules.h"
 #include "protocol/messages.h"
 
@@ -124,13 +125,13 @@ std::string ClockJson(const device::ClockValues& clock, std::optional<long long>
 std::string ClockTableText(const std::vector<ClockTableRow>& rows) {
   size_t name_width = std::string_view("Encoder").size();
   for (const auto& row : rows) {
-    name_width = std::max(name_width, row.encoder.size());
+    name_width = std::max(name_width, common::DisplayWidth(common::ShownName(row.encoder)));
   }
   auto line = [&](const std::string& name, const std::string& clock, const std::string& offset,
                   const std::string& drift) {
     char text[64];
     std::snprintf(text, sizeof text, "  %-19s  %-6s  %7s\n", clock.c_str(), offset.c_str(), drift.c_str());
-    return name + std::string(name_width - name.size(), ' ') + text;
+    return name + std::string(name_width - common::DisplayWidth(name), ' ') + text;
   };
   std::string table = line("Encoder", "Clock", "Offset", "Drift s");
   for (const auto& row : rows) {
@@ -138,8 +139,8 @@ std::string ClockTableText(const std::vector<ClockTableRow>& rows) {
       continue;
     }
     const std::string text = FormatClock(*row.clock);
-    table += line(row.encoder, text.substr(0, text.rfind(' ')), FormatOffset(row.clock->OffsetCode),
-                  row.drift ? SignedNumber(*row.drift) : "?");
+    table += line(common::ShownName(row.encoder), text.substr(0, text.rfind(' ')),
+                  FormatOffset(row.clock->OffsetCode), row.drift ? SignedNumber(*row.drift) : "?");
   }
   return table;
 }
@@ -148,11 +149,11 @@ std::string ClockTableJson(const std::vector<ClockTableRow>& rows) {
   auto array = nlohmann::ordered_json::array();
   for (const auto& row : rows) {
     nlohmann::ordered_json object;
-    object["encoder"] = row.encoder;
+    object["encoder"] = common::ShownName(row.encoder);
     if (row.clock) {
       object.update(ClockObject(*row.clock, row.drift));
     } else {
-      object["error"] = row.failure;
+      object["error"] = common::ShownName(row.failure);
     }
     array.push_back(std::move(object));
   }

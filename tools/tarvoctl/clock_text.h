@@ -46,13 +46,15 @@ struct ClockTableRow {
   std::string failure;
 };
 
-// The rows that have a clock, as a table with a heading:
+// The rows that have a clock, as a table with a heading, names as
+// common::ShownName shows them and padded by their width on a terminal:
 //   Encoder        Clock                Offset  Drift s
 //   Hochberg/Enc1  2031-03-24 13:05:09  -1:00       +30
 std::string ClockTableText(const std::vector<ClockTableRow>& rows);
 
 // Every row as a JSON array: {"encoder", "clock", "offset", "drift_seconds"}
-// or {"encoder", "error"}.
+// or {"encoder", "error"}; names and messages as common::ShownName shows
+// them, since JSON holds nothing but UTF-8.
 std::string ClockTableJson(const std::vector<ClockTableRow>& rows);
 
 }  // namespace tarvo::ctl

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/file_save.h"
+#include "common/text.h"
 #include "config/compare/record_diff.h"
 #include "config/database/location_database.h"
 #include "config/device/operations.h"
@@ -23,6 +24,7 @@
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/fleet_commands.h"
 #include "tools/tarvoctl/history_keeping.h"
+#include "tools/tarvoctl/record_files.h"
 #include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
@@ -88,28 +90,32 @@ int ParseSides(const std::vector<std::string>& words, std::vector<Side>& sides) 
   return kExitOk;
 }
 
+// Reads stop one byte beyond the largest record: enough to tell a record
+// from anything else.
+constexpr size_t kReadLimit = device::kDeviceRecordSize + 1;
+
 // The record kind by the image's size, or the usage status after saying
-// which sizes diff knows.
-int KindOfImage(const std::string& what, const std::vector<uint8_t>& image, RecordKind& kind) {
+// which sizes diff knows; the file's real size, as decode names it.
+int KindOfImage(const fs::path& file, const std::vector<uint8_t>& image, RecordKind& kind) {
   if (image.size() == device::kPresetRecordSize) {
     kind = RecordKind::kPreset;
   } else if (image.size() == device::kDeviceRecordSize) {
     kind = RecordKind::kDevice;
   } else {
-    return UsageError("'" + what + "' has " + std::to_string(image.size()) +
+    return UsageError("'" + file.string() + "' has " + FileSizeText(file, image.size(), kReadLimit) +
                       " bytes; diff knows device.dat (296) and preset files (200)");
   }
   return kExitOk;
 }
 
 int LoadFileSide(Side& side) {
-  auto content = common::ReadFileStart(side.file, device::kDeviceRecordSize + 1);
+  auto content = common::ReadFileStart(side.file, kReadLimit);
   if (!content) {
     PrintError(common::OpenFailureText(side.file.string()));
     return kDiffTrouble;
   }
   side.image = std::move(*content);
-  return KindOfImage(side.file.string(), side.image, side.kind);
+  return KindOfImage(side.file, side.image, side.kind);
 }
 
 int LoadHistorySide(Side& side) {
@@ -132,7 +138,7 @@ int LoadHistorySide(Side& side) {
     return kDiffTrouble;
   }
   side.image = std::move(*image);
-  return KindOfImage(entry->file.string(), side.image, side.kind);
+  return KindOfImage(entry->file, side.image, side.kind);
 }
 
 // The records of the encoder on the command line's connection, each read
@@ -309,7 +315,7 @@ int DiffCommand(const Invocation& call) {
 
 int AuditEncoder(const GlobalOptions& global, const FleetEncoder& encoder, CountingSink& messages,
                  EncoderAudit& audit) {
-  LinkMaker links(global, encoder.settings, encoder.name + ": ");
+  LinkMaker links(global, encoder.settings, common::ShownName(encoder.name) + ": ");
   const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
   fleet::EncoderRecords read;
   if (!fleet::AuditEncoder(database::LocationDatabase(global.db), encoder.ref, make_link, messages, audit,

@@ -55,11 +55,6 @@ std::string DifferenceCount(std::size_t count) {
 
 }  // namespace
 
-std::size_t DisplayWidth(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 std::vector<FieldText> FieldTexts(const compare::RecordComparison& comparison, bool every) {
   std::vector<FieldText> fields;
   for (const bool hidden : {false, true}) {
@@ -77,7 +72,10 @@ std::string DiffTable(const std::vector<FieldText>& fields, std::string_view lef
   if (fields.empty()) {
     return {};
   }
-  const std::vector<std::string> heading{"Seite", "Feld", std::string(left_name), std::string(right_name)};
+  // The sides as the command line named them: a file's path may hold any
+  // bytes.
+  const std::vector<std::string> heading{"Seite", "Feld", common::ShownName(left_name),
+                                         common::ShownName(right_name)};
   std::vector<std::vector<std::string>> rows;
   rows.reserve(fields.size());
   for (const FieldText& field : fields) {
@@ -127,11 +125,11 @@ std::string DiffJson(const std::vector<FieldText>& fields, bool same) {
   return document.dump(2) + "\n";
 }
 
-std::string AuditLine(const EncoderAudit& audit) {
+std::string AuditFindings(const EncoderAudit& audit) {
   if (audit.failure) {
     return {};
   }
-  std::string line = audit.encoder + ": ";
+  std::string line;
   if (audit.Differing() == 0) {
     line += "OK";
   } else {
@@ -155,16 +153,24 @@ std::string AuditLine(const EncoderAudit& audit) {
   if (const std::size_t hidden = audit.HiddenDiffering(); hidden != 0) {
     line += "; dazu " + std::to_string(hidden) + " nicht angezeigte";
   }
-  return line + "\n";
+  return line;
+}
+
+std::string AuditLine(const EncoderAudit& audit) {
+  if (audit.failure) {
+    return {};
+  }
+  return common::ShownName(audit.encoder) + ": " + AuditFindings(audit) + "\n";
 }
 
 std::string AuditJson(const std::vector<EncoderAudit>& audits) {
   auto array = nlohmann::ordered_json::array();
   for (const EncoderAudit& audit : audits) {
     nlohmann::ordered_json object;
-    object["encoder"] = audit.encoder;
+    object["encoder"] = common::ShownName(audit.encoder);
     object["ok"] = audit.Matches();
-    object["error"] = audit.failure ? nlohmann::ordered_json(*audit.failure) : nlohmann::ordered_json();
+    object["error"] =
+        audit.failure ? nlohmann::ordered_json(common::ShownName(*audit.failure)) : nlohmann::ordered_json();
     object["differing"] =
         audit.failure ? nlohmann::ordered_json() : nlohmann::ordered_json(audit.Differing());
     auto fields = nlohmann::ordered_json::array();

@@ -9,14 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "config/compare/record_diff.h"
 #include "config/fleet/encoder_audit.h"
 
 namespace tarvo::ctl {
 
-// Columns a terminal gives UTF-8 text: one per character, not per byte
-// ("Mod Überw." is 10 wide in 11 bytes).
-std::size_t DisplayWidth(std::string_view text);
+using common::DisplayWidth;
 
 // One field of a comparison in German words.
 struct FieldText {
@@ -48,11 +47,15 @@ std::string DiffJson(const std::vector<FieldText>& fields, bool same);
 using fleet::EncoderAudit;
 using fleet::RecordAudit;
 
-// "Hochberg/Enc1: OK", or "Hochberg/Enc1: 2 abweichende Felder: Preset-3
-// maximaler Hub: Datei 75.0 kHz, Encoder 70.0 kHz; Gerät Sprache: ...", with
+// "Hochberg/Enc1: OK" (the name as common::ShownName shows it), or "Hochberg/Enc1: 2 abweichende Felder:
+// Preset-3 maximaler Hub: Datei 75.0 kHz, Encoder 70.0 kHz; Gerät Sprache: ...", with
 // "; dazu N nicht angezeigte" when hidden fields differ too; a line end
 // after it. Failed encoders have no line here: their message goes to stderr.
 std::string AuditLine(const EncoderAudit& audit);
+
+// What AuditLine says after the encoder's name and before the line end;
+// empty for a failed encoder.
+std::string AuditFindings(const EncoderAudit& audit);
 
 // Every encoder as a JSON array: {"encoder", "ok", "error", "differing",
 // "fields": [{"record", "label", "key", "file", "encoder", "hidden"}]}.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/file_save.h"
+#include "common/text.h"
 #include "config/fleet/encoder_backup.h"
 #include "config/fleet/fleet_encoders.h"
 #include "config/fleet/scheduler.h"
@@ -32,12 +33,14 @@ std::vector<FleetTask> FleetTasks(const GlobalOptions& global, const std::vector
   tasks.reserve(fleet.size());
   for (const FleetEncoder& encoder : fleet) {
     FleetTask& task = tasks.emplace_back();
-    task.name = encoder.name;
+    // The name and message every line of the run shows; the encoder itself
+    // is still found by its folder's own bytes.
+    task.name = common::ShownName(encoder.name);
     task.exclusive_port = fleet::ExclusivePort(encoder);
     std::string unreadable;
     if (encoder.connection_unreadable) {
-      unreadable = common::OpenFailureText(
-          fleet::ConnectionFilePath(database::LocationDatabase(global.db), encoder.ref).string());
+      unreadable = common::ShownName(common::OpenFailureText(
+          fleet::ConnectionFilePath(database::LocationDatabase(global.db), encoder.ref).string()));
     }
     task.run = [&encoder, &operation, unreadable] {
       if (encoder.connection_unreadable) {
@@ -47,7 +50,7 @@ std::vector<FleetTask> FleetTasks(const GlobalOptions& global, const std::vector
       if (operation(encoder, messages) == kExitOk) {
         return FleetResult{true, {}};
       }
-      return FleetResult{false, messages.Count() != 0 ? messages.Text() : "failed"};
+      return FleetResult{false, messages.Count() != 0 ? common::ShownName(messages.Text()) : "failed"};
     };
   }
   return tasks;
@@ -171,7 +174,7 @@ int BackupAll(const Invocation& call, const fs::path& folder) {
       RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
         const Target target{encoder.settings, encoder.ref};
         return BackupOne(call.global, target, folder / encoder.ref.location / encoder.ref.encoder, messages,
-                         encoder.name + ": ");
+                         common::ShownName(encoder.name) + ": ");
       });
   PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   return outcome.status;
@@ -191,7 +194,7 @@ int GetClockAll(const Invocation& call) {
   const FleetOutcome outcome =
       RunOverFleet(call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
         ClockRow& row = rows[static_cast<size_t>(&encoder - fleet.data())];
-        LinkMaker links(call.global, encoder.settings, encoder.name + ": ");
+        LinkMaker links(call.global, encoder.settings, common::ShownName(encoder.name) + ": ");
         const auto link = links.Make(messages);
         const auto before = std::chrono::system_clock::now();
         const int result = device::ReadClock(*link, row.clock, nullptr);
@@ -256,7 +259,7 @@ int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>
         // last encoders minutes behind.
         device::ClockValues clock = fixed.value_or(LocalClockNow());
         clock.OffsetCode = offset_code;
-        LinkMaker links(call.global, encoder.settings, encoder.name + ": ");
+        LinkMaker links(call.global, encoder.settings, common::ShownName(encoder.name) + ": ");
         const auto link = links.Make(messages);
         const int status = OperationStatus(device::WriteClock(*link, clock, nullptr), messages, *link);
         if (status == kExitOk) {

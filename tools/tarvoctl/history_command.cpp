@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/text.h"
 #include "config/database/location_database.h"
 #include "config/history/history_store.h"
 #include "tools/tarvoctl/console.h"
@@ -38,7 +39,7 @@ std::string EntriesJson(const std::vector<history::HistoryEntry>& entries) {
     item["record"] = entry.record.IsDevice() ? "device" : "preset";
     item["preset"] = entry.record.IsDevice() ? nlohmann::ordered_json(nullptr)
                                              : nlohmann::ordered_json(entry.record.preset);
-    item["file"] = entry.file.string();
+    item["file"] = common::ShownName(entry.file.string());
     list.push_back(std::move(item));
   }
   // Folder names need not be UTF-8; a stray byte must not end the listing.

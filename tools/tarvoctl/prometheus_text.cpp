@@ -1,6 +1,10 @@
 #include "tools/tarvoctl/prometheus_text.h"
 
 #include <functional>
+#include <set>
+#include <utility>
+
+#include "common/text.h"
 
 namespace tarvo::ctl {
 namespace {
@@ -11,9 +15,26 @@ struct Family {
   std::function<std::optional<std::string>(const EncoderMetrics&)> value;
 };
 
-std::string Labels(const EncoderMetrics& encoder) {
-  return "{location=\"" + PrometheusLabelValue(encoder.location) + "\",encoder=\"" +
-         PrometheusLabelValue(encoder.encoder) + "\"}";
+// Every encoder's label set, shown names in valid UTF-8, which the
+// collector insists on. Two folders may show as one name (the same name in
+// Latin-1 and in UTF-8); the collector refuses a file with a series twice,
+// so the later encoder of such a pair is told apart by " (2)", " (3)", ...
+// after its encoder name.
+std::vector<std::string> LabelSets(const std::vector<EncoderMetrics>& encoders) {
+  std::set<std::pair<std::string, std::string>> taken;
+  std::vector<std::string> sets;
+  sets.reserve(encoders.size());
+  for (const EncoderMetrics& encoder : encoders) {
+    const std::string location = common::ShownName(encoder.location);
+    const std::string shown = common::ShownName(encoder.encoder);
+    std::string name = shown;
+    for (int count = 2; !taken.emplace(location, name).second; ++count) {
+      name = shown + " (" + std::to_string(count) + ")";
+    }
+    sets.push_back("{location=\"" + PrometheusLabelValue(location) + "\",encoder=\"" +
+                   PrometheusLabelValue(name) + "\"}");
+  }
+  return sets;
 }
 
 }  // namespace
@@ -53,12 +74,13 @@ std::string PrometheusText(const std::vector<EncoderMetrics>& encoders, long lon
          return std::to_string(checked_at);
        }},
   };
+  const std::vector<std::string> labels = LabelSets(encoders);
   std::string text;
   for (const Family& family : families) {
     std::string samples;
-    for (const EncoderMetrics& encoder : encoders) {
-      if (const auto value = family.value(encoder)) {
-        samples += std::string(family.name) + Labels(encoder) + " " + *value + "\n";
+    for (std::size_t index = 0; index < encoders.size(); ++index) {
+      if (const auto value = family.value(encoders[index])) {
+        samples += std::string(family.name) + labels[index] + " " + *value + "\n";
       }
     }
     // A family without samples would only confuse a reader of the file.

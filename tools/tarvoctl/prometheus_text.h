@@ -22,7 +22,10 @@ struct EncoderMetrics {
 // Every metric family with its HELP and TYPE lines, its samples in the
 // order given; tarvo_last_check_timestamp_seconds carries `checked_at`
 // (seconds since 1970) for every encoder. The collector refuses samples
-// with their own timestamps, so the time of the check is a value.
+// with their own timestamps, so the time of the check is a value. Names are
+// label values as common::ShownName shows them; two encoders of one location
+// that show alike get " (2)", " (3)", ... after the later one's name, so
+// no series is there twice.
 std::string PrometheusText(const std::vector<EncoderMetrics>& encoders, long long checked_at);
 
 // A label value with backslash, double quote and line end escaped.

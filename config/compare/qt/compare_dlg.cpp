@@ -18,6 +18,8 @@
 #include <span>
 #include <utility>
 
+#include "common/text.h"
+
 namespace tarvo::compare {
 namespace {
 
@@ -62,7 +64,7 @@ QString LabelText(const compare::CompareRow& row) {
 }
 
 QString EncoderName(const database::EncoderRef& encoder) {
-  return QString::fromStdString(encoder.location + "/" + encoder.encoder);
+  return QString::fromStdString(common::ShownName(encoder.location + "/" + encoder.encoder));
 }
 
 QString EntryText(const history::HistoryEntry& entry) {

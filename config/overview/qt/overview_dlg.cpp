@@ -22,6 +22,7 @@
 #include <span>
 
 #include "common/file_save.h"
+#include "common/text.h"
 #include "config/fleet/fleet_clock.h"
 #include "config/pages/page_rules.h"
 
@@ -37,6 +38,12 @@ QSettings Settings() {
 
 QString Text(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+// A folder's name, or a message that may quote one, as every window and
+// output shows it.
+QString Name(const std::string& bytes) {
+  return QString::fromStdString(common::ShownName(bytes));
 }
 
 QString TimeText(std::chrono::system_clock::time_point time) {
@@ -108,9 +115,9 @@ int OverviewTable::columnCount(const QModelIndex& parent) const {
 QString OverviewTable::CellText(const OverviewRow& row, Column column) const {
   switch (column) {
     case Column::kLocation:
-      return Text(row.encoder.ref.location);
+      return Name(row.encoder.ref.location);
     case Column::kEncoder:
-      return Text(row.encoder.ref.encoder);
+      return Name(row.encoder.ref.encoder);
     case Column::kConnection:
       return Text(row.connection);
     case Column::kState:
@@ -126,7 +133,7 @@ QString OverviewTable::CellText(const OverviewRow& row, Column column) const {
         case RowState::kFailed:
           // The link's message, German as the link says it (as in the
           // main window's warnings).
-          return Text(row.message);
+          return Name(row.message);
       }
       return {};
     case Column::kClock:
@@ -541,7 +548,8 @@ void OverviewDlg::ChooseRow(const QModelIndex& index) {
     return;
   }
   const OverviewRow& row = table_->Rows()[static_cast<std::size_t>(filter_->mapToSource(index).row())];
-  emit encoderChosen(Text(row.encoder.ref.location), Text(row.encoder.ref.encoder));
+  emit encoderChosen(QByteArray::fromStdString(row.encoder.ref.location),
+                     QByteArray::fromStdString(row.encoder.ref.encoder));
 }
 
 bool OverviewDlg::eventFilter(QObject* watched, QEvent* event) {

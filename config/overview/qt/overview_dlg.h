@@ -105,8 +105,9 @@ class OverviewDlg : public QDialog {
   QSize sizeHint() const override { return {1080, 460}; }
 
  signals:
-  // Double-click or Enter on a row: the main window selects that encoder.
-  void encoderChosen(const QString& location, const QString& encoder);
+  // Double-click or Enter on a row: the main window selects that encoder,
+  // named by its folders' own bytes (which need not be UTF-8).
+  void encoderChosen(const QByteArray& location, const QByteArray& encoder);
 
  protected:
   // Enter on the table chooses the row.

@@ -25,6 +25,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/text.h"
 #include "config/compare/qt/compare_dlg.h"
 #include "config/database/database_edits.h"
 #include "config/measure/qt/modulation_dlg.h"
@@ -47,10 +48,15 @@ QString Text(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// A folder's name (or a path) as every window and output shows it.
+QString Name(const std::string& bytes) {
+  return QString::fromStdString(common::ShownName(bytes));
+}
+
 QString Translated(const database::EditMessage& message) {
   QString text = QCoreApplication::translate("DatabaseEdits", message.source);
   for (const std::string& argument : message.arguments) {
-    text = text.arg(Text(argument));
+    text = text.arg(Name(argument));
   }
   return text;
 }
@@ -410,7 +416,7 @@ void ConfigMainDlg::ShowMeasurement() {
 OperationSubject ConfigMainDlg::SubjectOf(database::NodeId node) const {
   OperationSubject subject;
   if (const std::optional<database::EncoderRef> encoder = tree_->EncoderOf(node)) {
-    subject.encoder = Text(encoder->location + "/" + encoder->encoder);
+    subject.encoder = Name(encoder->location + "/" + encoder->encoder);
   }
   if (tree_->IsNode(node)) {
     subject.preset = tree_->Node(node).preset_number;
@@ -523,7 +529,7 @@ overview::OverviewDlg& ConfigMainDlg::ShowOverview() {
     }
     overview_ = new overview::OverviewDlg(options, this);
     connect(overview_, &overview::OverviewDlg::encoderChosen, this,
-            [this](const QString& location, const QString& encoder) {
+            [this](const QByteArray& location, const QByteArray& encoder) {
               SelectEncoder(location.toStdString(), encoder.toStdString());
             });
     overview_->resize(1000, 520);
@@ -667,7 +673,7 @@ void ConfigMainDlg::NewEncoder(database::NodeId node) {
   const std::string location_name = tree_->Node(location).folder;
   bool ok = false;
   const QString name = QInputDialog::getText(this, tr("Neuer Encoder"),
-                                             tr("Name des Encoders in '%1':").arg(Text(location_name)),
+                                             tr("Name des Encoders in '%1':").arg(Name(location_name)),
                                              QLineEdit::Normal, QString(), &ok);
   if (!ok || !LeaveSelectedNode()) {
     return;
@@ -694,9 +700,10 @@ void ConfigMainDlg::RenameNode(database::NodeId node) {
   const std::string location = is_location ? shown.folder : tree_->Node(shown.parent).folder;
   bool ok = false;
   const QString name =
-      QInputDialog::getText(this, tr("Umbenennen"), tr("Neuer Name für '%1':").arg(Text(old_name)),
-                            QLineEdit::Normal, Text(old_name), &ok);
-  if (!ok || name.toStdString() == old_name || !LeaveSelectedNode()) {
+      QInputDialog::getText(this, tr("Umbenennen"), tr("Neuer Name für '%1':").arg(Name(old_name)),
+                            QLineEdit::Normal, Name(old_name), &ok);
+  // A name shown in Latin-1 and left as it was shown is left as it is.
+  if (!ok || name.toStdString() == old_name || name == Name(old_name) || !LeaveSelectedNode()) {
     return;
   }
   const std::string new_name = name.toStdString();
@@ -724,13 +731,13 @@ void ConfigMainDlg::RemoveNode(database::NodeId node) {
                   : database_->EncoderFolder({location, name}).value_or(std::filesystem::path());
   const auto answer = QMessageBox::question(
       this, tr("Entfernen"),
-      tr("Soll '%1' gelöscht werden?\nDer Ordner wird in den Papierkorb verschoben.").arg(Text(name)));
+      tr("Soll '%1' gelöscht werden?\nDer Ordner wird in den Papierkorb verschoben.").arg(Name(name)));
   if (answer != QMessageBox::Yes || folder.empty() || !LeaveSelectedNode()) {
     return;
   }
   // Never a plain delete: a site's presets must stay recoverable.
   if (!QFile::moveToTrash(QString::fromStdString(folder.string()))) {
-    Warn(tr("'%1' kann nicht in den Papierkorb verschoben werden.").arg(Text(name)));
+    Warn(tr("'%1' kann nicht in den Papierkorb verschoben werden.").arg(Name(name)));
     Rebuild(location, is_location ? std::string() : name);
     return;
   }

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QIcon>
 
+#include "common/text.h"
+
 namespace tarvo::shell {
 namespace {
 
@@ -106,7 +108,8 @@ QVariant LocationTreeModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-      return QString::fromStdString(tree_->Node(node).label);
+      // Folders copied from Windows may name themselves in Latin-1.
+      return QString::fromStdString(common::ShownName(tree_->Node(node).label));
     case Qt::DecorationRole:
       return IconOf(tree_->Node(node).kind);
     default:

@@ -97,6 +97,43 @@ TEST(OverviewModel, CsvQuotesWhatNeedsQuotingAndEndsLinesWithCrLf) {
             "Standort,Status\r\nHochberg,OK\r\n\"Tal, Nord\",\"Keine \"\"Antwort\"\"\"\r\n");
 }
 
+// A spreadsheet opening the file must show each cell as text, never run it.
+TEST(OverviewModel, CsvCellsThatWouldRunAsFormulasStayText) {
+  const struct {
+    const char* cell;
+    const char* written;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\",\"Hochberg\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"Hochberg\"\")\""},
+      {"+49 Sender", "\"'+49 Sender\""},
+      {"-Nord-", "\"'-Nord-\""},
+      {"@SUM(A1:A9)", "\"'@SUM(A1:A9)\""},
+      {"\t=1+1", "\"'\t=1+1\""},
+      {"\r=1+1", "\"'\r=1+1\""},
+      {"=1,2", "\"'=1,2\""},
+      {"-5 s", "\"'-5 s\""},
+      // Numbers are read as numbers, which is what the drift and preset
+      // columns want; a sign alone or inside is no formula either.
+      {"-40", "-40"},
+      {"+5", "+5"},
+      {"-1.5", "-1.5"},
+      {"-", "\"'-\""},
+      {"Tal=Berg", "Tal=Berg"},
+      {"", ""},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(ToCsv({"Standort"}, {{row.cell}}), std::string("Standort\r\n") + row.written + "\r\n")
+        << row.cell;
+  }
+}
+
+TEST(OverviewModel, FilterFindsANameAsItIsShown) {
+  std::vector<fleet::FleetEncoder> fleet(1);
+  fleet[0].ref = {"Lat\xe4in1", "Enc1"};
+  const std::vector<OverviewRow> rows = MakeRows(fleet);
+  EXPECT_TRUE(Matches(rows[0], "t\xc3\xa4i"));
+  EXPECT_FALSE(Matches(rows[0], "\xc3\xb6"));
+}
+
 TEST(OverviewModel, ConnectionTextNamesHostAndPortOrThePort) {
   fleet::FleetEncoder tcp;
   tcp.settings = {"TCP/IP", "10.0.0.7", "4001", 3, 1};

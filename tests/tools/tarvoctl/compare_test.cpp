@@ -266,6 +266,8 @@ TEST_P(DiffTroubleTest, ExitsWithTwoAndOneLine) {
   WriteBytes(dir_ / "a.dat", device::PresetRecord{}.ToBytes());
   WriteBytes(dir_ / "device.dat", device::DeviceRecord{}.ToBytes());
   std::ofstream(dir_ / "short.dat") << "too short";
+  std::ofstream(dir_ / "long.dat") << std::string(297, 'x');
+  std::ofstream(dir_ / "big.dat") << std::string(50'000, 'x');
   std::vector<std::string> args = {"--answer-timeout", "200"};
   for (std::string word : GetParam().args) {
     if (const size_t at = word.find("PORT"); at != std::string::npos) {
@@ -291,6 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "not a preset with a device"},
         TroubleRow{
             "file_of_another_size", {"diff", "a.dat", "short.dat"}, "'short.dat' has 9 bytes; diff knows"},
+        // The reads stop one byte beyond a device record; the message still
+        // names the file's real size.
+        TroubleRow{"one_byte_beyond_a_device_record",
+                   {"diff", "a.dat", "long.dat"},
+                   "'long.dat' has 297 bytes; diff knows"},
+        TroubleRow{"file_far_beyond_any_record", {"diff", "big.dat", "a.dat"}, "'big.dat' has 50000 bytes"},
         TroubleRow{
             "missing_file", {"diff", "none.dat", "a.dat"}, "Datei 'none.dat' kann nicht geöffnet werden!"},
         TroubleRow{"three_records", {"diff", "a.dat", "a.dat", "a.dat"}, "diff compares two records"},

@@ -312,5 +312,26 @@ TEST(AuditJson, OneObjectPerEncoderWithItsFields) {
                                      {"fields", nlohmann::json::array()}}));
 }
 
+// A location folder from a Windows PC: JSON holds only UTF-8, so the name
+// (and a message quoting its path) is shown in Latin-1 rather than ending
+// the output.
+TEST(AuditJson, NamesThatAreNotUtf8ShowInLatin1) {
+  const std::vector<EncoderAudit> audits = {
+      {"Lat\xe4in1/E1", {}, {PresetAudit(1, Unchanged)}},
+      {"Lat\xe4in1/E2",
+       "Datei 'Lat\xe4in1/E2/tcp.txt' kann nicht ge\xc3\xb6"
+       "ffnet werden!",
+       {}},
+  };
+  const auto json = nlohmann::json::parse(AuditJson(audits));
+  ASSERT_EQ(json.size(), 2u);
+  EXPECT_EQ(json[0]["encoder"], "Lat\xc3\xa4in1/E1");
+  EXPECT_EQ(json[1]["error"],
+            "Datei 'Lat\xc3\xa4in1/E2/tcp.txt' kann nicht ge\xc3\xb6"
+            "ffnet werden!");
+  EXPECT_EQ(AuditLine(audits[0]), "Lat\xc3\xa4in1/E1: OK\n");
+  EXPECT_EQ(AuditFindings(audits[0]), "OK");
+}
+
 }  // namespace
 }  // namespace tarvo::ctl

@@ -37,6 +37,46 @@ inline std::string Unescape(const std::string& text) {
   return plain;
 }
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing beyond U+10FFFF): the collector refuses a label value that is not.
+inline bool IsUtf8(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const auto first = static_cast<unsigned char>(text[at]);
+    size_t length = 1;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (first < 0x80) {
+      ++at;
+      continue;
+    }
+    if (first >= 0xC2 && first <= 0xDF) {
+      length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+      length = 3;
+      low = first == 0xE0 ? 0xA0 : 0x80;
+      high = first == 0xED ? 0x9F : 0xBF;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+      length = 4;
+      low = first == 0xF0 ? 0x90 : 0x80;
+      high = first == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return false;
+    }
+    if (at + length > text.size()) {
+      return false;
+    }
+    for (size_t next = 1; next < length; ++next) {
+      const auto byte = static_cast<unsigned char>(text[at + next]);
+      if (byte < (next == 1 ? low : 0x80) || byte > (next == 1 ? high : 0xBF)) {
+        return false;
+      }
+    }
+    at += length;
+  }
+  return true;
+}
+
 inline ExpositionReading ReadExposition(const std::string& text) {
   static const std::regex kName("[a-zA-Z_:][a-zA-Z0-9_:]*");
   static const std::regex kHelp(R"(# HELP ([a-zA-Z_:][a-zA-Z0-9_:]*) ((?:[^\\\n]|\\[\\n])*))");
@@ -108,6 +148,9 @@ inline ExpositionReading ReadExposition(const std::string& text) {
         problem(number, "label " + (*it)[1].str() + " twice");
       }
       sample.labels[(*it)[1]] = Unescape((*it)[2]);
+      if (!IsUtf8((*it)[2])) {
+        problem(number, "invalid label value of " + (*it)[1].str() + ": not UTF-8");
+      }
     }
     sample.value = std::stod(match[3]);
     if (sample.name != current) {

@@ -198,12 +198,54 @@ TEST(ExpositionFormatTest, FindsWhatTheCollectorRefuses) {
       {"# TYPE a gauge\na{x=\"1\"} one\n", "malformed sample"},
       {"# TYPE a gauge\n# TYPE a gauge\n", "second TYPE"},
       {"# TYPE a gauge\na 1", "no line end"},
+      {"# TYPE a gauge\na{x=\"Lat\xe4in1\"} 1\n", "not UTF-8"},
   };
   for (const auto& [text, problem] : cases) {
     const auto reading = ReadExposition(text);
     ASSERT_EQ(reading.problems.size(), 1u) << text << ::testing::PrintToString(reading.problems);
     EXPECT_NE(reading.problems[0].find(problem), std::string::npos) << reading.problems[0];
   }
+}
+
+// Folder names as a colleague's PC or a share made them: each must leave
+// the plugin output and the metrics valid for whoever reads them.
+TEST(CheckReportTest, NamesNeverStartPerformanceDataOrALine) {
+  EncoderFinding piped = Answered("Pipe|loc/E1", 99);
+  EncoderFinding broken = Answered("Zeile\nneu/E2", 1);
+  EncoderFinding latin1 = Answered("Lat\xe4in1/E3", 2);
+  latin1.failure =
+      "Datei 'LocationData/Lat\xe4in1/E3/tcp.txt' kann nicht ge\xc3\xb6"
+      "ffnet werden!";
+  const CheckReport report = FormatCheck({piped, broken, latin1}, {});
+  EXPECT_EQ(
+      report.text,
+      "TARVO CRITICAL - Pipe\xc2\xa6loc/E1: drift +99 s (limit 60 s) (1 more of 3 encoders with problems)\n"
+      "Pipe\xc2\xa6loc/E1: CRITICAL, drift +99 s\n"
+      "Zeile\xef\xbf\xbdneu/E2: OK, drift +1 s\n"
+      "Lat\xc3\xa4in1/E3: CRITICAL, Datei 'LocationData/Lat\xc3\xa4in1/E3/tcp.txt' kann nicht "
+      "ge\xc3\xb6"
+      "ffnet werden!\n"
+      "| 'Pipe\xc2\xa6loc/E1 drift'=99s;-10:10;-60:60 'Zeile\xef\xbf\xbdneu/E2 drift'=1s;-10:10;-60:60\n");
+  EXPECT_EQ(PerfData(report.text).size(), 2u);
+}
+
+TEST(PrometheusTextTest, LabelValuesAreUtf8AndEverySeriesIsThereOnce) {
+  // The same name in Latin-1 and in UTF-8: two folders, one shown name.
+  const std::string text = PrometheusText({{"Lat\xe4in1", "E1", true, 1, std::nullopt},
+                                           {"Lat\xc3\xa4in1", "E1", true, 2, std::nullopt},
+                                           {"Lat\xc3\xa4in1", "E1 (2)", false, std::nullopt, std::nullopt},
+                                           {"Pipe|loc", "E\x1b", true, 0, std::nullopt}},
+                                          1);
+  const auto reading = ReadExposition(text);
+  EXPECT_TRUE(reading.problems.empty()) << ::testing::PrintToString(reading.problems) << text;
+  std::vector<std::string> up;
+  for (const auto& sample : reading.samples) {
+    if (sample.name == "tarvo_encoder_up") {
+      up.push_back(sample.labels.at("location") + "/" + sample.labels.at("encoder"));
+    }
+  }
+  EXPECT_EQ(up, (std::vector<std::string>{"Lat\xc3\xa4in1/E1", "Lat\xc3\xa4in1/E1 (2)",
+                                          "Lat\xc3\xa4in1/E1 (2) (2)", "Pipe|loc/E\x1b"}));
 }
 
 TEST(OutputChoiceTest, FormatAndOutputGoTogether) {

@@ -274,5 +274,48 @@ TEST_F(OverviewWindowTest, OpenedFromTheMainWindowAndARowChoosesItsEncoder) {
   EXPECT_EQ(main_window.Tree().Node(node).folder, "Enc2");
 }
 
+// A location folder from a Windows share and an encoder named like a
+// formula: the tree, the table and its CSV show the name in Latin-1, a
+// spreadsheet opening the CSV runs nothing, and choosing the row still finds
+// the folder by its own bytes.
+TEST_F(OverviewWindowTest, NamesFromAWindowsShareShowInLatin1AndStillChooseTheirEncoder) {
+  Serve("Hochberg", "Enc1");
+  Serve("Lat\xe4in1", "=1+1");
+  const QString shown = QString::fromUtf8("Lat\xc3\xa4in1");
+  shell::MainWindowOptions options;
+  options.folder = work_.path();
+  options.remember_settings = false;
+  options.history_folder = work_.path() / "history";
+  shell::ConfigMainDlg main_window(options);
+  main_window.show();
+
+  QStringList locations;
+  const QAbstractItemModel& tree = *main_window.TreeView().model();
+  for (int row = 0; row < tree.rowCount(); ++row) {
+    locations << tree.index(row, 0).data().toString();
+  }
+  EXPECT_TRUE(locations.contains(shown)) << locations.join(QLatin1Char(',')).toStdString();
+
+  OverviewDlg& overview = main_window.ShowOverview();
+  int chosen_row = -1;
+  for (int row = 0; row < overview.View().model()->rowCount(); ++row) {
+    if (overview.View().model()->index(row, 0).data().toString() == shown) {
+      chosen_row = row;
+    }
+  }
+  ASSERT_GE(chosen_row, 0);
+  const std::string csv = overview.Csv();
+  EXPECT_NE(csv.find("\r\nLat\xc3\xa4in1,\"'=1+1\","), std::string::npos) << csv;
+
+  overview.View().setFocus();
+  overview.View().setCurrentIndex(overview.View().model()->index(chosen_row, 0));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&overview.View(), &enter);
+  const database::NodeId node = main_window.TreeView().CurrentNode();
+  ASSERT_TRUE(main_window.Tree().IsNode(node));
+  EXPECT_EQ(main_window.Tree().Node(node).folder, "=1+1");
+  EXPECT_EQ(main_window.Tree().Node(main_window.Tree().Node(node).parent).folder, "Lat\xe4in1");
+}
+
 }  // namespace
 }  // namespace tarvo::overview
