@@ -88,20 +88,17 @@ endforeach()
 install(FILES "${_tarvo_resources}/udev/60-tarvo-encoder.rules"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvo-tools/examples)
 
-# The scheduled jobs: their units go where the package's units belong,
-# disabled (the station enables the ones it wants), their settings file is
-# a conffile, and the scripts they run are no commands of their own.
-set(TARVO_SYSTEMD_UNITS
-  tarvo-backup.service tarvo-backup.timer
-  tarvo-clock.service tarvo-clock.timer
-  tarvo-metrics.service tarvo-metrics.timer)
-foreach(unit IN LISTS TARVO_SYSTEMD_UNITS)
-  install(FILES "${_tarvo_resources}/systemd/${unit}" DESTINATION /lib/systemd/system)
-endforeach()
-install(FILES "${_tarvo_resources}/systemd/tarvo-tools.default"
-        DESTINATION /etc/default RENAME tarvo-tools)
+# The scheduled jobs: units installed disabled (the station enables the ones
+# it wants), a settings file (the package's conffile), and the scripts they
+# run, which are no commands of their own. Where the units and the settings
+# go depends on the prefix given to `cmake --install`, known only when it
+# runs: TarvoInstallJobs.cmake decides there, and nothing lands outside a
+# prefix other than /usr.
 install(PROGRAMS "${_tarvo_resources}/systemd/tarvo-backup" "${_tarvo_resources}/systemd/keep-newest-backups"
         DESTINATION lib/tarvo-tools)
+install(CODE "set(TARVO_JOBS_SOURCE \"${_tarvo_resources}/systemd\")
+set(TARVO_JOBS_STAGING \"${_tarvo_generated}/jobs\")")
+install(SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TarvoInstallJobs.cmake")
 
 add_custom_target(tarvo_install_files ALL DEPENDS ${_tarvo_icon_pngs} ${_tarvo_man_pages})
 
@@ -127,7 +124,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+# acl: the README lets the user "tarvo" write the metrics with setfacl.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, acl")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # postinst makes the units' system user; /etc/default/tarvo-tools stays as

@@ -3,7 +3,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
 
+#include "controls/graphical_session.h"
 #include "controls/qt/app_language.h"
 
 namespace tarvo::controls {
@@ -26,6 +30,19 @@ void ReadCommandLine(int& argc, char** argv, QCommandLineParser& parser,
   parser.addVersionOption();
   define(parser);
   parser.process(core);
+  if (!CanOpenWindows(qEnvironmentVariable("DISPLAY").toStdString(),
+                      qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
+                      qEnvironmentVariable("QT_QPA_PLATFORM").toStdString())) {
+    // One line in the program's language instead of Qt's abort.
+    const QString text = QCoreApplication::translate(
+                             "tarvo::controls::ProgramStart",
+                             "%1 braucht eine grafische Sitzung (X11 oder Wayland), hier ist keine Anzeige "
+                             "gesetzt. Über SSH: ssh -X; ohne Fenster: tarvoctl --help; %1 --help nennt die "
+                             "Optionen.")
+                             .arg(QCoreApplication::applicationName());
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+    std::exit(1);  // as parser.process() ends the process for --help
+  }
 }
 
 }  // namespace tarvo::controls

@@ -26,8 +26,10 @@ void SetProgramIdentity(const ProgramIdentity& identity);
 // Reads the command line on a core application of its own, with the
 // program's language installed and `define` adding the program's options.
 // `--help`, `--version` and a command line that is not understood answer
-// and end the process here; otherwise `parser` holds the options and
-// arguments when it returns. Call before the QApplication is made.
+// and end the process here, and so does a start without a display to open
+// windows on (one line saying so, exit status 1); otherwise `parser` holds
+// the options and arguments when it returns. Call before the QApplication
+// is made.
 void ReadCommandLine(int& argc, char** argv, QCommandLineParser& parser,
                      const std::function<void(QCommandLineParser&)>& define);
 

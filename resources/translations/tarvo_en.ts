@@ -349,6 +349,13 @@
     </message>
 </context>
 <context>
+    <name>tarvo::controls::ProgramStart</name>
+    <message>
+        <source>%1 braucht eine grafische Sitzung (X11 oder Wayland), hier ist keine Anzeige gesetzt. Über SSH: ssh -X; ohne Fenster: tarvoctl --help; %1 --help nennt die Optionen.</source>
+        <translation>%1 needs a graphical session (X11 or Wayland) and no display is set here. Over SSH: ssh -X; without windows: tarvoctl --help; %1 --help lists the options.</translation>
+    </message>
+</context>
+<context>
     <name>tarvo::measure::CLevelMeter</name>
     <message>
         <source>Kanal %1</source>

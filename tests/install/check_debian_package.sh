@@ -63,6 +63,10 @@ for path in usr/bin/TarvoConfig usr/bin/TarvoSetup usr/bin/tarvoctl usr/bin/tarv
     etc/default/tarvo-tools usr/lib/tarvo-tools/tarvo-backup usr/lib/tarvo-tools/keep-newest-backups; do
   grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
 done
+# The jobs' ports folder, empty, for the station's COM links.
+grep -q ' \./etc/tarvo-tools/ports/$' <<<"$contents" || fail "the package lacks the folder /etc/tarvo-tools/ports"
+# setfacl of the README's metrics example.
+[[ ", $(dpkg-deb -f "$deb" Recommends)," == *", acl"[\ ,]* ]] || fail "Recommends lacks acl"
 # Nothing of the build tree rides along (tests, libraries, headers).
 unexpected=$(grep -v '^d' <<<"$contents" |
   grep -vE ' \./usr/(bin/(TarvoConfig|TarvoSetup|tarvoctl|tarvo-encoder-sim)|share/(applications|metainfo|icons|man|doc)/.*)$' |

@@ -65,6 +65,57 @@ for program in "${programs[@]}"; do
   fi
 done
 
+# The window programs without a display: one line saying so, status 1, never
+# Qt's abort.
+for program in TarvoConfig TarvoSetup; do
+  binary="$usr/bin/$program"
+  [[ -x $binary ]] || continue
+  said=$("${no_display[@]}" "$binary" 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 1 ]] || fail "$program without a display ended with status $status: $said"
+  [[ $said == *"$program braucht eine grafische Sitzung"*"tarvoctl --help"* && $(wc -l <<<"$said") == 1 ]] ||
+    fail "$program without a display said: $said"
+done
+
+# The system places only for the prefix /usr: the package's units, settings
+# file and ports folder.
+for path in lib/systemd/system/tarvo-backup.service lib/systemd/system/tarvo-metrics.timer \
+    etc/default/tarvo-tools usr/lib/tarvo-tools/tarvo-backup; do
+  [[ -f $root/$path ]] || fail "the prefix /usr installed no /$path"
+done
+[[ -d $root/etc/tarvo-tools/ports ]] || fail "the prefix /usr made no /etc/tarvo-tools/ports"
+
+# Any other prefix keeps everything below it, the jobs as user units running
+# as whoever enables them, pointing at the prefix's programs and settings.
+user_root=$(mktemp -d)
+trap 'rm -rf "$root" "$user_root"' EXIT
+prefix=/home/someone/.local
+if ! DESTDIR="$user_root" cmake --install "$build_dir" --prefix "$prefix" >"$user_root.log" 2>&1; then
+  cat "$user_root.log"
+  fail "cmake --install --prefix $prefix did not finish"
+fi
+rm -f "$user_root.log"
+outside=$(cd "$user_root" && find . -mindepth 1 ! -type d | grep -v "^\.$prefix/")
+[[ -z $outside ]] || fail "--prefix $prefix installed outside it: $outside"
+user_units="$user_root$prefix/share/systemd/user"
+for unit in tarvo-backup.service tarvo-backup.timer tarvo-clock.service tarvo-clock.timer \
+    tarvo-metrics.service tarvo-metrics.timer; do
+  [[ -f $user_units/$unit ]] || fail "no user unit share/systemd/user/$unit"
+done
+for service in "$user_units"/*.service; do
+  [[ -e $service ]] || continue
+  name=$(basename "$service")
+  grep -qE '^(User|Group|SupplementaryGroups)=|^Environment=(XDG_DATA_HOME|TARVO_PORTS_DIR)=' "$service" &&
+    fail "user unit $name keeps a system unit's line: $(grep -E '^(User|Group|Supp|Environment=)' "$service")"
+  grep -q "^EnvironmentFile=-$prefix/etc/default/tarvo-tools\$" "$service" ||
+    fail "user unit $name reads no $prefix/etc/default/tarvo-tools"
+  grep -q '^ExecStart=/usr/' "$service" && fail "user unit $name starts a program outside $prefix"
+done
+settings="$user_root$prefix/etc/default/tarvo-tools"
+[[ -f $settings ]] || fail "no settings file etc/default/tarvo-tools below $prefix"
+grep -q '^TARVO_PORTS_DIR=' "$settings" 2>/dev/null && fail "the user's settings set the system's ports folder"
+[[ -x $user_root$prefix/lib/tarvo-tools/tarvo-backup ]] || fail "no lib/tarvo-tools/tarvo-backup below $prefix"
+
 # Desktop files: valid, bilingual, and pointing at a program and icons that exist.
 desktop_files=("$usr"/share/applications/*.desktop)
 [[ -e ${desktop_files[0]} ]] || fail "no desktop files in share/applications"

@@ -42,24 +42,45 @@ bool SlaveInputDrained(int slave_fd) {
   return ::ioctl(slave_fd, FIONREAD, &queued) == 0 && queued == 0;
 }
 
-// Whether an existing entry at `path` may be replaced by our link.
-bool IsStaleLink(const std::string& path) {
+}  // namespace
+
+std::string ForeignPortEntry(const std::string& path, const std::string& name) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    return true;  // nothing there
+    return {};  // nothing there
   }
   if (!S_ISLNK(info.st_mode)) {
-    return false;
+    return name + " exists in the ports folder (" + path +
+           ") and is not a link; choose another --serial name";
   }
   std::array<char, 512> target{};
   const ssize_t length = ::readlink(path.c_str(), target.data(), target.size() - 1);
   if (length < 0) {
-    return false;
+    return name + " exists in the ports folder (" + path + ") and cannot be read: " + std::strerror(errno);
   }
-  const std::string_view text(target.data(), static_cast<size_t>(length));
+  const std::string destination(target.data(), static_cast<size_t>(length));
   struct stat pointed {};
-  return text.starts_with("/dev/pts/") || ::stat(path.c_str(), &pointed) != 0;
+  const bool leads_somewhere = ::stat(path.c_str(), &pointed) == 0;
+  // A pseudo-terminal vanishes with its master, so a link to one that is gone
+  // is what a killed simulator leaves behind. A pseudo-terminal still there is
+  // held by a running program, most likely another simulator on this name.
+  if (destination.starts_with("/dev/pts/")) {
+    if (!leads_somewhere) {
+      return {};
+    }
+    return name + " is in use: " + path + " leads to " + destination +
+           ", a pseudo-terminal another program (perhaps another simulator) holds open; choose another "
+           "--serial name";
+  }
+  // Anything else is the user's own mapping, kept even while its adapter is
+  // unplugged (a dangling link to /dev/serial/by-id/...).
+  return name + " is taken: " + path + " leads to " + destination +
+         (leads_somewhere ? "" : " (not present now)") +
+         ", a port of this machine; the simulator neither replaces nor removes it. Choose another "
+         "--serial name";
 }
+
+namespace {
 
 int LineBaud(int fd) {
   termios settings{};
@@ -180,12 +201,21 @@ int SerialServer::OpenLine() {
       return fail("mkdir " + dir);
     }
     const std::string link = dir + "/" + options_.port_name;
-    if (!IsStaleLink(link)) {
-      errno = EEXIST;
-      return fail(link + " exists and is not a left-over pseudo-terminal link");
+    if (const std::string foreign = ForeignPortEntry(link, options_.port_name); !foreign.empty()) {
+      SetError(foreign);
+      CloseLine();
+      return -1;
     }
-    ::unlink(link.c_str());
+    ::unlink(link.c_str());  // a left-over, or nothing
+    // symlink() does not replace: of two simulators starting at once on one
+    // name, the second gets EEXIST here instead of taking over the first's.
     if (::symlink(name.data(), link.c_str()) != 0) {
+      const std::string foreign = ForeignPortEntry(link, options_.port_name);
+      if (!foreign.empty()) {
+        SetError(foreign);
+        CloseLine();
+        return -1;
+      }
       return fail("symlink " + link);
     }
     std::lock_guard lock(mutex_);

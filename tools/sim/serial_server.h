@@ -33,6 +33,12 @@ struct SerialServerOptions {
 
 // The speed in baud of a termios speed constant, or 0 for an unknown one.
 int BaudOfSpeed(unsigned speed);
+// Why the ports-folder entry `path` (the port `name`, "COM3") is not the
+// simulator's to link over, naming it and where it leads; empty when nothing
+// is there or only the link of a simulator that is gone. A user's link to an
+// adapter is refused even while the adapter is unplugged, and a link to a
+// pseudo-terminal that is still open (another simulator) too.
+std::string ForeignPortEntry(const std::string& path, const std::string& name);
 // Whether `baud` is one of the speeds a termios line can be set to.
 bool IsStandardBaud(int baud);
 
@@ -47,8 +53,8 @@ class SerialServer {
 
   // Creates the pseudo-terminal and the link, starts the thread. 0, or -1
   // with LastError() set. An existing COMn entry is replaced only when it is
-  // a link to a pseudo-terminal or to nothing (a left-over of an earlier
-  // run); a link to a real device or any other file is refused.
+  // a link to a pseudo-terminal that is gone (the left-over of a killed
+  // run); anything else there is refused (ForeignPortEntry).
   int Start();
   // Stops the thread, removes the link (if it is still ours) and closes the
   // pseudo-terminal. Safe to call twice.

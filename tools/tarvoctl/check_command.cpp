@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/file_save.h"
@@ -31,6 +32,11 @@ constexpr int kExitUnknown = static_cast<int>(CheckState::kUnknown);
 int Unknown(const std::string& text) {
   PrintOut("TARVO UNKNOWN - " + text + "\n");
   return kExitUnknown;
+}
+
+// UNKNOWN with the reason said on stderr while `kept` lived.
+int UnknownSaid(const FirstErrorKept& kept, std::string_view otherwise) {
+  return Unknown(kept.Text().empty() ? std::string(otherwise) : kept.Text());
 }
 
 int ParseLimits(const CommandArguments& arguments, DriftLimits& limits) {
@@ -79,7 +85,26 @@ int CheckOne(const GlobalOptions& global, const fleet::FleetEncoder& encoder, bo
   return kExitOk;
 }
 
+// The encoder of --tcp, --serial or --encoder as a fleet of one.
+void AddSingleEncoder(const GlobalOptions& global, const Target& target,
+                      std::vector<fleet::FleetEncoder>& fleet) {
+  fleet::FleetEncoder& encoder = fleet.emplace_back();
+  encoder.settings = target.settings;
+  if (target.stored) {
+    encoder.ref = *target.stored;
+    encoder.name = encoder.ref.location + "/" + encoder.ref.encoder;
+  } else {
+    encoder.name = global.tcp ? *global.tcp : global.serial.value_or("?");
+    encoder.ref.encoder = encoder.name;
+  }
+}
+
 }  // namespace
+
+int CheckUsageError(std::string_view text) {
+  UsageError(text);
+  return Unknown(std::string(text));
+}
 
 int ReadOutputChoice(const CommandArguments& arguments, OutputChoice& choice) {
   const std::string error =
@@ -113,37 +138,35 @@ int CheckCommand(const Invocation& call) {
   global.no_history = true;
   DriftLimits limits;
   OutputChoice output;
-  if (ParseLimits(call.arguments, limits) != kExitOk || ReadOutputChoice(call.arguments, output) != kExitOk) {
-    return kExitUnknown;
-  }
   const bool audit = call.arguments.Has("--audit");
   std::vector<fleet::FleetEncoder> fleet;
   int jobs = 1;
-  if (call.arguments.Has("--all")) {
-    if (ListFleet(global, call.arguments, "check", fleet, jobs) != kExitOk) {
-      return kExitUnknown;
+  {
+    // Every reason the check cannot be made goes to stderr as for the other
+    // commands, and as the plugin's first line on stdout too.
+    const FirstErrorKept kept;
+    if (ParseLimits(call.arguments, limits) != kExitOk ||
+        ReadOutputChoice(call.arguments, output) != kExitOk) {
+      return UnknownSaid(kept, "wrong command line");
     }
-  } else {
-    if (call.arguments.Value("--jobs")) {
-      UsageError("--jobs goes with --all");
-      return kExitUnknown;
-    }
-    Target target;
-    if (ResolveTarget(global, target) != kExitOk) {
-      return kExitUnknown;
-    }
-    if (audit && !target.stored) {
-      UsageError("--audit holds the encoder against its files in the database: name it with --encoder");
-      return kExitUnknown;
-    }
-    fleet::FleetEncoder& encoder = fleet.emplace_back();
-    encoder.settings = target.settings;
-    if (target.stored) {
-      encoder.ref = *target.stored;
-      encoder.name = encoder.ref.location + "/" + encoder.ref.encoder;
+    if (call.arguments.Has("--all")) {
+      if (ListFleet(global, call.arguments, "check", fleet, jobs) != kExitOk) {
+        return UnknownSaid(kept, "no encoders to check");
+      }
     } else {
-      encoder.name = global.tcp ? *global.tcp : global.serial.value_or("?");
-      encoder.ref.encoder = encoder.name;
+      if (call.arguments.Value("--jobs")) {
+        UsageError("--jobs goes with --all");
+        return UnknownSaid(kept, "--jobs goes with --all");
+      }
+      Target target;
+      if (ResolveTarget(global, target) != kExitOk) {
+        return UnknownSaid(kept, "no encoder to check");
+      }
+      if (audit && !target.stored) {
+        UsageError("--audit holds the encoder against its files in the database: name it with --encoder");
+        return UnknownSaid(kept, "--audit needs --encoder");
+      }
+      AddSingleEncoder(global, target, fleet);
     }
   }
 
@@ -183,8 +206,9 @@ int CheckCommand(const Invocation& call) {
   }
   const CheckReport report = FormatCheck(findings, limits);
   if (output.prometheus) {
+    const FirstErrorKept kept;
     if (!DeliverOutput(output, PrometheusText(metrics, checked_at.count()))) {
-      return kExitUnknown;
+      return UnknownSaid(kept, "the metrics could not be written");
     }
   } else {
     PrintOut(report.text);

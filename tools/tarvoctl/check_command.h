@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tools/tarvoctl/commands.h"
 #include "tools/tarvoctl/prometheus_text.h"
@@ -12,6 +13,10 @@ namespace tarvo::ctl {
 // Exit statuses as monitoring plugins answer them (see CheckState), not as
 // the other commands do: a usage error is UNKNOWN.
 int CheckCommand(const Invocation& call);
+// A wrong check command line: the message on stderr as for every command,
+// and "TARVO UNKNOWN - TEXT" on stdout, the line a monitoring system shows.
+// Answers UNKNOWN (3).
+int CheckUsageError(std::string_view text);
 
 // --format and --output of the command line into `choice`, or the usage
 // status after its message.

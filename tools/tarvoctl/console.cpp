@@ -11,12 +11,39 @@ void PrintOut(const std::string& text) {
   std::fflush(stdout);
 }
 
+namespace {
+
+FirstErrorKept* kept_error = nullptr;
+
+}  // namespace
+
+FirstErrorKept::FirstErrorKept() {
+  kept_error = this;
+}
+
+FirstErrorKept::~FirstErrorKept() {
+  kept_error = nullptr;
+}
+
+void FirstErrorKept::Keep(std::string_view text) {
+  if (text_.empty()) {
+    text_ = std::string(text);
+  }
+}
+
 void PrintError(const std::string& text) {
+  if (kept_error != nullptr) {
+    kept_error->Keep(text);
+  }
   const std::string line = text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 int UsageError(std::string_view text) {
+  // The reason without the pointer to the help.
+  if (kept_error != nullptr) {
+    kept_error->Keep(text);
+  }
   PrintError("tarvoctl: " + std::string(text) + " (see tarvoctl --help)");
   return kExitUsage;
 }
@@ -32,6 +59,10 @@ void WriteLine(std::FILE* stream, std::string_view text) {
 }  // namespace
 
 void StderrMessages::First(std::string_view text) {
+  WriteLine(stderr, prefix_ + std::string(text));
+}
+
+void StderrMessages::Hint(std::string_view text) {
   WriteLine(stderr, prefix_ + std::string(text));
 }
 

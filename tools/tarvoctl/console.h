@@ -20,6 +20,24 @@ void PrintError(const std::string& text);
 // "tarvoctl: TEXT (see tarvoctl --help)" on stderr; answers kExitUsage.
 int UsageError(std::string_view text);
 
+// While it lives, keeps the first reason given on stderr by PrintError (or
+// the TEXT of UsageError), so a command whose first stdout line must say why
+// it stopped (check's "TARVO UNKNOWN - ...") can repeat it there. One at a
+// time, on the main thread, before any worker threads start.
+class FirstErrorKept {
+ public:
+  FirstErrorKept();
+  ~FirstErrorKept();
+  FirstErrorKept(const FirstErrorKept&) = delete;
+  FirstErrorKept& operator=(const FirstErrorKept&) = delete;
+  // Empty when nothing was said.
+  const std::string& Text() const { return text_; }
+  void Keep(std::string_view text);
+
+ private:
+  std::string text_;
+};
+
 // One failure, one message: only the first warning of an operation counts;
 // later ones are consequences of it (a refused TCP connection is followed by
 // the time-out of the first exchange) and are only counted.
@@ -31,6 +49,10 @@ class CountingSink : public MessageSink {
     }
   }
   int Count() const { return count_; }
+  // A line that helps with the failure just shown (where to link a port),
+  // printed where the message went at once; a fleet run's kept message, one
+  // line per encoder, has no room for it.
+  virtual void Hint(std::string_view /*text*/) {}
 
  protected:
   virtual void First(std::string_view text) = 0;
@@ -43,6 +65,7 @@ class CountingSink : public MessageSink {
 class StderrMessages : public CountingSink {
  public:
   explicit StderrMessages(std::string prefix = {}) : prefix_(std::move(prefix)) {}
+  void Hint(std::string_view text) override;
 
  protected:
   void First(std::string_view text) override;

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "common/file_save.h"
@@ -62,7 +64,39 @@ struct ClockRow {
   std::optional<long long> drift;
 };
 
+// A folder of the database this user may not list, or nothing. A database
+// the user may not read looks empty, and "no encoders" would send them
+// looking in the wrong place.
+std::optional<fs::path> UnreadableFolder(const fs::path& root) {
+  std::error_code error;
+  fs::directory_iterator entries(root, error);
+  if (error == std::errc::permission_denied) {
+    return root;
+  }
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    std::error_code ignored;
+    if (!entries->is_directory(ignored)) {
+      continue;
+    }
+    std::error_code inner;
+    fs::directory_iterator location(entries->path(), inner);
+    if (inner == std::errc::permission_denied) {
+      return entries->path();
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string NoEncodersText(const fs::path& root) {
+  if (const auto folder = UnreadableFolder(root)) {
+    return "'" + folder->string() +
+           "' cannot be read: permission denied (run as a user who may read the database, such as a member "
+           "of its folder's group)";
+  }
+  return "no encoders below '" + root.string() + "'";
+}
 
 int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, std::string_view command,
               std::vector<FleetEncoder>& fleet, int& jobs) {
@@ -89,7 +123,7 @@ int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, st
     }
   }
   if (fleet.empty()) {
-    return UsageError("no encoders below '" + db.Root().string() + "'");
+    return UsageError(NoEncodersText(db.Root()));
   }
   return kExitOk;
 }

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,18 @@ int HistoryCommand(const Invocation& call) {
   }
   const history::HistoryStore store(*root);
   const std::vector<history::HistoryEntry> entries = store.List(*encoder);
+  // An encoder gone from the database keeps its history and is listed; a
+  // name neither knows is most likely mistyped or looked for in the wrong
+  // database, which an empty list would hide.
+  const database::LocationDatabase db(call.global.db);
+  const auto folder = db.EncoderFolder(*encoder);
+  std::error_code error;
+  if (entries.empty() && !store.LastSeen(*encoder) &&
+      !(folder && std::filesystem::is_directory(*folder, error))) {
+    PrintError("tarvoctl: " + name + " is not an encoder of the database '" + db.Root().string() +
+               "' and has no history (--db DIR names another database)");
+    return kExitFailure;
+  }
   if (call.arguments.Has("--json")) {
     PrintOut(EntriesJson(entries));
     return kExitOk;

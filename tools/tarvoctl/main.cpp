@@ -14,6 +14,7 @@
 #include "tools/tarvoctl/fleet_commands.h"
 #include "tools/tarvoctl/history_command.h"
 #include "tools/tarvoctl/options.h"
+#include "tools/tarvoctl/record_files.h"
 
 namespace {
 
@@ -25,8 +26,21 @@ struct Command {
   std::string_view help;
   CommandGrammar grammar;
   int (*run)(const Invocation&);
-  int usage_status = kExitUsage;  // what a wrong command line exits with
+  // Says what is wrong with the command line and answers the exit status.
+  int (*usage_error)(std::string_view) = UsageError;
+  // Help made from the field tables, after `help`.
+  std::string (*more_help)() = nullptr;
 };
+
+std::string DeviceSetHelp() {
+  return "\nList fields take the texts the pages show (or their codes):\n" +
+         ListFieldsHelp(tarvo::device::kDeviceFields);
+}
+
+std::string PresetSetHelp() {
+  return "\nList fields take the texts the pages show (or their codes):\n" +
+         ListFieldsHelp(tarvo::device::kPresetFields);
+}
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
@@ -44,9 +58,13 @@ const std::vector<Command>& Commands() {
        "Sends a device.dat image (296 bytes): sensitivity, level unit, language,\n"
        "active preset and the four serial ports' response modes and speeds.\n"
        "--set NAME=VALUE (repeatable) changes a field by its name first, as the\n"
-       "field is stored: --set ActivePreset=2 makes preset 3 active.\n",
+       "field is stored: --set ActivePreset=2 makes preset 3 active. A list field\n"
+       "also takes the text its page shows: --set Language=Englisch,\n"
+       "--set FrontSpeed=19200 (a port speed in baud).\n",
        {{"--set"}, {}, 1, 1},
-       WriteDeviceCommand},
+       WriteDeviceCommand,
+       UsageError,
+       DeviceSetHelp},
       {"read-preset",
        "read-preset N [-o FILE] [--json]",
        "Reads preset N (1 to 8) and prints its fields. -o FILE also writes the\n"
@@ -58,9 +76,12 @@ const std::vector<Command>& Commands() {
        "Sends a 200-byte preset image as preset N (1 to 8); N decides, whatever\n"
        "preset number the file holds. --set NAME=VALUE (repeatable) changes a\n"
        "field by its name first, in the unit decode shows (levels in kHz), e.g.\n"
-       "--set MaxDeviation=70. The file itself is not changed.\n",
+       "--set MaxDeviation=70; a list field also takes the text its page shows,\n"
+       "--set \"TestToneFrequency=1 kHz\". The file itself is not changed.\n",
        {{"--set"}, {}, 2, 2},
-       WritePresetCommand},
+       WritePresetCommand,
+       UsageError,
+       PresetSetHelp},
       {"get-clock",
        "get-clock [--json] | get-clock --all [--jobs N] [--json | --format prometheus [--output FILE]]",
        "Reads the encoder's real-time clock and prints it as\n"
@@ -170,7 +191,7 @@ const std::vector<Command>& Commands() {
        "check writes nothing else: no history, no files of the database.\n",
        {{"--jobs", "--warn-drift", "--crit-drift", "--format", "--output"}, {"--all", "--audit"}, 0, 0},
        CheckCommand,
-       3},
+       CheckUsageError},
       {"history",
        "history LOCATION/ENCODER [--json]",
        "Lists what was read from and sent to the encoder, newest first, one entry\n"
@@ -255,7 +276,9 @@ void PrintToolHelp() {
 
 void PrintCommandHelp(const Command& command) {
   const std::string text = "usage: tarvoctl [GLOBAL OPTIONS] " + std::string(command.synopsis) + "\n\n" +
-                           std::string(command.help) + std::string(kExitStatusHelp);
+                           std::string(command.help) +
+                           (command.more_help != nullptr ? command.more_help() : std::string()) +
+                           std::string(kExitStatusHelp);
   std::fputs(text.c_str(), stdout);
 }
 
@@ -274,6 +297,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParsedGlobals globals = ParseGlobals(args);
   if (!globals.error.empty()) {
+    // A monitoring system runs check and shows its first line: a mistake in
+    // the global options of its command line is UNKNOWN there too.
+    if (globals.command_index < args.size() && args[globals.command_index] == "check") {
+      return CheckUsageError(globals.error);
+    }
     return UsageError(globals.error);
   }
   if (globals.options.version) {
@@ -308,8 +336,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (!parsed.error.empty()) {
-    UsageError(std::string(command->name) + ": " + parsed.error);
-    return command->usage_status;
+    return command->usage_error(std::string(command->name) + ": " + parsed.error);
   }
   return command->run(Invocation{globals.options, parsed.arguments});
 }

@@ -1,6 +1,7 @@
 #include "tools/tarvoctl/options.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <span>
@@ -35,7 +36,57 @@ bool LooksLikeOption(std::string_view word) {
   return word.size() > 1 && word[0] == '-' && (word[1] < '0' || word[1] > '9');
 }
 
+// The global options: those that take a value, then the flags.
+constexpr std::array<std::string_view, 6> kGlobalValued = {"--tcp", "--serial", "--encoder",
+                                                           "--db",  "--speed",  "--answer-timeout"};
+constexpr std::array<std::string_view, 6> kGlobalFlags = {"--log",    "--no-history", "--ack",
+                                                          "--no-ack", "--help",       "--version"};
+
 }  // namespace
+
+std::string MisplacedGlobalText(const std::vector<std::string>& args, size_t first, std::string_view word) {
+  const std::string_view name = word.substr(0, word.find('='));
+  const bool valued = std::find(kGlobalValued.begin(), kGlobalValued.end(), name) != kGlobalValued.end();
+  if (!valued && std::find(kGlobalFlags.begin(), kGlobalFlags.end(), name) == kGlobalFlags.end()) {
+    return {};
+  }
+  // The same command line with the option (and its value) moved in front of
+  // the command word.
+  const size_t command = first > 0 ? first - 1 : 0;
+  std::vector<std::string> moved;
+  std::vector<std::string> after;
+  bool taken = false;
+  for (size_t index = command + 1; index < args.size(); ++index) {
+    if (!taken && args[index] == word) {
+      taken = true;
+      moved.push_back(args[index]);
+      if (valued && name == word && index + 1 < args.size()) {
+        moved.push_back(args[++index]);
+      }
+      continue;
+    }
+    after.push_back(args[index]);
+  }
+  std::string line = "tarvoctl";
+  const auto add = [&line](const std::string& part) {
+    line += ' ';
+    line += part.find(' ') == std::string::npos && !part.empty() ? part : "'" + part + "'";
+  };
+  for (size_t index = 0; index < command && index < args.size(); ++index) {
+    add(args[index]);
+  }
+  for (const std::string& part : moved) {
+    add(part);
+  }
+  if (command < args.size()) {
+    add(args[command]);
+  }
+  for (const std::string& part : after) {
+    add(part);
+  }
+  return "unknown option '" + std::string(word) + "' for this command; " + std::string(name) +
+         " is a global option and goes before the command: " + line;
+}
 
 std::optional<std::string> CommandArguments::Value(std::string_view option) const {
   const auto found = values.find(option);
@@ -83,11 +134,18 @@ ParsedGlobals ParseGlobals(const std::vector<std::string>& args) {
   app.add_option("--answer-timeout", answer_timeout);
   if (auto error = Parse(app, args)) {
     parsed.error = std::move(*error);
+    parsed.command_index = args.size();
     return parsed;
   }
   const std::vector<std::string> rest = app.remaining();
+  parsed.command_index = args.size() - rest.size();
   if (!rest.empty() && rest.front().starts_with("-")) {
     parsed.error = "unknown option '" + rest.front() + "'";
+    // The command is told for the error's sake: the first word that is no
+    // option (global options that take a value were known and taken).
+    const auto command = std::find_if(rest.begin(), rest.end(),
+                                      [](const std::string& word) { return !word.starts_with("-"); });
+    parsed.command_index = args.size() - static_cast<size_t>(rest.end() - command);
     return parsed;
   }
   if (speed) {
@@ -105,7 +163,6 @@ ParsedGlobals ParseGlobals(const std::vector<std::string>& args) {
       return parsed;
     }
   }
-  parsed.command_index = args.size() - rest.size();
   return parsed;
 }
 
@@ -136,7 +193,10 @@ ParsedCommand ParseCommand(const std::vector<std::string>& args, size_t first,
   }
   for (const std::string& word : app.remaining()) {
     if (word != "--" && LooksLikeOption(word)) {
-      parsed.error = "unknown option '" + word + "' for this command";
+      parsed.error = MisplacedGlobalText(args, first, word);
+      if (parsed.error.empty()) {
+        parsed.error = "unknown option '" + word + "' for this command";
+      }
       return parsed;
     }
   }

@@ -65,6 +65,12 @@ struct ParsedCommand {
 };
 ParsedCommand ParseCommand(const std::vector<std::string>& args, size_t first, const CommandGrammar& grammar);
 
+// For a global option `word` found among a command's words (args[first] on;
+// the command word is args[first - 1]): that the command does not know it,
+// that it is global, and the command line as it should read. Empty when
+// `word` is no global option.
+std::string MisplacedGlobalText(const std::vector<std::string>& args, size_t first, std::string_view word);
+
 // A whole decimal number in [low, high], nothing else.
 std::optional<int> ParseInteger(std::string_view text, int low, int high);
 

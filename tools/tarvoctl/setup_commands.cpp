@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "comlink/port_names.h"
 #include "common/file_save.h"
 #include "setup/send_worker.h"
 #include "setup/settings.h"
@@ -56,6 +57,13 @@ std::optional<unsigned> ParseGroups(std::string_view text) {
   return groups == 0 ? std::nullopt : std::optional(groups);
 }
 
+// The failure's second line for a COM name missing from the ports folder.
+void PrintPortHint(const std::string& port_name) {
+  if (const std::string hint = MissingPortEntryHint(port_name, comlink::PortsDirectory()); !hint.empty()) {
+    PrintError(hint);
+  }
+}
+
 }  // namespace
 
 int SendAssignmentsCommand(const Invocation& call) {
@@ -83,6 +91,7 @@ int SendAssignmentsCommand(const Invocation& call) {
   setup::RunSend(job, lines, call.global.log ? &frame_log : nullptr);
   if (lines.FirstFailure()) {
     PrintError(*lines.FirstFailure());
+    PrintPortHint(job.settings.port_name);
     return kExitFailure;
   }
   return kExitOk;
@@ -106,6 +115,7 @@ int DetectSpeedCommand(const Invocation& call) {
   setup::RunTest(job, status, device_path ? nullptr : &store);
   if (!status.Speed()) {
     PrintError(status.LastStatus());
+    PrintPortHint(job.settings.port_name);
     return kExitFailure;
   }
   if (!device_path && store.WriteText(setup::key::kComPort, job.settings.port_name) != 0) {

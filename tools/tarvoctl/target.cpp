@@ -1,6 +1,9 @@
 #include "tools/tarvoctl/target.h"
 
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "comlink/port_names.h"
@@ -123,12 +126,37 @@ std::unique_ptr<link::DeviceLink> LinkMaker::Make(MessageSink& messages) {
                                             log_ ? &frame_log_ : nullptr);
 }
 
+std::string MissingPortEntryHint(std::string_view port_name, const std::string& ports_dir) {
+  const int number = comlink::PortNumberFromName(port_name);
+  if (number < 0 || number >= comlink::kPortCount) {
+    return {};  // TCP/IP or a device path: no ports folder involved
+  }
+  const std::string name(port_name);
+  if (ports_dir.empty()) {
+    return name +
+           " has no ports folder to be looked up in (neither TARVO_PORTS_DIR nor HOME is set), so it stood "
+           "for /dev/ttyS" +
+           std::to_string(number);
+  }
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(ports_dir + "/" + name, error))) {
+    return {};
+  }
+  return name + " is not in the ports folder " + ports_dir + ", so it stood for /dev/ttyS" +
+         std::to_string(number) + "; link your adapter there: mkdir -p " + ports_dir +
+         " && ln -s /dev/ttyUSB0 " + ports_dir + "/" + name + " (or give --serial /dev/ttyUSB0)";
+}
+
 int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& used) {
   if (result == 0) {
     return kExitOk;
   }
   if (messages.Count() == 0) {
     messages.ShowWarning(link::CannotOpenText(used.PortName()));
+  }
+  if (const std::string hint = MissingPortEntryHint(used.PortName(), comlink::PortsDirectory());
+      !hint.empty()) {
+    messages.Hint(hint);
   }
   return kExitFailure;
 }

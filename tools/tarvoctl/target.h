@@ -59,10 +59,16 @@ class LinkMaker {
   StderrFrameLog frame_log_;
 };
 
+// For a failure on the COM name `port_name` ("COM7") that has no entry in
+// `ports_dir`: which folder was looked in, which device the name stood for
+// instead, and how to link an adapter there. Empty for a name with an entry,
+// TCP/IP and device paths.
+std::string MissingPortEntryHint(std::string_view port_name, const std::string& ports_dir);
+
 // kExitOk for a result of 0, else kExitFailure. Every failed operation says
 // why: the ones the configuration program lets fail silently (a port that
 // does not open for a write or a clock operation) get the message the read
-// operations show.
+// operations show; a COM name missing from the ports folder gets a hint.
 int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& used);
 
 }  // namespace tarvo::ctl

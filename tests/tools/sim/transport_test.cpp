@@ -285,6 +285,77 @@ TEST(SerialServerTest, ReplacesOnlyLeftOverLinks) {
   EXPECT_EQ(std::filesystem::read_symlink(link).string(), "/dev/null");
 }
 
+// What may stand at a COM name before the simulator links it. Only the link
+// of a simulator that is gone is taken over; a user's adapter link stays,
+// even while the adapter is unplugged.
+TEST(SerialServerTest, ForeignPortEntries) {
+  tarvo::test_support::TemporaryFolder dir{"sim-ports"};
+  const std::string folder = dir.path().string();
+  std::filesystem::create_directory(folder + "/a-folder");
+  struct Case {
+    const char* what;
+    const char* link_to;  // null: a folder, "": nothing there
+    const char* said;     // part of the refusal; null: taken over
+  };
+  const Case cases[] = {
+      {"nothing there", "", nullptr},
+      {"a killed simulator's link", "/dev/pts/98765", nullptr},
+      {"an unplugged adapter", "/dev/serial/by-id/usb-Adapter-if00-port0", "(not present now)"},
+      {"a present device", "/dev/null", "leads to /dev/null"},
+      {"a plain folder", nullptr, "is not a link"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder + "/COM9";
+    std::filesystem::remove_all(path);
+    if (c.link_to == nullptr) {
+      std::filesystem::create_directory(path);
+    } else if (*c.link_to != '\0') {
+      std::filesystem::create_symlink(c.link_to, path);
+    }
+    const std::string refusal = ForeignPortEntry(path, "COM9");
+    if (c.said == nullptr) {
+      EXPECT_EQ(refusal, "") << c.what;
+    } else {
+      EXPECT_NE(refusal.find(c.said), std::string::npos) << c.what << ": " << refusal;
+      EXPECT_NE(refusal.find(path), std::string::npos) << c.what << ": " << refusal;
+    }
+  }
+}
+
+// A second simulator on a name in use fails and leaves the first one's link,
+// which the first removes on its own exit.
+TEST(SerialServerTest, SecondSimulatorOnTheSameNameIsRefused) {
+  tarvo::test_support::TemporaryFolder dir{"sim-ports"};
+  Encoder encoder;
+  const std::string link = dir.path().string() + "/COM5";
+  SerialServer first(encoder, {"COM5", dir.path().string(), 0});
+  ASSERT_EQ(first.Start(), 0) << first.LastError();
+  {
+    SerialServer second(encoder, {"COM5", dir.path().string(), 0});
+    EXPECT_EQ(second.Start(), -1);
+    EXPECT_NE(second.LastError().find("COM5 is in use"), std::string::npos) << second.LastError();
+    EXPECT_NE(second.LastError().find(first.SlavePath()), std::string::npos) << second.LastError();
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), first.SlavePath());
+  first.Stop();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// A user's link to an unplugged adapter survives a simulator started on its name.
+TEST(SerialServerTest, KeepsTheLinkOfAnUnpluggedAdapter) {
+  tarvo::test_support::TemporaryFolder dir{"sim-ports"};
+  Encoder encoder;
+  const std::string link = dir.path().string() + "/COM3";
+  const std::string adapter = "/dev/serial/by-id/usb-Adapter-if00-port0";
+  std::filesystem::create_symlink(adapter, link);
+  {
+    SerialServer server(encoder, {"COM3", dir.path().string(), 0});
+    EXPECT_EQ(server.Start(), -1);
+    EXPECT_NE(server.LastError().find(adapter), std::string::npos) << server.LastError();
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), adapter);
+}
+
 TEST(SerialServerTest, CloseAfterHangsUpAndRelinks) {
   tarvo::test_support::TemporaryFolder dir{"sim-ports"};
   EncoderOptions options;

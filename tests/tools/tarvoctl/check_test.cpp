@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -174,11 +175,52 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--encoder", "Hochberg/Geaendert", "check", "--audit"},
                  1,
                  R"(TARVO WARNING - Hochberg/Geaendert: 1 abweichendes Feld: .*)"},
-        CheckRow{"usage_thresholds_crossed", "all", {"check", "--all", "--warn-drift", "70"}, 3, ""},
-        CheckRow{"usage_unknown_option", "all", {"check", "--all", "--loud"}, 3, ""},
-        CheckRow{"usage_no_encoders", "data", {"check", "--all"}, 3, ""},
-        CheckRow{"usage_audit_without_database", "all", {"--tcp", "127.0.0.1:1", "check", "--audit"}, 3, ""},
-        CheckRow{"usage_output_without_format", "all", {"check", "--all", "--output", "x"}, 3, ""}),
+        // A check that cannot be made says why on stdout's first line too,
+        // the line a monitoring system shows.
+        CheckRow{"usage_thresholds_crossed",
+                 "all",
+                 {"check", "--all", "--warn-drift", "70"},
+                 3,
+                 "TARVO UNKNOWN - --warn-drift 70 is above --crit-drift 60"},
+        CheckRow{"usage_unknown_option",
+                 "all",
+                 {"check", "--all", "--loud"},
+                 3,
+                 "TARVO UNKNOWN - check: unknown option '--loud' for this command"},
+        CheckRow{
+            "usage_no_encoders", "data", {"check", "--all"}, 3, "TARVO UNKNOWN - no encoders below '.*'"},
+        CheckRow{"usage_audit_without_database",
+                 "all",
+                 {"--tcp", "127.0.0.1:1", "check", "--audit"},
+                 3,
+                 "TARVO UNKNOWN - --audit holds the encoder against its files in the database: .*"},
+        CheckRow{"usage_output_without_format",
+                 "all",
+                 {"check", "--all", "--output", "x"},
+                 3,
+                 "TARVO UNKNOWN - --output goes with --format prometheus"},
+        CheckRow{"usage_global_option_after_command",
+                 "all",
+                 {"check", "--all", "--no-history"},
+                 3,
+                 "TARVO UNKNOWN - check: unknown option '--no-history' for this command; --no-history is a "
+                 "global option and goes before the command: "
+                 "tarvoctl .* --no-history check --all"},
+        CheckRow{"usage_wrong_global_option",
+                 "all",
+                 {"--speed", "fast", "check", "--all"},
+                 3,
+                 "TARVO UNKNOWN - speed 'fast' is not a number of baud"},
+        CheckRow{"usage_unknown_global_option",
+                 "all",
+                 {"--loud", "check", "--all"},
+                 3,
+                 "TARVO UNKNOWN - unknown option '--loud'"},
+        CheckRow{"no_such_encoder",
+                 "all",
+                 {"--encoder", "Hochberg/Fehlt", "check"},
+                 3,
+                 "TARVO UNKNOWN - .*Hochberg/Fehlt/tcp.txt.*"}),
     test_support::RowName{});
 
 // The whole database at once, in its order: every detail line and the performance data,
@@ -292,13 +334,33 @@ TEST_F(CheckTest, OutputFileIsReplacedWholeOrNotAtAll) {
   outcome = tool.Finish();
   EXPECT_EQ(outcome.exit, 3) << outcome.out << outcome.err;
   EXPECT_NE(outcome.err.find("tarvo.prom"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(std::regex_match(outcome.out, std::regex("TARVO UNKNOWN - .*tarvo\\.prom.*\n"))) << outcome.out;
   EXPECT_TRUE(FilesBelow(metrics.parent_path()) == before) << "the old file intact, nothing left beside it";
 
   // A folder that is not there.
   outcome = Run("Enc1", {"check", "--all", "--format", "prometheus", "--output",
                          (world_->dir / "nowhere" / "m.prom").string()});
   EXPECT_EQ(outcome.exit, 3);
+  EXPECT_TRUE(outcome.out.starts_with("TARVO UNKNOWN - ")) << outcome.out;
   EXPECT_FALSE(fs::exists(world_->dir / "nowhere"));
+}
+
+// A database this user may not read is no empty database: the monitoring
+// system is told which folder refused, not "no encoders".
+TEST_F(CheckTest, UnreadableDatabaseSaysSo) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root reads every folder";
+  }
+  const fs::path locked = world_->dir / "locked";
+  fs::create_directories(locked / "LocationData" / "Hochberg" / "Enc1");
+  fs::permissions(locked / "LocationData", fs::perms::owner_write, fs::perm_options::replace);
+  const Outcome outcome = Run("locked", {"check", "--all"});
+  fs::permissions(locked / "LocationData", fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_EQ(outcome.exit, 3);
+  EXPECT_TRUE(std::regex_match(
+      FirstLine(outcome.out), std::regex("TARVO UNKNOWN - '.*locked/LocationData' cannot be read: permission "
+                                         "denied .*")))
+      << outcome.out;
 }
 
 }  // namespace

@@ -404,6 +404,8 @@ void PrintTo(const ListingRow& row, std::ostream* out) {
 class ListingTest : public HistoryTest, public ::testing::WithParamInterface<ListingRow> {};
 
 TEST_P(ListingTest, AnswersWithoutEntries) {
+  // In the database, never read: no entries, and no mistake either.
+  AddEncoder("Hochberg/Neu", "1");
   const Outcome outcome = Run(GetParam().args);
   EXPECT_EQ(outcome.exit, GetParam().exit);
   EXPECT_EQ(outcome.out, GetParam().out);
@@ -415,6 +417,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListingRow{"unknown encoder", {"history", "Hochberg/Neu"}, 0, "keine Einträge\n", ""},
         ListingRow{"unknown encoder as json", {"history", "Hochberg/Neu", "--json"}, 0, "[]\n", ""},
+        // Neither in the database nor in the history: mistyped, or the wrong database.
+        ListingRow{
+            "not in the database",
+            {"history", "Berg/Z"},
+            1,
+            "",
+            "tarvoctl: Berg/Z is not an encoder of the database '.*LocationData' and has no history.*\n"},
+        ListingRow{"not in the database as json",
+                   {"history", "Berg/Z", "--json"},
+                   1,
+                   "",
+                   "tarvoctl: Berg/Z is not.*\n"},
         ListingRow{
             "no encoder", {"history", "Hochberg"}, 2, "", "tarvoctl: history wants LOCATION/ENCODER.*\n"},
         ListingRow{"leading outside", {"history", "../Hochberg"}, 2, "", "tarvoctl: history wants.*\n"},

@@ -508,6 +508,27 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Keine Antwort vom Gerät ( Timeout )!\n"}),
     tarvo::test_support::RowName{});
 
+// A COM name with no entry in the ports folder stands for /dev/ttySn, which
+// is rarely what a newcomer meant: the failure says where the name was
+// looked for and how to link an adapter there.
+TEST_F(TarvoctlTest, ComNameMissingFromThePortsFolderSaysWhereToLinkIt) {
+  const Outcome outcome = Run({"--answer-timeout", kShortWait, "--serial", "COM66", "get-clock"});
+  EXPECT_EQ(outcome.exit, 1);
+  const std::string ports = (dir_ / "ports").string();
+  const std::string hint = "COM66 is not in the ports folder " + ports +
+                           ", so it stood for /dev/ttyS65; link your adapter there: mkdir -p " + ports +
+                           " && ln -s /dev/ttyUSB0 " + ports + "/COM66 (or give --serial /dev/ttyUSB0)\n";
+  EXPECT_EQ(CountLines(outcome.err), 2) << outcome.err;
+  EXPECT_TRUE(outcome.err.ends_with(hint)) << outcome.err;
+
+  // The setup program's commands open their port their own way.
+  WriteBytes(dir_ / "table.dat", std::vector<uint8_t>(288, 0));
+  const Outcome sent =
+      Run({"--answer-timeout", kShortWait, "--serial", "COM66", "send-assignments", "table.dat"});
+  EXPECT_EQ(sent.exit, 1);
+  EXPECT_TRUE(sent.err.ends_with(hint)) << sent.err;
+}
+
 // ---------------------------------------------------------------------------
 // Usage errors: status 2, one line, nothing sent.
 
@@ -602,7 +623,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"backup_all_with_a_connection",
                  {"--tcp", "127.0.0.1:9", "backup", "--all", "x"},
                  "every encoder's own connection"},
-        UsageRow{"backup_all_without_a_database", {"backup", "--all", "x"}, "no encoders below"}),
+        UsageRow{"backup_all_without_a_database", {"backup", "--all", "x"}, "no encoders below"},
+        UsageRow{"set_of_a_mistyped_field",
+                 {"--tcp", "127.0.0.1:9", "write-preset", "1", "preset.dat", "--set", "MaxDeviaton=70"},
+                 "did you mean MaxDeviation?"},
+        UsageRow{"set_of_a_text_no_list_has",
+                 {"--tcp", "127.0.0.1:9", "write-device", "device.dat", "--set", "Language=Latein"},
+                 "it takes Englisch (0), Deutsch (1)"},
+        // A global option after the command: where it goes, as a whole command line.
+        UsageRow{"global_option_with_its_value_after_the_command",
+                 {"--tcp", "127.0.0.1:9", "get-clock", "--answer-timeout", "200"},
+                 "--answer-timeout is a global option and goes before the command: tarvoctl --tcp "
+                 "127.0.0.1:9 --answer-timeout 200 get-clock"},
+        UsageRow{
+            "global_flag_after_the_command",
+            {"get-clock", "--all", "--log", "--jobs", "2"},
+            "--log is a global option and goes before the command: tarvoctl --log get-clock --all --jobs 2"}),
     tarvo::test_support::RowName{});
 
 // ---------------------------------------------------------------------------
