@@ -34,7 +34,8 @@ bool RunOperation(const LinkFactory& links, MessageSink& messages, const Operati
   if (operation(*link) == 0) {
     return true;
   }
-  if (!seen.Seen()) {
+  // A stop asked for is no port that failed to open; the caller says it.
+  if (!seen.Seen() && !link->Cancelled()) {
     messages.ShowWarning(link::CannotOpenText(link->PortName()));
   }
   return false;

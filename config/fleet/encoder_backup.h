@@ -32,7 +32,8 @@ EncoderRecords StartingValues(const shell::LocationDatabase& db,
 
 // All eight presets, then the device record; stops at the first failure.
 // Every failure leaves a message, also where the operation itself stays
-// silent (a port that does not open).
+// silent (a port that does not open), except a stop asked for through the
+// links' cancel.
 bool ReadEncoderRecords(const LinkFactory& links, MessageSink& messages, EncoderRecords& records);
 
 // Preset-1.dat … Preset-8.dat and device.dat in `folder`, made when missing.

@@ -47,10 +47,25 @@ std::vector<FleetTask> FleetTasks(const GlobalOptions& global, const std::vector
       if (operation(encoder, messages) == kExitOk) {
         return FleetResult{true, {}};
       }
+      if (messages.Count() == 0 && InterruptToken().stop_requested()) {
+        return FleetResult{false, "interrupted", true};
+      }
       return FleetResult{false, messages.Count() != 0 ? messages.Text() : "failed"};
     };
   }
   return tasks;
+}
+
+// A run a signal stopped answers as a shell reports it (130 Ctrl+C, 143
+// SIGTERM); one stopped some other way (none today) as Ctrl+C.
+int RunStatus(const FleetOutcome& outcome, size_t encoders) {
+  if (const int interrupted = InterruptExitStatus()) {
+    return interrupted;
+  }
+  if (outcome.ok + outcome.failed < encoders) {
+    return kExitInterrupted;
+  }
+  return outcome.failed == 0 ? kExitOk : kExitFailure;
 }
 
 // One row of get-clock --all.
@@ -107,12 +122,10 @@ FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<FleetEn
       ++(result->ok ? outcome.ok : outcome.failed);
     }
   }
-  if (outcome.ok + outcome.failed < fleet.size()) {
+  outcome.status = RunStatus(outcome, fleet.size());
+  if (InterruptExitStatus() != 0) {
     PrintError("tarvoctl: interrupted; " + std::to_string(fleet.size() - outcome.ok - outcome.failed) +
                " encoders not started");
-    outcome.status = kExitInterrupted;
-  } else {
-    outcome.status = outcome.failed == 0 ? kExitOk : kExitFailure;
   }
   return outcome;
 }
@@ -133,16 +146,16 @@ FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<
   SilentObserver observer;
   FleetOutcome outcome;
   outcome.results = fleet::RunFleet(tasks, jobs, CatchInterrupt(), observer);
-  for (const auto& result : outcome.results) {
+  for (auto& result : outcome.results) {
+    // Its check or metrics are as missing as a never started encoder's.
+    if (result && result->interrupted) {
+      result.reset();
+    }
     if (result) {
       ++(result->ok ? outcome.ok : outcome.failed);
     }
   }
-  if (outcome.ok + outcome.failed < fleet.size()) {
-    outcome.status = kExitInterrupted;
-  } else {
-    outcome.status = outcome.failed == 0 ? kExitOk : kExitFailure;
-  }
+  outcome.status = RunStatus(outcome, fleet.size());
   return outcome;
 }
 

@@ -32,7 +32,7 @@ using EncoderOperation = std::function<int(const fleet::FleetEncoder&, CountingS
 
 struct FleetOutcome {
   std::vector<std::optional<fleet::FleetResult>> results;  // nullopt: not started
-  int status = kExitOk;  // kExitOk, kExitFailure when any failed, 130 when interrupted
+  int status = kExitOk;  // kExitOk, kExitFailure when any failed, 130 / 143 when Ctrl+C / SIGTERM stopped it
   size_t ok = 0;
   size_t failed = 0;
 };

@@ -9,6 +9,7 @@
 #include "config/link/line_profile.h"
 #include "config/link/link_messages.h"
 #include "config/link/serial_channel.h"
+#include "tools/tarvoctl/fleet_console.h"
 
 namespace tarvo::ctl {
 namespace {
@@ -119,15 +120,17 @@ LinkMaker::LinkMaker(const GlobalOptions& global, link::ConnectionSettings setti
 }
 
 std::unique_ptr<link::DeviceLink> LinkMaker::Make(MessageSink& messages) {
-  return std::make_unique<link::DeviceLink>(settings_, link::LoadLineProfile(), timings_, messages,
-                                            log_ ? &frame_log_ : nullptr);
+  auto made = std::make_unique<link::DeviceLink>(settings_, link::LoadLineProfile(), timings_, messages,
+                                                 log_ ? &frame_log_ : nullptr);
+  made->SetCancel(InterruptToken(), link::DeviceLink::CancelReach::kBetweenExchanges);
+  return made;
 }
 
 int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& used) {
   if (result == 0) {
     return kExitOk;
   }
-  if (messages.Count() == 0) {
+  if (messages.Count() == 0 && !used.Cancelled()) {
     messages.ShowWarning(link::CannotOpenText(used.PortName()));
   }
   return kExitFailure;
