@@ -59,7 +59,13 @@ int HistoryCommand(const Invocation& call) {
     return kExitFailure;
   }
   const history::HistoryStore store(*root);
-  const std::vector<history::HistoryEntry> entries = store.List(*encoder);
+  std::string unreadable;
+  const std::vector<history::HistoryEntry> entries = store.List(*encoder, &unreadable);
+  // "keine Einträge" would be a lie when the folder could not be looked into.
+  if (!unreadable.empty()) {
+    PrintError(unreadable);
+    return kExitFailure;
+  }
   if (call.arguments.Has("--json")) {
     PrintOut(EntriesJson(entries));
     return kExitOk;
