@@ -41,4 +41,17 @@ bool ReadEncoderRecords(const LinkFactory& links, MessageSink& messages, Encoder
 bool WriteBackupFiles(const std::filesystem::path& folder, const EncoderRecords& records,
                       MessageSink& messages);
 
+// The backup of one encoder of a fleet into ROOT/LOCATION/ENCODER/ as one
+// set: the nine files go into a temporary folder beside it, which is then
+// put in its place at once, so the encoder's folder holds a whole set (the
+// new one or the one before) or is absent, whenever the run is killed. What
+// killed runs left in the location's folder is removed first. The location's
+// and the encoder's folder must be folders of their own: a symbolic link
+// there would carry the files out of ROOT, and is refused. An encoder folder
+// holding anything besides a backup's files gets the files one by one, as
+// WriteBackupFiles does, so nothing of anyone else's goes. Answers false
+// after the message of what could not be saved.
+bool WriteBackupSet(const std::filesystem::path& root, const shell::EncoderRef& encoder,
+                    const EncoderRecords& records, MessageSink& messages);
+
 }  // namespace tarvo::fleet

@@ -159,7 +159,7 @@ FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<
   return outcome;
 }
 
-int BackupOne(const GlobalOptions& global, const Target& target, const fs::path& folder,
+int BackupOne(const GlobalOptions& global, const Target& target, const BackupWriter& write,
               CountingSink& messages, const std::string& log_prefix) {
   fleet::EncoderRecords records = fleet::StartingValues(shell::LocationDatabase(global.db), target.stored);
   LinkMaker links(global, target.settings, log_prefix);
@@ -171,7 +171,7 @@ int BackupOne(const GlobalOptions& global, const Target& target, const fs::path&
   if (target.stored) {
     KeepRecordsInHistory(global, *target.stored, history::Direction::kRead, records);
   }
-  return fleet::WriteBackupFiles(folder, records, messages) ? kExitOk : kExitFailure;
+  return write(records, messages) ? kExitOk : kExitFailure;
 }
 
 int BackupAll(const Invocation& call, const fs::path& folder) {
@@ -183,8 +183,11 @@ int BackupAll(const Invocation& call, const fs::path& folder) {
   const FleetOutcome outcome =
       RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
         const Target target{encoder.settings, encoder.ref};
-        return BackupOne(call.global, target, folder / encoder.ref.location / encoder.ref.encoder, messages,
-                         encoder.name + ": ");
+        // Each encoder's folder whole or absent, whenever the run ends.
+        const BackupWriter write = [&](const fleet::EncoderRecords& records, MessageSink& sink) {
+          return fleet::WriteBackupSet(folder, encoder.ref, records, sink);
+        };
+        return BackupOne(call.global, target, write, messages, encoder.name + ": ");
       });
   PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   return outcome.status;
