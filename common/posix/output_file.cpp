@@ -84,8 +84,9 @@ std::string SaveOutputFile(const fs::path& path, std::span<const std::uint8_t> b
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     const int error = errno;
-    return Refused(path, error == ENOENT || error == ENOTDIR ? "Ordner nicht vorhanden"
-                                                             : "Ordner nicht beschreibbar: " + ErrorText(error));
+    return Refused(path, error == ENOENT || error == ENOTDIR
+                             ? "Ordner nicht vorhanden"
+                             : "Ordner nicht beschreibbar: " + ErrorText(error));
   }
   RemoveLeftovers(folder);
   fs::path temporary;

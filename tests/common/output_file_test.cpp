@@ -73,10 +73,10 @@ TEST_P(OutputFileTest, SavesOrRefusesWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, OutputFileTest,
     ::testing::Values(
-        OutputRow{"a new file",
-                  [](const fs::path& folder) { return folder / "m.prom"; }, "",
+        OutputRow{"a new file", [](const fs::path& folder) { return folder / "m.prom"; }, "",
                   [](const fs::path& folder) {
-                    return ReadFile(folder / "m.prom") == kNew ? "" : "content " + ReadFile(folder / "m.prom");
+                    return ReadFile(folder / "m.prom") == kNew ? ""
+                                                               : "content " + ReadFile(folder / "m.prom");
                   }},
         OutputRow{"an old file is replaced, its mode kept",
                   [](const fs::path& folder) {
@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     return ReadFile(folder / "m.prom") == kNew ? "" : "not replaced";
                   }},
         OutputRow{"a folder that is not there",
-                  [](const fs::path& folder) { return folder / "nowhere" / "m.prom"; }, "Ordner nicht vorhanden",
+                  [](const fs::path& folder) { return folder / "nowhere" / "m.prom"; },
+                  "Ordner nicht vorhanden",
                   [](const fs::path& folder) { return fs::exists(folder / "nowhere") ? "folder made" : ""; }},
         OutputRow{"a device reached through a link is written as it is",
                   [](const fs::path& folder) {
@@ -130,9 +131,9 @@ TEST(OutputFileLinkTest, ALinkIsRefusedNamingItsTargetAndNothingIsWrittenThere) 
       WriteFile(target, "record");
     }
     fs::create_symlink(target, link);
-    EXPECT_EQ(SaveOutputFile(link, Bytes(kNew)),
-              SaveFailureText(link.string()) + " ( symbolischer Link auf '" + target.string() +
-                  "'; nicht überschrieben )");
+    EXPECT_EQ(SaveOutputFile(link, Bytes(kNew)), SaveFailureText(link.string()) +
+                                                     " ( symbolischer Link auf '" + target.string() +
+                                                     "'; nicht überschrieben )");
     EXPECT_EQ(fs::exists(target), target_exists);
     if (target_exists) {
       EXPECT_EQ(ReadFile(target), "record");

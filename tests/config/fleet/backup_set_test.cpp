@@ -3,8 +3,8 @@
 // cleaned by the next one.
 #include <algorithm>
 #include <filesystem>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -83,8 +83,8 @@ class BackupSetTest : public ::testing::TestWithParam<SetRow> {
 };
 
 std::string Filled(std::string text, long dead) {
-  for (const auto& [mark, pid] : {std::pair{std::string("{dead}"), dead}, std::pair{std::string("{live}"),
-                                                                                   static_cast<long>(::getppid())}}) {
+  for (const auto& [mark, pid] : {std::pair{std::string("{dead}"), dead},
+                                  std::pair{std::string("{live}"), static_cast<long>(::getppid())}}) {
     if (const size_t at = text.find(mark); at != std::string::npos) {
       text.replace(at, mark.size(), std::to_string(pid));
     }
@@ -103,7 +103,8 @@ TEST_P(BackupSetTest, TheEncodersFolderEndsWholeAndLeftoversOfTheDeadGo) {
     ASSERT_TRUE(fs::exists(path)) << path;
   }
   const EncoderRecords records = Records(70.0);
-  ASSERT_TRUE(WriteBackupSet(out, kEncoder, records, messages_)) << ::testing::PrintToString(messages_.Warnings());
+  ASSERT_TRUE(WriteBackupSet(out, kEncoder, records, messages_))
+      << ::testing::PrintToString(messages_.Warnings());
   EXPECT_TRUE(messages_.Warnings().empty());
   std::vector<std::string> found;
   for (const auto& [path, content] : FilesBelow(out)) {
@@ -122,18 +123,18 @@ const std::vector<std::string> kSet = BackupFiles("Hochberg/Enc1");
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, BackupSetTest,
-    ::testing::Values(
-        SetRow{"the first backup", {}, kSet},
-        SetRow{"an earlier set is replaced whole", BackupFiles("Hochberg/Enc1"), kSet},
-        SetRow{"a set a killed run was writing is removed",
-               {"Hochberg/.Enc1.tmp-{dead}-0/Preset-1.dat", "Hochberg/.Enc1.tmp-{dead}-0/.Preset-2.dat.tmp-{dead}-1"},
-               kSet},
-        SetRow{"a set another run is still writing stays",
-               {"Hochberg/.Enc2.tmp-{live}-0/Preset-1.dat"},
-               With(kSet, {"Hochberg/.Enc2.tmp-{live}-0/Preset-1.dat"})},
-        SetRow{"someone else's file in the folder stays beside the new files",
-               With(BackupFiles("Hochberg/Enc1"), {"Hochberg/Enc1/notes.txt"}),
-               With(kSet, {"Hochberg/Enc1/notes.txt"})}),
+    ::testing::Values(SetRow{"the first backup", {}, kSet},
+                      SetRow{"an earlier set is replaced whole", BackupFiles("Hochberg/Enc1"), kSet},
+                      SetRow{"a set a killed run was writing is removed",
+                             {"Hochberg/.Enc1.tmp-{dead}-0/Preset-1.dat",
+                              "Hochberg/.Enc1.tmp-{dead}-0/.Preset-2.dat.tmp-{dead}-1"},
+                             kSet},
+                      SetRow{"a set another run is still writing stays",
+                             {"Hochberg/.Enc2.tmp-{live}-0/Preset-1.dat"},
+                             With(kSet, {"Hochberg/.Enc2.tmp-{live}-0/Preset-1.dat"})},
+                      SetRow{"someone else's file in the folder stays beside the new files",
+                             With(BackupFiles("Hochberg/Enc1"), {"Hochberg/Enc1/notes.txt"}),
+                             With(kSet, {"Hochberg/Enc1/notes.txt"})}),
     test_support::RowName());
 
 struct LinkRow {

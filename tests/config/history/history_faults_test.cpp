@@ -106,7 +106,8 @@ TEST_P(LeftoverTest, TheNextWriterCleansOnlyWhatDeadWritersLeft) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, LeftoverTest,
     ::testing::Values(LeftoverRow{"an entry's temporary of a killed writer", ".tmp-{dead}-0", true},
-                      LeftoverRow{"a saved file's temporary of a killed writer", ".last-seen.tmp-{dead}-3", true},
+                      LeftoverRow{"a saved file's temporary of a killed writer", ".last-seen.tmp-{dead}-3",
+                                  true},
                       LeftoverRow{"a temporary of a writer still running", ".tmp-{live}-0", false},
                       LeftoverRow{"the shape without the leading dot", "tmp-{dead}-0", false},
                       LeftoverRow{"no counter after the process", ".tmp-{dead}", false},

@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, NoisyLineTest,
     ::testing::Values(NoisyRow{"stray bytes instead of the acknowledgement", "", '\x00', false},
                       NoisyRow{"a frame start then bytes that never end it", "\xFE", '\x01', false},
-                      NoisyRow{"stray bytes after the acknowledgement instead of the answer",
-                               WireOf("18,00"), '\x00', true}),
+                      NoisyRow{"stray bytes after the acknowledgement instead of the answer", WireOf("18,00"),
+                               '\x00', true}),
     test_support::RowName{});
 
 using NoisySetupLineTest = NoisyDevice;

@@ -223,6 +223,7 @@ TEST_F(FleetTest, InterruptStopsTheRunningEncodersAfterTheirExchangeAndStartsNoM
     AddEncoder("Hochberg/Enc" + std::to_string(i), port);
   }
   ChildProcess tool(TARVOCTL, {"backup", "--all", "--jobs", "2", "out"}, Environment(), dir_);
+  ASSERT_TRUE(tool.WaitCatching(SIGINT));
   // A moment into the first two backups, which take more than a second.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   tool.Signal(SIGINT);
@@ -258,6 +259,7 @@ TEST_P(FleetStopTest, EndsSoonAfterTheSignalWithTheShellsStatus) {
   std::vector<std::string> args = row.command;
   args.insert(args.end(), {"--jobs", "2"});
   ChildProcess tool(TARVOCTL, args, Environment(), dir_);
+  ASSERT_TRUE(tool.WaitCatching(row.signal_number));
   // Well into the first two encoders, whose whole reading would take minutes.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const auto signalled = std::chrono::steady_clock::now();
