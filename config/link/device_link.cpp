@@ -50,10 +50,14 @@ void DeviceLink::SetTimings(const LinkTimings& timings) {
 
 void DeviceLink::SetCancel(std::stop_token cancel, CancelReach reach) {
   cancel_ = cancel;
-  // Between exchanges only SendCommand looks at it; the channels' waits run
-  // their course, bounded by the timings.
+  // Between exchanges only SendCommand and a TCP connect (no exchange yet)
+  // look at it; the waits for frames run their course, bounded by the
+  // timings.
   if (reach == CancelReach::kBetweenExchanges) {
+    tcp_.SetConnectCancel(cancel);
     cancel = {};
+  } else {
+    tcp_.SetConnectCancel({});
   }
   serial_.SetCancel(cancel);
   tcp_.SetCancel(std::move(cancel));

@@ -58,8 +58,9 @@ class DeviceLink {
   enum class CancelReach {
     kCutsWaits,         // the wait for the encoder ends within tens of milliseconds (a window's
                         // Abbrechen: the user watches a silent encoder)
-    kBetweenExchanges,  // the exchange under way completes, answer and all; none starts after it
-                        // (the command line's Ctrl+C: nothing is left half-asked)
+    kBetweenExchanges,  // the exchange under way completes, answer and all; none starts after it,
+                        // and a TCP connect under way (no exchange yet) is given up (the command
+                        // line's Ctrl+C: nothing is left half-asked)
   };
   // The request that stops the link (see above); an empty token never does.
   // The operations hand it their notice's token.
