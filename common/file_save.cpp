@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/leftovers.h"
+
 namespace tarvo::common {
 namespace {
 
@@ -96,8 +98,7 @@ bool MayCreateIn(const fs::path& folder) {
 FileDescriptor CreateTemporaryBeside(const fs::path& path, fs::path& temporary) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     temporary = path;
-    temporary.replace_filename("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(temporary_file_counter.fetch_add(1)));
+    temporary.replace_filename(TemporaryName(path.filename().string(), temporary_file_counter.fetch_add(1)));
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.valid() || errno != EEXIST) {
       return fd;
@@ -115,6 +116,7 @@ void SyncFolder(const fs::path& folder) {
 
 bool ReplaceThroughTemporary(const fs::path& path, const struct stat* existing,
                              std::span<const std::uint8_t> bytes) {
+  RemoveLeftovers(FolderOf(path));
   fs::path temporary;
   FileDescriptor fd = CreateTemporaryBeside(path, temporary);
   if (!fd.valid()) {

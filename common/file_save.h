@@ -28,7 +28,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::filesystem::pa
 //    a missing folder, a folder where a new file may not be created;
 //  - normally the bytes go to a new file beside the target, are flushed to
 //    the disk and renamed over it, and the folder is flushed; a replaced file
-//    keeps its permission bits;
+//    keeps its permission bits; temporary files that killed writers left in
+//    the folder are removed first (common/leftovers.h);
 //  - where a rename would change what others see, the file is truncated and
 //    written in place, then flushed: the folder is not writable but the file
 //    is, the file has further hard links or another owner, or it is no

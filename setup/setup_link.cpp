@@ -73,8 +73,9 @@ int SetupLink::ReadFrame(std::span<uint8_t> buffer, size_t& length) {
 
   protocol::FrameReader reader(kFrameReading);
   int idle = 0;  // silent polls since the last byte
+  const auto deadline = std::chrono::steady_clock::now() + ReadLimit();
   for (;;) {
-    if (Cancelled()) {
+    if (Cancelled() || std::chrono::steady_clock::now() >= deadline) {
       return -1;
     }
     if (session_.Link()->InputCount() != 0) {
@@ -125,6 +126,18 @@ bool SetupLink::PollOnce() {
 int SetupLink::ReadByte() {
   const int byte = session_.Link()->ReadChar(timing_.read_char_timeout_ms);
   return byte >= 0 ? byte : -1;
+}
+
+std::chrono::milliseconds SetupLink::ReadLimit() const {
+  // The silence the encoder is granted before its frame, then the longest
+  // frame on the line at the port's speed (ten bits a byte): the silence
+  // alone restarts at every byte, and a line that brings a stray byte now
+  // and then would keep the read going for as long as they come.
+  constexpr int64_t kSlowestBaud = 1200;
+  constexpr int64_t kBitsPerByte = 10;
+  const int64_t baud = settings_.speed > 0 ? settings_.speed : kSlowestBaud;
+  const int64_t frame_ms = (static_cast<int64_t>(kReadCapacity) * kBitsPerByte * 1000 + baud - 1) / baud;
+  return std::chrono::milliseconds(settings_.ack_timeout_ms + frame_ms + timing_.poll.count());
 }
 
 bool SetupLink::SilenceExceeded(int idle_polls) const {

@@ -62,9 +62,13 @@ class SetupLink {
   // before the start byte (failing after 764 of them), drops further FE that
   // directly follow it, and ends at the stop byte or after kReadCapacity
   // bytes. Fails with -1 when the line stays silent longer than the ACK
-  // time-out; `length` is then 0. On success 0 and `length` counts the stop
-  // byte.
+  // time-out, or when no frame is complete by ReadLimit() after the read
+  // began, however many stray bytes came meanwhile; `length` is then 0. On success 0 and `length` counts the
+  // stop byte.
   int ReadFrame(std::span<uint8_t> buffer, size_t& length);
+  // Longest one ReadFrame takes: the ACK time-out, then the longest frame
+  // at the port's speed.
+  std::chrono::milliseconds ReadLimit() const;
 
  private:
   bool Pause(std::chrono::milliseconds duration) const;

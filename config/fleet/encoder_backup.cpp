@@ -1,9 +1,14 @@
 #include "config/fleet/encoder_backup.h"
 
+#include <atomic>
+#include <cerrno>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "common/file_save.h"
+#include "common/folder_replace.h"
+#include "common/leftovers.h"
 #include "config/device/operations.h"
 #include "config/link/link_messages.h"
 
@@ -34,7 +39,8 @@ bool RunOperation(const LinkFactory& links, MessageSink& messages, const Operati
   if (operation(*link) == 0) {
     return true;
   }
-  if (!seen.Seen()) {
+  // A stop asked for is no port that failed to open; the caller says it.
+  if (!seen.Seen() && !link->Cancelled()) {
     messages.ShowWarning(link::CannotOpenText(link->PortName()));
   }
   return false;
@@ -95,6 +101,109 @@ bool WriteBackupFiles(const std::filesystem::path& folder, const EncoderRecords&
     }
   }
   return SaveRecordFile(folder / database::kDeviceFileName, records.device.ToBytes(), messages);
+}
+
+namespace {
+
+std::atomic<unsigned> set_counter{0};
+
+std::string LinkRefusal(const std::filesystem::path& path) {
+  return common::SaveFailureText(path.string()) + " ( symbolischer Link )";
+}
+
+bool IsBackupFileName(const std::string& name) {
+  if (name == database::kDeviceFileName) {
+    return true;
+  }
+  for (int number = 1; number <= database::kPresetCount; ++number) {
+    if (name == database::PresetFileName(number)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the folder holds anything a backup does not write.
+bool HoldsOthers(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!IsBackupFileName(name) && !common::TemporaryOwner(name)) {
+      return true;
+    }
+  }
+  return static_cast<bool>(error);  // unreadable: nothing can be said, so nothing is replaced
+}
+
+// The nine files into `folder`; a failure's message names the file's place
+// in `shown` instead, the folder the user knows.
+bool WriteSetFiles(const std::filesystem::path& folder, const std::filesystem::path& shown,
+                   const EncoderRecords& records, MessageSink& messages) {
+  for (int number = 1; number <= database::kPresetCount; ++number) {
+    const auto image = records.presets[static_cast<size_t>(number - 1)].ToBytes();
+    if (!common::SaveFile(folder / database::PresetFileName(number), image)) {
+      messages.ShowWarning(common::SaveFailureText((shown / database::PresetFileName(number)).string()));
+      return false;
+    }
+  }
+  if (!common::SaveFile(folder / database::kDeviceFileName, records.device.ToBytes())) {
+    messages.ShowWarning(common::SaveFailureText((shown / database::kDeviceFileName).string()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteBackupSet(const std::filesystem::path& root, const database::EncoderRef& encoder,
+                    const EncoderRecords& records, MessageSink& messages) {
+  namespace fs = std::filesystem;
+  const fs::path location = root / encoder.location;
+  const fs::path target = location / encoder.encoder;
+  std::error_code error;
+  fs::create_directories(location, error);
+  const auto location_status = fs::symlink_status(location, error);
+  if (fs::is_symlink(location_status)) {
+    messages.ShowWarning(LinkRefusal(location));
+    return false;
+  }
+  if (!fs::is_directory(location_status)) {
+    messages.ShowWarning(common::SaveFailureText(location.string()));
+    return false;
+  }
+  const auto target_status = fs::symlink_status(target, error);
+  if (fs::is_symlink(target_status)) {
+    messages.ShowWarning(LinkRefusal(target));
+    return false;
+  }
+  if (fs::exists(target_status) && (!fs::is_directory(target_status) || HoldsOthers(target))) {
+    return WriteBackupFiles(target, records, messages);
+  }
+  common::RemoveLeftovers(location);
+  const fs::path temporary = location / common::TemporaryName(encoder.encoder, set_counter.fetch_add(1));
+  if (!fs::create_directory(temporary, error)) {
+    messages.ShowWarning(common::SaveFailureText(target.string()));
+    return false;
+  }
+  if (!WriteSetFiles(temporary, target, records, messages)) {
+    fs::remove_all(temporary, error);
+    return false;
+  }
+  const int placed = common::PutFolderInPlace(temporary, target);
+  if (placed == ENOTSUP) {
+    // A file system that cannot exchange two folders: the files one by one.
+    fs::remove_all(temporary, error);
+    return WriteBackupFiles(target, records, messages);
+  }
+  if (placed != 0) {
+    fs::remove_all(temporary, error);
+    messages.ShowWarning(common::SaveFailureText(target.string()));
+    return false;
+  }
+  // The set before, now under the temporary name; a leftover for the next
+  // run if this one is killed right here.
+  fs::remove_all(temporary, error);
+  return true;
 }
 
 }  // namespace tarvo::fleet

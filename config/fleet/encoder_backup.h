@@ -32,12 +32,26 @@ EncoderRecords StartingValues(const database::LocationDatabase& db,
 
 // All eight presets, then the device record; stops at the first failure.
 // Every failure leaves a message, also where the operation itself stays
-// silent (a port that does not open).
+// silent (a port that does not open), except a stop asked for through the
+// links' cancel.
 bool ReadEncoderRecords(const LinkFactory& links, MessageSink& messages, EncoderRecords& records);
 
 // Preset-1.dat … Preset-8.dat and device.dat in `folder`, made when missing.
 // Answers false after the message of the first file that could not be saved.
 bool WriteBackupFiles(const std::filesystem::path& folder, const EncoderRecords& records,
                       MessageSink& messages);
+
+// The backup of one encoder of a fleet into ROOT/LOCATION/ENCODER/ as one
+// set: the nine files go into a temporary folder beside it, which is then
+// put in its place at once, so the encoder's folder holds a whole set (the
+// new one or the one before) or is absent, whenever the run is killed. What
+// killed runs left in the location's folder is removed first. The location's
+// and the encoder's folder must be folders of their own: a symbolic link
+// there would carry the files out of ROOT, and is refused. An encoder folder
+// holding anything besides a backup's files gets the files one by one, as
+// WriteBackupFiles does, so nothing of anyone else's goes. Answers false
+// after the message of what could not be saved.
+bool WriteBackupSet(const std::filesystem::path& root, const database::EncoderRef& encoder,
+                    const EncoderRecords& records, MessageSink& messages);
 
 }  // namespace tarvo::fleet

@@ -18,6 +18,9 @@ namespace tarvo::fleet {
 struct FleetResult {
   bool ok = false;
   std::string message;
+  // Stopped part way by the run's stop (after the exchange under way), not
+  // refused by the encoder.
+  bool interrupted = false;
 
   bool operator==(const FleetResult&) const = default;
 };

@@ -15,6 +15,8 @@
 
 #include "common/config_folder.h"
 #include "common/file_save.h"
+#include "common/folder_lock.h"
+#include "common/leftovers.h"
 #include "config/device/records.h"
 
 namespace tarvo::history {
@@ -211,8 +213,10 @@ std::string RefusedNames(const database::EncoderRef& encoder) {
   return std::string(kNotKept) + "'" + name + "' ist kein zulässiger Ordnername";
 }
 
-// Every entry in `folder`, newest first.
-std::vector<HistoryEntry> EntriesIn(const fs::path& folder) {
+// Every entry in `folder`, newest first. A folder that does not exist has
+// none; one that cannot be read sets `error` (when asked for) and answers
+// what was read before the failure.
+std::vector<HistoryEntry> EntriesIn(const fs::path& folder, int* error_number = nullptr) {
   std::vector<HistoryEntry> entries;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -220,9 +224,30 @@ std::vector<HistoryEntry> EntriesIn(const fs::path& folder) {
       entries.push_back(std::move(*entry));
     }
   }
+  if (error && error != std::errc::no_such_file_or_directory && error_number != nullptr) {
+    *error_number = error.value();
+  }
   std::sort(entries.begin(), entries.end(),
             [](const HistoryEntry& a, const HistoryEntry& b) { return a.id > b.id; });
   return entries;
+}
+
+// The location's and the encoder's folder below the root must be folders of
+// their own: a symbolic link there would carry the writes out of the root.
+std::string RefuseLinkedFolders(const fs::path& root, const fs::path& folder) {
+  for (const fs::path& below : {folder.parent_path(), folder}) {
+    if (below == root) {
+      continue;
+    }
+    struct stat status {};
+    if (::lstat(below.c_str(), &status) != 0) {
+      return Failure(below, errno);
+    }
+    if (S_ISLNK(status.st_mode)) {
+      return std::string(kNotKept) + below.string() + " ist ein symbolischer Link";
+    }
+  }
+  return {};
 }
 
 // `folder` and every missing folder above it.
@@ -262,8 +287,9 @@ std::string WriteTemporary(const fs::path& folder, std::span<const std::uint8_t>
   int opened = -1;
   // A leftover of a crashed run is never reused.
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    temporary = folder /
-                (".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temporary_counter.fetch_add(1)));
+    // The process id in the name lets a later writer clean it up once this
+    // process is gone without having renamed it.
+    temporary = folder / common::TemporaryName("", temporary_counter.fetch_add(1));
     opened = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
     if (opened >= 0 || errno != EEXIST) {
       break;
@@ -382,6 +408,15 @@ std::string Prune(const fs::path& folder) {
   return {};
 }
 
+// The encoder's folder made where missing, inside the root, with what
+// killed writers left in it cleaned away.
+std::string PrepareFolder(const fs::path& root, const fs::path& folder) {
+  if (std::string failure = MakeFolders(folder); !failure.empty()) {
+    return failure;
+  }
+  return RefuseLinkedFolders(root, folder);
+}
+
 }  // namespace
 
 std::optional<fs::path> HistoryStore::DefaultRoot() {
@@ -404,10 +439,22 @@ std::string HistoryStore::Keep(const database::EncoderRef& encoder, Direction di
   if (!IsValid(record) || bytes.size() != RecordSize(record)) {
     return std::string(kNotKept) + "kein ganzer Record (" + std::to_string(bytes.size()) + " Bytes)";
   }
-  if (std::string failure = MakeFolders(*folder); !failure.empty()) {
+  if (std::string failure = PrepareFolder(root_, *folder); !failure.empty()) {
     return failure;
   }
-  const std::vector<HistoryEntry> entries = EntriesIn(*folder);
+  // Listing, comparing with the newest, writing and pruning are one step:
+  // two reads of the same record at once keep one entry, and a prune never
+  // counts entries another writer is adding.
+  const common::FolderLock lock(*folder);
+  if (!lock.Locked()) {
+    return std::string(kNotKept) + lock.Failure();
+  }
+  common::RemoveLeftovers(*folder);
+  int unreadable = 0;
+  const std::vector<HistoryEntry> entries = EntriesIn(*folder, &unreadable);
+  if (unreadable != 0) {
+    return Failure(*folder, unreadable);
+  }
   if (direction == Direction::kRead) {
     const auto newest = std::find_if(entries.begin(), entries.end(),
                                      [&](const HistoryEntry& entry) { return entry.record == record; });
@@ -431,15 +478,28 @@ std::string HistoryStore::NoteContact(const database::EncoderRef& encoder, Clock
   if (!folder) {
     return RefusedNames(encoder);
   }
-  if (std::string failure = MakeFolders(*folder); !failure.empty()) {
+  if (std::string failure = PrepareFolder(root_, *folder); !failure.empty()) {
     return failure;
   }
+  const common::FolderLock lock(*folder);
+  if (!lock.Locked()) {
+    return std::string(kNotKept) + lock.Failure();
+  }
+  common::RemoveLeftovers(*folder);
   return WriteLastSeen(*folder, when);
 }
 
-std::vector<HistoryEntry> HistoryStore::List(const database::EncoderRef& encoder) const {
+std::vector<HistoryEntry> HistoryStore::List(const database::EncoderRef& encoder, std::string* failure) const {
   const auto folder = EncoderFolder(root_, encoder);
-  return folder ? EntriesIn(*folder) : std::vector<HistoryEntry>{};
+  if (!folder) {
+    return {};
+  }
+  int unreadable = 0;
+  std::vector<HistoryEntry> entries = EntriesIn(*folder, &unreadable);
+  if (unreadable != 0 && failure != nullptr) {
+    *failure = "Verlauf nicht lesbar: " + folder->string() + ": " + ErrorText(unreadable);
+  }
+  return entries;
 }
 
 std::optional<HistoryEntry> HistoryStore::Find(const database::EncoderRef& encoder,

@@ -62,8 +62,11 @@ class HistoryStore {
   // Keeps a copy of `bytes` for the encoder and notes the contact. A read
   // equal to the newest kept copy of the same record adds no entry (only the
   // contact), so daily audits do not push the sends out of the history. The
-  // oldest entries beyond kMostEntriesPerEncoder go. Answers an empty text,
-  // or why the copy could not be kept.
+  // oldest entries beyond kMostEntriesPerEncoder go. All of it happens
+  // under the lock of the encoder's folder, where temporary files of
+  // writers that were killed are removed first. The location's and the
+  // encoder's folder must not be symbolic links. Answers an empty text, or
+  // why the copy could not be kept.
   std::string Keep(const database::EncoderRef& encoder, Direction direction, RecordId record,
                    std::span<const std::uint8_t> bytes,
                    std::chrono::system_clock::time_point when = std::chrono::system_clock::now()) const;
@@ -72,8 +75,10 @@ class HistoryStore {
   std::string NoteContact(const database::EncoderRef& encoder, std::chrono::system_clock::time_point when =
                                                                    std::chrono::system_clock::now()) const;
 
-  // The encoder's entries, newest first.
-  std::vector<HistoryEntry> List(const database::EncoderRef& encoder) const;
+  // The encoder's entries, newest first. When the encoder's folder exists but
+  // cannot be read, `failure` (if given) says why, and the entries are what
+  // could be read; none kept yet is no failure.
+  std::vector<HistoryEntry> List(const database::EncoderRef& encoder, std::string* failure = nullptr) const;
   // The entry named `id`, or nothing.
   std::optional<HistoryEntry> Find(const database::EncoderRef& encoder, std::string_view id) const;
   // The entry's record image, or nothing when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -47,8 +48,17 @@ void DeviceLink::SetTimings(const LinkTimings& timings) {
   tcp_.SetFrameWait(timings.tcp_frame_wait);
 }
 
-void DeviceLink::SetCancel(std::stop_token cancel) {
+void DeviceLink::SetCancel(std::stop_token cancel, CancelReach reach) {
   cancel_ = cancel;
+  // Between exchanges only SendCommand and a TCP connect (no exchange yet)
+  // look at it; the waits for frames run their course, bounded by the
+  // timings.
+  if (reach == CancelReach::kBetweenExchanges) {
+    tcp_.SetConnectCancel(cancel);
+    cancel = {};
+  } else {
+    tcp_.SetConnectCancel({});
+  }
   serial_.SetCancel(cancel);
   tcp_.SetCancel(std::move(cancel));
 }
@@ -119,6 +129,10 @@ int DeviceLink::SendCommand(std::string_view command_text) {
     tcp_.SendFrame(frames_.Wire());
     received = tcp_.TakeFrame(acknowledgement, length);
   } else {
+    // The reads of this exchange end by this moment, however the line
+    // behaves; the next command sets its own.
+    serial_.SetExchangeDeadline(std::chrono::steady_clock::now() +
+                                SerialExchangeLimit(timings_, speed_, protocol::kFrameCapacity));
     serial_.WriteFrame(frames_.Wire());
     if (read_ack_ == 0) {
       std::this_thread::sleep_for(timings_.pause_without_ack);

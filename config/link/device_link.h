@@ -11,7 +11,10 @@
 // A link can be told to stop (SetCancel). From then on no exchange starts,
 // a wait for the encoder ends within tens of milliseconds, and the exchange
 // it belongs to fails like any other, closing the link, but without a
-// message: the user asked for it. A frame is never cut: what was handed to
+// message: the user asked for it. Over a serial port an exchange (the
+// command, its acknowledgement and the answer read after it) ends by
+// SerialExchangeLimit from its sending, whatever stray bytes the line
+// delivers meanwhile; it then fails as a time-out. A frame is never cut: what was handed to
 // the line goes out whole.
 #pragma once
 
@@ -51,9 +54,17 @@ class DeviceLink {
   void Configure(std::string_view port_name, std::string_view host, std::string_view tcp_port,
                  int speed_index, int read_ack);
   void SetTimings(const LinkTimings& timings);
+  // How far a cancel reaches into an exchange under way.
+  enum class CancelReach {
+    kCutsWaits,         // the wait for the encoder ends within tens of milliseconds (a window's
+                        // Abbrechen: the user watches a silent encoder)
+    kBetweenExchanges,  // the exchange under way completes, answer and all; none starts after it,
+                        // and a TCP connect under way (no exchange yet) is given up (the command
+                        // line's Ctrl+C: nothing is left half-asked)
+  };
   // The request that stops the link (see above); an empty token never does.
   // The operations hand it their notice's token.
-  void SetCancel(std::stop_token cancel);
+  void SetCancel(std::stop_token cancel, CancelReach reach = CancelReach::kCutsWaits);
   bool CancelRequested() const { return cancel_.stop_requested(); }
   // True once an exchange failed after the cancel was asked for (until the
   // next OpenLink): the operation was stopped, not refused.

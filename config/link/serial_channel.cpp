@@ -88,8 +88,15 @@ int SerialChannel::WriteFrame(std::span<const uint8_t> frame) {
 
 int SerialChannel::FillPending(Clock::time_point& quiet_since) {
   for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(quiet_since + silence_limit_ - Clock::now()).count();
+    auto wait_end = quiet_since + silence_limit_;
+    if (exchange_deadline_) {
+      // Strict: bytes still streaming in at the deadline do not extend it.
+      if (Clock::now() >= *exchange_deadline_) {
+        return -1;
+      }
+      wait_end = std::min(wait_end, *exchange_deadline_);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(wait_end - Clock::now()).count();
     // Sleeping until input arrives comes first: a frame is read right after
     // its command went out, when nothing is there yet, and asking the port
     // for its queue would only cost calls. A cancellable wait sleeps in

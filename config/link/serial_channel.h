@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -48,6 +49,12 @@ class SerialChannel {
   // The port name and speed the link chose; a speed of 0 makes OpenPort fail.
   void SetPort(std::string_view port_name, int baud);
   void SetSilenceLimit(std::chrono::milliseconds limit) { silence_limit_ = limit; }
+  // The moment the exchange under way must be over: reads give up then,
+  // however recently a byte came. Without one (the default) only the
+  // silence limit ends a read.
+  void SetExchangeDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    exchange_deadline_ = deadline;
+  }
   // Once `cancel` is stopped, a read waiting for bytes gives up within
   // kCancelPollSlice; bytes already queued are still read. Writes are never
   // cut short, so a frame always leaves whole.
@@ -73,8 +80,8 @@ class SerialChannel {
   // first are dropped, and the frame ends with its stop byte or after
   // kReadCapacity bytes. Answers 0 with `length` set, or -1 when the line
   // stayed silent for the silence limit (or until the cancel was asked
-  // for), more than 764 bytes came without a start byte, the port failed or
-  // the channel is not open; a failed read logs nothing. Bytes are taken
+  // for), the exchange deadline passed, more than 764 bytes came without a
+  // start byte, the port failed or the channel is not open; a failed read logs nothing. Bytes are taken
   // from the port as many as are queued at a time; those after the frame
   // are kept for the next read (until the port closes), so frames that
   // arrive together are read one by one.
@@ -83,8 +90,9 @@ class SerialChannel {
  private:
   // Reads what the port has queued into the pending bytes (which must be
   // used up), waiting while the line has been silent for less than the
-  // silence limit since `quiet_since`; 0, or -1 when the wait ends without a
-  // byte, the cancel is asked for while none is queued, or the port fails.
+  // silence limit since `quiet_since` and the exchange deadline has not
+  // passed; 0, or -1 when the wait ends without a byte, the cancel is asked for while none is queued, or the
+  // port fails.
   int FillPending(std::chrono::steady_clock::time_point& quiet_since);
 
   FrameLog* log_;
@@ -92,6 +100,7 @@ class SerialChannel {
   std::string port_name_ = "COM2";
   int baud_ = 9600;
   std::chrono::milliseconds silence_limit_ = LinkTimings{}.serial_silence;
+  std::optional<std::chrono::steady_clock::time_point> exchange_deadline_;
   std::stop_token cancel_;
   comlink::PortSession session_;
   // Bytes read from the port and not yet cut into frames; dropped at close.

@@ -152,13 +152,14 @@ int TcpChannel::OpenConnection(std::string_view host_name, std::string_view dott
   const bool resolved = (!host_name.empty() && LookUpHost(std::string(host_name), peer)) ||
                         ConvertAddress(std::string(dotted_address), peer);
   int fd = -1;
+  const std::stop_token& stop = cancel_.stop_possible() ? cancel_ : connect_cancel_;
   if (resolved && port >= 1 && port <= 65535) {
     SetPort(peer, port);
-    fd = Connect(peer, cancel_);
+    fd = Connect(peer, stop);
   }
   if (fd < 0) {
     // The user who stopped the operation needs no word about it.
-    if (!cancel_.stop_requested()) {
+    if (!stop.stop_requested()) {
       messages_.ShowWarning(NoConnectionText(host_name, dotted_address, port));
     }
     return -1;

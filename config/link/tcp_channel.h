@@ -75,6 +75,10 @@ class TcpChannel {
   // kCancelPollSlice without the connection message, and a take waiting for
   // a frame wakes at once (a frame already queued is still taken).
   void SetCancel(std::stop_token cancel) { cancel_ = std::move(cancel); }
+  // A cancel for the connect alone (when SetCancel gave none): the connect
+  // is no exchange, so it may be given up on, while a wait for a frame runs
+  // its course.
+  void SetConnectCancel(std::stop_token cancel) { connect_cancel_ = std::move(cancel); }
 
   // Connects to `host_name` (looked up first, when not empty; its first IPv4
   // address is taken before any IPv6 one, since encoders have IPv4
@@ -120,6 +124,7 @@ class TcpChannel {
   FrameLog* log_;
   std::chrono::milliseconds frame_wait_ = LinkTimings{}.tcp_frame_wait;
   std::stop_token cancel_;
+  std::stop_token connect_cancel_;
   int socket_ = -1;  // owned by the thread that owns the channel
   std::thread receiver_;
   std::atomic<bool> receiving_{false};

@@ -155,8 +155,7 @@ class EncoderRun {
       return false;
     }
     Keep(history::Direction::kRead, records);
-    return fleet::WriteBackupFiles(options_.backup_folder / encoder_.ref.location / encoder_.ref.encoder,
-                                   records, warnings_);
+    return fleet::WriteBackupSet(options_.backup_folder, encoder_.ref, records, warnings_);
   }
 
   bool Audit(RowResult& result) {

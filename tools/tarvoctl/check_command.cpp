@@ -10,6 +10,7 @@
 
 #include "common/file_save.h"
 #include "common/text.h"
+#include "common/output_file.h"
 #include "config/device/operations.h"
 #include "config/fleet/fleet_encoders.h"
 #include "tools/tarvoctl/check_text.h"
@@ -124,8 +125,9 @@ bool DeliverOutput(const OutputChoice& choice, const std::string& text) {
     return true;
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (!common::SaveFile(*choice.file, std::span(bytes, text.size()))) {
-    PrintError(common::SaveFailureText(choice.file->string()));
+  if (const std::string failure = common::SaveOutputFile(*choice.file, std::span(bytes, text.size()));
+      !failure.empty()) {
+    PrintError(failure);
     return false;
   }
   return true;

@@ -285,7 +285,12 @@ int BackupCommand(const Invocation& call) {
     return status;
   }
   StderrMessages messages;
-  return BackupOne(call.global, target, folder, messages);
+  return BackupOne(
+      call.global, target,
+      [&folder](const fleet::EncoderRecords& records, MessageSink& sink) {
+        return fleet::WriteBackupFiles(folder, records, sink);
+      },
+      messages);
 }
 
 int RestoreCommand(const Invocation& call) {

@@ -52,10 +52,25 @@ std::vector<FleetTask> FleetTasks(const GlobalOptions& global, const std::vector
       if (operation(encoder, messages) == kExitOk) {
         return FleetResult{true, {}};
       }
+      if (messages.Count() == 0 && InterruptToken().stop_requested()) {
+        return FleetResult{false, "interrupted", true};
+      }
       return FleetResult{false, messages.Count() != 0 ? common::ShownName(messages.Text()) : "failed"};
     };
   }
   return tasks;
+}
+
+// A run a signal stopped answers as a shell reports it (130 Ctrl+C, 143
+// SIGTERM); one stopped some other way (none today) as Ctrl+C.
+int RunStatus(const FleetOutcome& outcome, size_t encoders) {
+  if (const int interrupted = InterruptExitStatus()) {
+    return interrupted;
+  }
+  if (outcome.ok + outcome.failed < encoders) {
+    return kExitInterrupted;
+  }
+  return outcome.failed == 0 ? kExitOk : kExitFailure;
 }
 
 // One row of get-clock --all.
@@ -144,12 +159,10 @@ FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<FleetEn
       ++(result->ok ? outcome.ok : outcome.failed);
     }
   }
-  if (outcome.ok + outcome.failed < fleet.size()) {
+  outcome.status = RunStatus(outcome, fleet.size());
+  if (InterruptExitStatus() != 0) {
     PrintError("tarvoctl: interrupted; " + std::to_string(fleet.size() - outcome.ok - outcome.failed) +
                " encoders not started");
-    outcome.status = kExitInterrupted;
-  } else {
-    outcome.status = outcome.failed == 0 ? kExitOk : kExitFailure;
   }
   return outcome;
 }
@@ -170,20 +183,20 @@ FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<
   SilentObserver observer;
   FleetOutcome outcome;
   outcome.results = fleet::RunFleet(tasks, jobs, CatchInterrupt(), observer);
-  for (const auto& result : outcome.results) {
+  for (auto& result : outcome.results) {
+    // Its check or metrics are as missing as a never started encoder's.
+    if (result && result->interrupted) {
+      result.reset();
+    }
     if (result) {
       ++(result->ok ? outcome.ok : outcome.failed);
     }
   }
-  if (outcome.ok + outcome.failed < fleet.size()) {
-    outcome.status = kExitInterrupted;
-  } else {
-    outcome.status = outcome.failed == 0 ? kExitOk : kExitFailure;
-  }
+  outcome.status = RunStatus(outcome, fleet.size());
   return outcome;
 }
 
-int BackupOne(const GlobalOptions& global, const Target& target, const fs::path& folder,
+int BackupOne(const GlobalOptions& global, const Target& target, const BackupWriter& write,
               CountingSink& messages, const std::string& log_prefix) {
   fleet::EncoderRecords records = fleet::StartingValues(database::LocationDatabase(global.db), target.stored);
   LinkMaker links(global, target.settings, log_prefix);
@@ -195,7 +208,7 @@ int BackupOne(const GlobalOptions& global, const Target& target, const fs::path&
   if (target.stored) {
     KeepRecordsInHistory(global, *target.stored, history::Direction::kRead, records);
   }
-  return fleet::WriteBackupFiles(folder, records, messages) ? kExitOk : kExitFailure;
+  return write(records, messages) ? kExitOk : kExitFailure;
 }
 
 int BackupAll(const Invocation& call, const fs::path& folder) {
@@ -207,8 +220,11 @@ int BackupAll(const Invocation& call, const fs::path& folder) {
   const FleetOutcome outcome =
       RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
         const Target target{encoder.settings, encoder.ref};
-        return BackupOne(call.global, target, folder / encoder.ref.location / encoder.ref.encoder, messages,
-                         common::ShownName(encoder.name) + ": ");
+        // Each encoder's folder whole or absent, whenever the run ends.
+        const BackupWriter write = [&](const fleet::EncoderRecords& records, MessageSink& sink) {
+          return fleet::WriteBackupSet(folder, encoder.ref, records, sink);
+        };
+        return BackupOne(call.global, target, write, messages, common::ShownName(encoder.name) + ": ");
       });
   PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   return outcome.status;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/device/operations.h"
+#include "config/fleet/encoder_backup.h"
 #include "config/fleet/fleet_encoders.h"
 #include "config/fleet/scheduler.h"
 #include "tools/tarvoctl/commands.h"
@@ -32,7 +33,7 @@ using EncoderOperation = std::function<int(const fleet::FleetEncoder&, CountingS
 
 struct FleetOutcome {
   std::vector<std::optional<fleet::FleetResult>> results;  // nullopt: not started
-  int status = kExitOk;  // kExitOk, kExitFailure when any failed, 130 when interrupted
+  int status = kExitOk;  // kExitOk, kExitFailure when any failed, 130 / 143 when Ctrl+C / SIGTERM stopped it
   size_t ok = 0;
   size_t failed = 0;
 };
@@ -49,8 +50,12 @@ FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<fleet::
 FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<fleet::FleetEncoder>& fleet,
                                  int jobs, const EncoderOperation& operation);
 
-// Reads every record first and writes the files only once all are read.
-int BackupOne(const GlobalOptions& global, const Target& target, const std::filesystem::path& folder,
+// Writes a backup's records, answering false after its message.
+using BackupWriter = std::function<bool(const fleet::EncoderRecords& records, MessageSink& messages)>;
+
+// Reads every record first and writes the files (by `write`) only once all
+// are read.
+int BackupOne(const GlobalOptions& global, const Target& target, const BackupWriter& write,
               CountingSink& messages, const std::string& log_prefix = {});
 
 int BackupAll(const Invocation& call, const std::filesystem::path& folder);

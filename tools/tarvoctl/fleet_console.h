@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,19 @@ class FleetConsole : public fleet::FleetObserver {
 bool StderrIsTerminal();
 
 // SIGINT (Ctrl+C) and SIGTERM set the answered flag instead of ending the
-// process; a second Ctrl+C ends it at once.
+// process, so no further encoder starts; a second one ends it at once. A
+// signal also stops InterruptToken(), through a thread of its own (nothing
+// but the flag and a byte into a pipe happens in the handler).
 const std::atomic<bool>& CatchInterrupt();
+
+// Stopped once a caught signal came. The links of a fleet run take it as
+// their cancel between exchanges: the running encoders end after the
+// exchange under way instead of reading on for minutes from a slow encoder.
+// Never stopped before CatchInterrupt.
+std::stop_token InterruptToken();
+
+// 128 and the number of the caught signal, as a shell reports a command it
+// ended (130 for Ctrl+C, 143 for SIGTERM); 0 while none came.
+int InterruptExitStatus();
 
 }  // namespace tarvo::ctl

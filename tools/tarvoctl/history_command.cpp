@@ -62,7 +62,13 @@ int HistoryCommand(const Invocation& call) {
     return kExitFailure;
   }
   const history::HistoryStore store(*root);
-  const std::vector<history::HistoryEntry> entries = store.List(*encoder);
+  std::string unreadable;
+  const std::vector<history::HistoryEntry> entries = store.List(*encoder, &unreadable);
+  // "keine Einträge" would be a lie when the folder could not be looked into.
+  if (!unreadable.empty()) {
+    PrintError(unreadable);
+    return kExitFailure;
+  }
   // An encoder gone from the database keeps its history and is listed; a
   // name neither knows is most likely mistyped or looked for in the wrong
   // database, which an empty list would hide.

@@ -122,9 +122,10 @@ const std::vector<Command>& Commands() {
        "line; goes on past failures and exits 1 if any failed.\n"
        "--jobs N (default 1) handles up to N TCP encoders at a time; encoders on\n"
        "the same serial port always take turns. On a terminal a progress line on\n"
-       "stderr shows done, failed and the encoders under way. Ctrl+C starts no\n"
-       "further encoder, lets the running ones end, and exits 130; a second\n"
-       "Ctrl+C ends at once.\n",
+       "stderr shows done, failed and the encoders under way. Ctrl+C (or SIGTERM)\n"
+       "starts no further encoder, stops the running ones after the exchange under\n"
+       "way (nothing of theirs is written) and exits 130 (143 after SIGTERM); a\n"
+       "second Ctrl+C ends at once. Each encoder's folder is put in place whole.\n",
        {{"--jobs"}, {"--all"}, 1, 1},
        BackupCommand},
       {"restore",
@@ -262,8 +263,8 @@ constexpr std::string_view kExitStatusHelp =
     "\n"
     "Exit status: 0 success, 1 the encoder failed (no answer, wrong answer, port\n"
     "not openable) or a result could not be stored, 2 usage error, 130 a run over\n"
-    "every encoder stopped by Ctrl+C. Every failure prints one message on stderr,\n"
-    "in the programs' own words.\n";
+    "every encoder stopped by Ctrl+C, 143 by SIGTERM. Every failure prints one\n"
+    "message on stderr, in the programs' own words.\n";
 
 void PrintToolHelp() {
   std::string text(kToolHelp);

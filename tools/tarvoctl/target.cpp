@@ -12,6 +12,7 @@
 #include "config/link/line_profile.h"
 #include "config/link/link_messages.h"
 #include "config/link/serial_channel.h"
+#include "tools/tarvoctl/fleet_console.h"
 
 namespace tarvo::ctl {
 namespace {
@@ -122,8 +123,10 @@ LinkMaker::LinkMaker(const GlobalOptions& global, link::ConnectionSettings setti
 }
 
 std::unique_ptr<link::DeviceLink> LinkMaker::Make(MessageSink& messages) {
-  return std::make_unique<link::DeviceLink>(settings_, link::LoadLineProfile(), timings_, messages,
-                                            log_ ? &frame_log_ : nullptr);
+  auto made = std::make_unique<link::DeviceLink>(settings_, link::LoadLineProfile(), timings_, messages,
+                                                 log_ ? &frame_log_ : nullptr);
+  made->SetCancel(InterruptToken(), link::DeviceLink::CancelReach::kBetweenExchanges);
+  return made;
 }
 
 std::string MissingPortEntryHint(std::string_view port_name, const std::string& ports_dir) {
@@ -151,7 +154,7 @@ int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& 
   if (result == 0) {
     return kExitOk;
   }
-  if (messages.Count() == 0) {
+  if (messages.Count() == 0 && !used.Cancelled()) {
     messages.ShowWarning(link::CannotOpenText(used.PortName()));
   }
   if (const std::string hint = MissingPortEntryHint(used.PortName(), comlink::PortsDirectory());

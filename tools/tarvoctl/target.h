@@ -43,7 +43,8 @@ int ResolveTarget(const GlobalOptions& global, Target& target);
 int ApplyOverrides(const GlobalOptions& global, link::ConnectionSettings& settings);
 
 // Makes one configured link per operation, as the configuration program's
-// main window does.
+// main window does; a caught Ctrl+C or SIGTERM stops each after the
+// exchange under way (InterruptToken).
 class LinkMaker {
  public:
   // `log_prefix` goes before every port log line (the encoder's name in a
@@ -68,7 +69,8 @@ std::string MissingPortEntryHint(std::string_view port_name, const std::string& 
 // kExitOk for a result of 0, else kExitFailure. Every failed operation says
 // why: the ones the configuration program lets fail silently (a port that
 // does not open for a write or a clock operation) get the message the read
-// operations show; a COM name missing from the ports folder gets a hint.
+// operations show; a COM name missing from the ports folder gets a hint; a
+// link stopped by the interrupt adds nothing.
 int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& used);
 
 }  // namespace tarvo::ctl

@@ -363,5 +363,45 @@ TEST_F(CheckTest, UnreadableDatabaseSaysSo) {
       << outcome.out;
 }
 
+// --output never writes through a symbolic link into a file elsewhere, nor
+// makes the file a dangling link names.
+struct OutputLinkRow {
+  std::string name;
+  bool target_exists;
+};
+void PrintTo(const OutputLinkRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class CheckOutputLinkTest : public CheckTest, public ::testing::WithParamInterface<OutputLinkRow> {};
+
+TEST_P(CheckOutputLinkTest, IsRefusedWithTheReasonAndTheLinkedFileStays) {
+  // The fixture's folder is shared by the rows.
+  const std::string row = GetParam().target_exists ? "existing" : "dangling";
+  const fs::path record = world_->dir / ("kept-" + row) / "device.dat";
+  fs::create_directories(record.parent_path());
+  if (GetParam().target_exists) {
+    test_support::WriteFile(record, "record bytes");
+  }
+  const fs::path metrics = world_->dir / ("textfile-" + row) / "tarvo.prom";
+  fs::create_directories(metrics.parent_path());
+  fs::create_symlink(record, metrics);
+  const Outcome outcome =
+      Run("Enc1", {"check", "--all", "--format", "prometheus", "--output", metrics.string()});
+  EXPECT_EQ(outcome.exit, 3) << outcome.err;
+  EXPECT_NE(outcome.err.find("symbolischer Link auf '" + record.string() + "'"), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(fs::exists(record), GetParam().target_exists);
+  if (GetParam().target_exists) {
+    EXPECT_EQ(test_support::ReadFile(record), "record bytes");
+  }
+  EXPECT_TRUE(fs::is_symlink(metrics));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CheckOutputLinkTest,
+                         ::testing::Values(OutputLinkRow{"a link to a record file", true},
+                                           OutputLinkRow{"a dangling link", false}),
+                         test_support::RowName());
+
 }  // namespace
 }  // namespace tarvo::ctl

@@ -24,6 +24,7 @@
 
 #include "config/database/location_database.h"
 #include "process.h"
+#include "row_name.h"
 #include "support/loopback.h"
 #include "support/simulator.h"
 #include "support/temporary_folder.h"
@@ -216,25 +217,71 @@ TEST_F(FleetTest, PortLogLinesCarryTheEncoderName) {
   EXPECT_GE(per_encoder["Hochberg/Enc2"], 2);
 }
 
-TEST_F(FleetTest, InterruptFinishesTheRunningEncodersAndStartsNoMore) {
+TEST_F(FleetTest, InterruptStopsTheRunningEncodersAfterTheirExchangeAndStartsNoMore) {
   const std::string port = StartTcp({"--delay", "3"}).second;
   for (int i = 1; i <= 6; ++i) {
     AddEncoder("Hochberg/Enc" + std::to_string(i), port);
   }
   ChildProcess tool(TARVOCTL, {"backup", "--all", "--jobs", "2", "out"}, Environment(), dir_);
+  ASSERT_TRUE(tool.WaitCatching(SIGINT));
   // A moment into the first two backups, which take more than a second.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   tool.Signal(SIGINT);
   const Outcome outcome = tool.Finish(std::chrono::milliseconds(20'000));
   EXPECT_EQ(outcome.exit, 130) << outcome.err;
-  EXPECT_EQ(outcome.out, "Hochberg/Enc1: OK\nHochberg/Enc2: OK\n6 encoders: 2 OK, 0 failed, 4 not started\n");
-  EXPECT_EQ(outcome.err, "tarvoctl: interrupted; 4 encoders not started\n");
-  const auto files = FilesBelow(dir_ / "out");
-  EXPECT_EQ(files.size(), 2u * 9u) << "only the two finished encoders, each whole";
-  for (const auto& [path, content] : files) {
-    EXPECT_TRUE(path.starts_with("Hochberg/Enc1/") || path.starts_with("Hochberg/Enc2/")) << path;
-  }
+  EXPECT_EQ(outcome.out, "6 encoders: 0 OK, 2 failed, 4 not started\n");
+  EXPECT_EQ(outcome.err,
+            "Hochberg/Enc1: interrupted\nHochberg/Enc2: interrupted\n"
+            "tarvoctl: interrupted; 4 encoders not started\n");
+  EXPECT_TRUE(FilesBelow(dir_ / "out").empty()) << "a backup read only in part writes nothing";
 }
+
+// Encoders that answer late, as on a poor line: a whole run takes minutes,
+// a stop ends it after the exchanges under way.
+struct StopRow {
+  std::string name;
+  std::vector<std::string> command;
+  int signal_number;
+  int exit;
+};
+void PrintTo(const StopRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class FleetStopTest : public FleetTest, public ::testing::WithParamInterface<StopRow> {};
+
+TEST_P(FleetStopTest, EndsSoonAfterTheSignalWithTheShellsStatus) {
+  const StopRow& row = GetParam();
+  const std::string port = StartTcp({"--delay", "300"}).second;
+  for (int i = 1; i <= 4; ++i) {
+    AddEncoder("Hochberg/Enc" + std::to_string(i), port);
+  }
+  std::vector<std::string> args = row.command;
+  args.insert(args.end(), {"--jobs", "2"});
+  ChildProcess tool(TARVOCTL, args, Environment(), dir_);
+  ASSERT_TRUE(tool.WaitCatching(row.signal_number));
+  // Well into the first two encoders, whose whole reading would take minutes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto signalled = std::chrono::steady_clock::now();
+  tool.Signal(row.signal_number);
+  const Outcome outcome = tool.Finish(std::chrono::milliseconds(60'000));
+  // The exchange under way (two late frames) and the run's end; generous
+  // for a loaded machine, and far below the minutes of a finished run.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
+  EXPECT_EQ(outcome.exit, row.exit) << outcome.err;
+  EXPECT_NE(outcome.err.find("Hochberg/Enc1: interrupted\n"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("tarvoctl: interrupted; 2 encoders not started\n"), std::string::npos)
+      << outcome.err;
+  EXPECT_TRUE(FilesBelow(dir_ / "out").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FleetStopTest,
+                         ::testing::Values(StopRow{"Ctrl+C during an audit", {"audit", "--all"}, SIGINT, 130},
+                                           StopRow{"SIGTERM during a backup, as systemd stops a unit",
+                                                   {"backup", "--all", "out"},
+                                                   SIGTERM,
+                                                   143}),
+                         test_support::RowName());
 
 std::string LocalTimeText(std::time_t when) {
   std::tm local{};

@@ -280,6 +280,22 @@ TEST_F(HistoryTest, NoFolderForTheHistoryIsOneLineAndNoFailure) {
   EXPECT_FALSE(fs::exists(dir_ / "relative"));
 }
 
+TEST_F(HistoryTest, AHistoryThatCannotBeReadSaysWhyInsteadOfNoEntries) {
+  // A file where the encoder's folder belongs reads as a folder that cannot
+  // be listed, also for a root that ignores permission bits.
+  fs::create_directories(HistoryOf("Hochberg"));
+  test_support::WriteFile(HistoryOf("Hochberg/Enc1"), "not a folder");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"history", "Hochberg/Enc1"}, {"history", "Hochberg/Enc1", "--json"}}) {
+    const Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.exit, 1) << args.back();
+    EXPECT_EQ(outcome.out, "") << args.back();
+    EXPECT_EQ(outcome.err,
+              "Verlauf nicht lesbar: " + HistoryOf("Hochberg/Enc1").string() + ": Not a directory\n")
+        << args.back();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Backups of the whole database and the listing.
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -152,6 +153,29 @@ class ChildProcess {
     if (pid_ > 0) {
       ::kill(pid_, signal_number);
     }
+  }
+
+  // Waits until the child has a handler of its own for `signal_number`
+  // (its /proc status lists the signal as caught), at most `limit`; false
+  // when it did not come to that. Sending a signal before then would end
+  // the child by the signal's default, not test what it does with it.
+  bool WaitCatching(int signal_number, milliseconds limit = milliseconds(10'000)) {
+    const auto deadline = Clock::now() + limit;
+    const std::string status_file = "/proc/" + std::to_string(pid_) + "/status";
+    while (pid_ > 0 && Clock::now() < deadline) {
+      std::ifstream status(status_file);
+      std::string line;
+      while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+          const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+          if ((caught >> (signal_number - 1) & 1ULL) != 0) {
+            return true;
+          }
+        }
+      }
+      ::poll(nullptr, 0, 10);
+    }
+    return false;
   }
 
   // SIGTERM, then Finish with a short deadline.
