@@ -134,16 +134,10 @@ std::string EntryId(Clock::time_point when, int counter, Direction direction, Re
   return id + "-" + std::string(DirectionWord(direction)) + "-" + RecordWord(record);
 }
 
-struct NameParts {
-  Clock::time_point time;
-  int counter = 0;
-  Direction direction = Direction::kRead;
-  RecordId record;
-};
+}  // namespace
 
-// The parts of an entry's id; nothing for any name EntryId does not make.
-std::optional<NameParts> ParseId(std::string_view id) {
-  NameParts parts;
+std::optional<EntryName> ParseEntryName(std::string_view id) {
+  EntryName parts;
   if (id.size() < kCompactTimeLength) {
     return std::nullopt;
   }
@@ -182,6 +176,12 @@ std::optional<NameParts> ParseId(std::string_view id) {
   return parts;
 }
 
+std::string FormatEntryName(const EntryName& name) {
+  return EntryId(name.time, name.counter, name.direction, name.record);
+}
+
+namespace {
+
 // The entry the file is, when its name is an entry's and its size its record's.
 std::optional<HistoryEntry> EntryOfFile(const fs::path& file) {
   const std::string name = file.filename().string();
@@ -189,7 +189,7 @@ std::optional<HistoryEntry> EntryOfFile(const fs::path& file) {
     return std::nullopt;
   }
   const std::string id = name.substr(0, name.size() - kEntryExtension.size());
-  const auto parts = ParseId(id);
+  const auto parts = ParseEntryName(id);
   if (!parts) {
     return std::nullopt;
   }
@@ -355,7 +355,7 @@ std::string WriteEntry(const fs::path& folder, const std::vector<HistoryEntry>& 
   int counter = 0;
   for (const HistoryEntry& entry : entries) {
     if (entry.id.starts_with(time)) {
-      if (const auto parts = ParseId(entry.id)) {
+      if (const auto parts = ParseEntryName(entry.id)) {
         counter = std::max(counter, parts->counter + 1);
       }
     }
@@ -489,7 +489,8 @@ std::string HistoryStore::NoteContact(const database::EncoderRef& encoder, Clock
   return WriteLastSeen(*folder, when);
 }
 
-std::vector<HistoryEntry> HistoryStore::List(const database::EncoderRef& encoder, std::string* failure) const {
+std::vector<HistoryEntry> HistoryStore::List(const database::EncoderRef& encoder,
+                                             std::string* failure) const {
   const auto folder = EncoderFolder(root_, encoder);
   if (!folder) {
     return {};
@@ -530,7 +531,10 @@ std::optional<Clock::time_point> HistoryStore::LastSeen(const database::EncoderR
   if (!bytes) {
     return std::nullopt;
   }
-  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  return ParseLastSeen(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+std::optional<Clock::time_point> ParseLastSeen(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
     text.remove_suffix(1);
   }

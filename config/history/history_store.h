@@ -101,4 +101,19 @@ std::size_t RecordSize(RecordId record);
 // ISO 8601 in UTC to the millisecond, "2026-12-15T14:02:11.123Z".
 std::string UtcTimeText(std::chrono::system_clock::time_point when);
 
+// The parts of an entry's name (its id). The folder may hold anything a
+// user or another program put there, so reading a name is strict: exactly
+// the names FormatEntryName makes, nothing else.
+struct EntryName {
+  std::chrono::system_clock::time_point time;
+  int counter = 0;  // 0, or 1 to 99 for a further entry in the same millisecond
+  Direction direction = Direction::kRead;
+  RecordId record;
+};
+std::optional<EntryName> ParseEntryName(std::string_view id);
+std::string FormatEntryName(const EntryName& name);
+// The time a last-seen file holds (a line end after it allowed); nothing
+// for any other text.
+std::optional<std::chrono::system_clock::time_point> ParseLastSeen(std::string_view text);
+
 }  // namespace tarvo::history

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/file_save.h"
-#include "common/text.h"
 #include "common/output_file.h"
+#include "common/text.h"
 #include "config/device/operations.h"
 #include "config/fleet/fleet_encoders.h"
 #include "tools/tarvoctl/check_text.h"
