@@ -865,7 +865,7 @@
     </message>
     <message>
         <source>dBFS ( -55 dBFS bis 0 dBFS )</source>
-        <translation>dBFS ( -50 dBFS to 0 dBFS )</translation>
+        <translation>dBFS ( -55 dBFS to 0 dBFS )</translation>
     </message>
     <message>
         <source>Analog:</source>
@@ -885,7 +885,7 @@
     </message>
     <message>
         <source>dBu ( -40 dBu bis -6 dBu )</source>
-        <translation>dBu ( -34 dBu to -6 dBu )</translation>
+        <translation>dBu ( -40 dBu to -6 dBu )</translation>
     </message>
 </context>
 <context>
