@@ -1712,6 +1712,10 @@ The folder is moved to the trash.</translation>
         <source>Standorte</source>
         <translation>Locations</translation>
     </message>
+    <message>
+        <source>Die Datei enthält Werte außerhalb ihrer Bereiche</source>
+        <translation>The file holds values outside their ranges</translation>
+    </message>
 </context>
 <context>
     <name>tarvo::shell::StatusNoticeDlg</name>
