@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/device/field_table.h"
 #include "config/device/level.h"
 #include "config/device/records.h"
 
@@ -71,10 +72,8 @@ std::string WithDecimalPoints(std::string_view text);
 // ---------------------------------------------------------------------------
 // Level unit labels
 
-enum class LevelScale {
-  kFull,   // input and test tone levels: -18 to +18 dBu
-  kPilot,  // pilot level: -18 to -6 dBu
-};
+// Full: input and test tone levels, -18 to +18 dBu; pilot: -18 to -6.1 dBu.
+using LevelScale = device::LevelScale;
 
 // The German source text of a unit label and, for the kHz label, the two
 // range ends that fill its "%1" and "%2" (already formatted "%.1f").

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "config/device/field_table.h"
 #include "config/device/level.h"
 #include "config/device/real_value.h"
 #include "config/pages/page_contexts.h"
@@ -59,8 +60,15 @@ ShownValue Flag(int value) {
           {}};
 }
 
-ShownValue Number(std::string text, const char* unit, const char* context) {
-  return {std::move(text), nullptr, {}, UnitLabel{unit, {}, {}}, context};
+// The label of a numeric field, from the field table.
+const char* LabelOf(std::string_view field) {
+  return device::FindFieldRow(field)->label;
+}
+
+// A number with the unit text of its row in the field table.
+ShownValue Number(std::string text, std::string_view field) {
+  const device::FieldRow* row = device::FindFieldRow(field);
+  return {std::move(text), nullptr, {}, UnitLabel{row->unit, {}, {}}, row->context};
 }
 
 ShownValue Level(std::string text, LevelScale scale, const DeviceRecord& device,
@@ -124,37 +132,28 @@ std::vector<ShownField> MakeShownFields() {
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
          return Listed(kInputSources, p.InputSource);
        }},
-      {kPreset, kInput, kInputPage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "Pe&gel:"), kInput,
-       "InputLevel", 0, InputLevel},
-      {kPreset, kInput, kInputPage, nullptr,
-       QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "AES Empf&indlichkeit:"), kInput, "AesSensitivity", 0,
+      {kPreset, kInput, kInputPage, nullptr, LabelOf("InputLevel"), kInput, "InputLevel", 0, InputLevel},
+      {kPreset, kInput, kInputPage, nullptr, LabelOf("AesSensitivity"), kInput, "AesSensitivity", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatTenths(p.AesSensitivity),
-                       QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "dBFS ( -20 bis 0 dBFS ) "), kInput);
+         return Number(FormatTenths(p.AesSensitivity), "AesSensitivity");
        }},
       {kPreset, kInput, kInputPage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "&SCA:"), kInput,
        "ScaMode", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
          return Listed(kScaButtons, p.ScaMode, kInput);
        }},
-      {kPreset, kInput, kInputPage, nullptr,
-       QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "SCA&1 Verstärkung:"), kInput, "Sca1Gain", 0,
+      {kPreset, kInput, kInputPage, nullptr, LabelOf("Sca1Gain"), kInput, "Sca1Gain", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatTenths(p.Sca1Gain),
-                       QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "dB ( -6 bis +6 dB )"), kInput);
+         return Number(FormatTenths(p.Sca1Gain), "Sca1Gain");
        }},
-      {kPreset, kInput, kInputPage, nullptr,
-       QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "SCA&2 Verstärkung:"), kInput, "Sca2Gain", 0,
+      {kPreset, kInput, kInputPage, nullptr, LabelOf("Sca2Gain"), kInput, "Sca2Gain", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatTenths(p.Sca2Gain),
-                       QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "dB ( -6 bis +6 dB )"), kInput);
+         return Number(FormatTenths(p.Sca2Gain), "Sca2Gain");
        }},
       // Ausgang
-      {kPreset, kOutput, kOutputPage, nullptr,
-       QT_TRANSLATE_NOOP("tarvo::pages::OutputProp", "&MPX Verstärkung:"), kOutput, "MpxGain", 0,
+      {kPreset, kOutput, kOutputPage, nullptr, LabelOf("MpxGain"), kOutput, "MpxGain", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatTenths(p.MpxGain),
-                       QT_TRANSLATE_NOOP("tarvo::pages::OutputProp", "dB ( -6 bis 6 dB )"), kOutput);
+         return Number(FormatTenths(p.MpxGain), "MpxGain");
        }},
       {kPreset, kOutput, kOutputPage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::OutputProp", "AU&X Ausgang:"),
        kOutput, "AuxOutput", 0,
@@ -166,40 +165,30 @@ std::vector<ShownField> MakeShownFields() {
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
          return Listed(kPilotStates, p.PilotStatus);
        }},
-      {kPreset, kOutput, kOutputPage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::OutputProp", "Pilot Pe&gel:"),
-       kOutput, "PilotLevel", 0, PilotLevel},
-      {kPreset, kOutput, kOutputPage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::OutputProp", "P&ilot Phase:"),
-       kOutput, "PilotPhase", 0,
+      {kPreset, kOutput, kOutputPage, nullptr, LabelOf("PilotLevel"), kOutput, "PilotLevel", 0, PilotLevel},
+      {kPreset, kOutput, kOutputPage, nullptr, LabelOf("PilotPhase"), kOutput, "PilotPhase", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatTenths(p.PilotPhase),
-                       QT_TRANSLATE_NOOP("tarvo::pages::OutputProp", "° ( -5.0 bis 5.0 ° )"), kOutput);
+         return Number(FormatTenths(p.PilotPhase), "PilotPhase");
        }},
-      {kPreset, kOutput, kOutputPage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::OutputProp", "&Kopfhörer:"),
-       kOutput, "HeadphoneLevel", 0,
+      {kPreset, kOutput, kOutputPage, nullptr, LabelOf("HeadphoneLevel"), kOutput, "HeadphoneLevel", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatTenths(p.HeadphoneLevel),
-                       QT_TRANSLATE_NOOP("tarvo::pages::OutputProp", "dB ( -60.0 bis 0.0 dB )"), kOutput);
+         return Number(FormatTenths(p.HeadphoneLevel), "HeadphoneLevel");
        }},
       // Begrenzer
       {kPreset, kLimit, kLimitPage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::LimitProp", "Hu&b-Begrenzer:"),
        kLimit, "DeviationLimiterOn", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) { return Flag(p.DeviationLimiterOn); }},
-      {kPreset, kLimit, kLimitPage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::LimitProp", "ma&ximaler Hub:"),
-       kLimit, "MaxDeviation", 0,
+      {kPreset, kLimit, kLimitPage, nullptr, LabelOf("MaxDeviation"), kLimit, "MaxDeviation", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatTenths(p.MaxDeviation),
-                       QT_TRANSLATE_NOOP("tarvo::pages::LimitProp", "kHz ( 20 bis 100 kHz )"), kLimit);
+         return Number(FormatTenths(p.MaxDeviation), "MaxDeviation");
        }},
       {kPreset, kLimit, kLimitPage, nullptr,
        QT_TRANSLATE_NOOP("tarvo::pages::LimitProp", "Modulations-&Leistungsbegrenzer:"), kLimit,
        "PowerLimiterOn", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) { return Flag(p.PowerLimiterOn); }},
-      {kPreset, kLimit, kLimitPage, nullptr,
-       QT_TRANSLATE_NOOP("tarvo::pages::LimitProp", "maximale Modulations-Leis&tung:"), kLimit,
-       "MaxModulationPower", 0,
+      {kPreset, kLimit, kLimitPage, nullptr, LabelOf("MaxModulationPower"), kLimit, "MaxModulationPower", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatTenths(p.MaxModulationPower),
-                       QT_TRANSLATE_NOOP("tarvo::pages::LimitProp", "dBr ( -6 bis +6 dBr )"), kLimit);
+         return Number(FormatTenths(p.MaxModulationPower), "MaxModulationPower");
        }},
       // Mod Überw.
       {kPreset, kModChk, kModChkPage, nullptr,
@@ -207,40 +196,34 @@ std::vector<ShownField> MakeShownFields() {
        "ModMonitorSignalling", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) { return Flag(p.ModMonitorSignalling); }},
       {kPreset, kModChk, kModChkPage, QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Digital:"),
-       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "&t (aus):"), kModChk, "DigitalOffTime", 0,
+       LabelOf("DigitalOffTime"), kModChk, "DigitalOffTime", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatInteger(p.DigitalOffTime),
-                       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Sekunden ( 1s bis 600 s )"), kModChk);
+         return Number(FormatInteger(p.DigitalOffTime), "DigitalOffTime");
        }},
       {kPreset, kModChk, kModChkPage, QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Digital:"),
-       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "t (e&in):"), kModChk, "DigitalOnTime", 0,
+       LabelOf("DigitalOnTime"), kModChk, "DigitalOnTime", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatInteger(p.DigitalOnTime),
-                       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Sekunden ( 1s bis 600 s )"), kModChk);
+         return Number(FormatInteger(p.DigitalOnTime), "DigitalOnTime");
        }},
       {kPreset, kModChk, kModChkPage, QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Digital:"),
-       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Pe&gel:"), kModChk, "DigitalThreshold", 0,
+       LabelOf("DigitalThreshold"), kModChk, "DigitalThreshold", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatTenths(p.DigitalThreshold),
-                       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "dBFS ( -55 dBFS bis 0 dBFS )"), kModChk);
+         return Number(FormatTenths(p.DigitalThreshold), "DigitalThreshold");
        }},
       {kPreset, kModChk, kModChkPage, QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Analog:"),
-       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "t (a&us):"), kModChk, "AnalogOffTime", 0,
+       LabelOf("AnalogOffTime"), kModChk, "AnalogOffTime", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatInteger(p.AnalogOffTime),
-                       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Sekunden ( 1s bis 600 s )"), kModChk);
+         return Number(FormatInteger(p.AnalogOffTime), "AnalogOffTime");
        }},
       {kPreset, kModChk, kModChkPage, QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Analog:"),
-       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "t (ei&n):"), kModChk, "AnalogOnTime", 0,
+       LabelOf("AnalogOnTime"), kModChk, "AnalogOnTime", 0,
        [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-         return Number(FormatInteger(p.AnalogOnTime),
-                       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Sekunden ( 1s bis 600 s )"), kModChk);
+         return Number(FormatInteger(p.AnalogOnTime), "AnalogOnTime");
        }},
       {kPreset, kModChk, kModChkPage, QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Analog:"),
-       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "Pege&l:"), kModChk, "AnalogThreshold", 0,
+       LabelOf("AnalogThreshold"), kModChk, "AnalogThreshold", 0,
        [](const PresetRecord& p, const DeviceRecord& d, std::size_t) {
-         return Number(FormatAnalogThreshold(p.AnalogThreshold, d),
-                       QT_TRANSLATE_NOOP("tarvo::pages::ModChk", "dBu ( -40 dBu bis -6 dBu )"), kModChk);
+         return Number(FormatAnalogThreshold(p.AnalogThreshold, d), "AnalogThreshold");
        }},
       // Modus
       {kPreset, kMode, kModePage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::PModeProp", "&Modus:"), kMode,
@@ -266,8 +249,8 @@ std::vector<ShownField> MakeShownFields() {
          return Entry(kTestToneFrequencies, p.TestToneFrequency,
                       EntryOfTestToneFrequency(p.TestToneFrequency, entries));
        }},
-      {kPreset, kTest, kTestPage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::TestProp", "Testton Pe&gel:"),
-       kTest, "TestToneLevel", 0, TestToneLevel},
+      {kPreset, kTest, kTestPage, nullptr, LabelOf("TestToneLevel"), kTest, "TestToneLevel", 0,
+       TestToneLevel},
       // Einstellungen
       {kDevice, kAdjust, kAdjustPage, nullptr, QT_TRANSLATE_NOOP("tarvo::pages::AdjustProp", "Pre&set:"),
        kAdjust, "ActivePreset", 0,
@@ -284,12 +267,9 @@ std::vector<ShownField> MakeShownFields() {
        [](const PresetRecord&, const DeviceRecord& d, std::size_t) {
          return Listed(kLanguages, d.Language != 0 ? 1 : 0, kAdjust);
        }},
-      {kDevice, kAdjust, kAdjustPage, nullptr,
-       QT_TRANSLATE_NOOP("tarvo::pages::AdjustProp", "Empfindlichkeit bei &40 kHz:"), kAdjust,
-       "Sensitivity40k", 0,
+      {kDevice, kAdjust, kAdjustPage, nullptr, LabelOf("Sensitivity40k"), kAdjust, "Sensitivity40k", 0,
        [](const PresetRecord&, const DeviceRecord& d, std::size_t) {
-         return Number(device::FormatRealValue(d.Sensitivity40k),
-                       QT_TRANSLATE_NOOP("tarvo::pages::AdjustProp", "dBu ( -18 bis +18 dBu )"), kAdjust);
+         return Number(device::FormatRealValue(d.Sensitivity40k), "Sensitivity40k");
        }},
   };
   // Schnittstellen: each port's speed, then its answer, row by row.
@@ -348,17 +328,13 @@ std::vector<ShownField> MakeShownFields() {
 }
 
 const std::array<ShownField, 2> kHiddenFields{{
-    {kPreset, kInput, kInputPage, nullptr,
-     QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "Delay digital/analog:"), kInput, "DelayDigitalAnalog", 0,
+    {kPreset, kInput, kInputPage, nullptr, LabelOf("DelayDigitalAnalog"), kInput, "DelayDigitalAnalog", 0,
      [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-       return Number(FormatInteger(p.DelayDigitalAnalog),
-                     QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "Sekunden ( 0 - 600 s )"), kInput);
+       return Number(FormatInteger(p.DelayDigitalAnalog), "DelayDigitalAnalog");
      }},
-    {kPreset, kInput, kInputPage, nullptr,
-     QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "Delay analog/digital:"), kInput, "DelayAnalogDigital", 0,
+    {kPreset, kInput, kInputPage, nullptr, LabelOf("DelayAnalogDigital"), kInput, "DelayAnalogDigital", 0,
      [](const PresetRecord& p, const DeviceRecord&, std::size_t) {
-       return Number(FormatInteger(p.DelayAnalogDigital),
-                     QT_TRANSLATE_NOOP("tarvo::pages::InputProp", "Sekunden ( 0 - 600 s )"), kInput);
+       return Number(FormatInteger(p.DelayAnalogDigital), "DelayAnalogDigital");
      }},
 }};
 

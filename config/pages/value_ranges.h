@@ -1,9 +1,10 @@
 #pragma once
 
 // The ranges the pages print beside their numeric fields, and which values
-// of a record lie outside them. The numbers come from the unit texts the
-// pages show (and, for the levels, from the same unit labels and level
-// conversion), so a range can never say one thing and be checked as another.
+// of a record lie outside them. Labels, unit texts and the numeric ranges
+// come from the field table (config/device/field_table.h); a level's kHz
+// ends come from the same level conversion its unit label prints, so a
+// range can never say one thing and be checked as another.
 // Nothing here refuses a value: the records keep what the user typed, and
 // the pages only draw such a value red and ask before it is sent.
 //
@@ -17,22 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "config/device/field_table.h"
 #include "config/device/records.h"
 #include "config/pages/preset_fields.h"
 
 namespace tarvo::pages {
 
-struct ValueRange {
-  double low = 0.0;
-  double high = 0.0;
-  // Both ends belong to the range; NaN belongs to none.
-  bool Contains(double value) const;
-};
-
-// The two numbers of a unit text such as "kHz ( 20 bis 100 kHz )",
-// "dBu ( -18 bis -6,1dBu )" or "Sekunden ( 1s bis 600 s )": the first number
-// after "(" and the next one after it. Nothing without both.
-std::optional<ValueRange> RangeOfUnitText(std::string_view text);
+using device::ValueRange;
 
 enum class RangedRecord { kPreset, kDevice };
 
@@ -46,19 +38,19 @@ struct RangedField {
   // the encoder's level unit (LevelUnitLabel with `scale`).
   const char* unit;
   LevelScale scale;
-  int decimals;  // as the page shows the value: 1, or 0 for whole seconds
-  // The value in the unit the page shows it in.
-  double (*shown)(const device::PresetRecord&, const device::DeviceRecord&);
+  int decimals;                 // as the page shows the value: 1, or 0 for whole seconds
+  const device::FieldRow* row;  // the field table's row it is made from
 };
 
-// Every numeric field with a range in its unit text, page by page.
+// Every numeric field a page shows, page by page: the field table's rows
+// with a page.
 std::span<const RangedField> RangedFields();
 
 // The unit text beside `field` for the encoder's level unit and sensitivity,
 // and the translation context of its source.
 UnitLabel UnitOf(const RangedField& field, const device::DeviceRecord& device);
 const char* UnitContext(const RangedField& field);
-// The range printed in that unit text; nothing only for a text without one.
+// The range printed in that unit text.
 std::optional<ValueRange> RangeOf(const RangedField& field, const device::DeviceRecord& device);
 
 // A value as the page shows it (rounded to the field's decimals), tested

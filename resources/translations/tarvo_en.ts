@@ -872,7 +872,7 @@
     </message>
     <message>
         <source>dBFS ( -55 dBFS bis 0 dBFS )</source>
-        <translation>dBFS ( -50 dBFS to 0 dBFS )</translation>
+        <translation>dBFS ( -55 dBFS to 0 dBFS )</translation>
     </message>
     <message>
         <source>Analog:</source>
@@ -892,7 +892,7 @@
     </message>
     <message>
         <source>dBu ( -40 dBu bis -6 dBu )</source>
-        <translation>dBu ( -34 dBu to -6 dBu )</translation>
+        <translation>dBu ( -40 dBu to -6 dBu )</translation>
     </message>
 </context>
 <context>
@@ -1718,6 +1718,10 @@ The folder is moved to the trash.</translation>
     <message>
         <source>Standorte</source>
         <translation>Locations</translation>
+    </message>
+    <message>
+        <source>Die Datei enthält Werte außerhalb ihrer Bereiche</source>
+        <translation>The file holds values outside their ranges</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,7 @@
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/fleet_commands.h"
 #include "tools/tarvoctl/history_keeping.h"
+#include "tools/tarvoctl/range_check.h"
 #include "tools/tarvoctl/record_files.h"
 #include "tools/tarvoctl/record_text.h"
 #include "tools/tarvoctl/target.h"
@@ -71,6 +72,22 @@ int ReadDeviceCommand(const Invocation& call) {
   return kExitOk;
 }
 
+// The device settings a preset's levels are checked with: the database's
+// for one of its encoders, else a device.dat beside the preset file (a
+// backup folder), else none.
+std::optional<device::DeviceRecord> SettingsForLevels(const Invocation& call, const Target& target) {
+  device::DeviceRecord device;
+  if (target.stored && database::LocationDatabase(call.global.db).LoadDeviceRecord(*target.stored, device)) {
+    return device;
+  }
+  const fs::path beside = fs::path(call.arguments.positional.at(1)).parent_path() / database::kDeviceFileName;
+  if (const auto content = common::ReadFileStart(beside, device::kDeviceRecordSize + 1);
+      content && content->size() == device::kDeviceRecordSize) {
+    return device::DeviceRecord::FromBytes(std::span(*content).first<device::kDeviceRecordSize>());
+  }
+  return std::nullopt;
+}
+
 int WriteDeviceCommand(const Invocation& call) {
   Target target;
   if (const int status = ResolveTarget(call.global, target)) {
@@ -81,6 +98,10 @@ int WriteDeviceCommand(const Invocation& call) {
     return status;
   }
   if (const int status = ApplySettings(call.arguments, device::kDeviceFields, record)) {
+    return status;
+  }
+  if (const int status =
+          RefuseOutsideRanges(call.arguments, device::FieldRecord::kDevice, device::PresetRecord{}, record)) {
     return status;
   }
   StderrMessages messages;
@@ -148,6 +169,10 @@ int WritePresetCommand(const Invocation& call) {
   }
   // The number on the command line decides, as the file name does in the database.
   record.PresetNumber = *number;
+  if (const int status = RefuseOutsideRanges(call.arguments, device::FieldRecord::kPreset, record,
+                                             SettingsForLevels(call, target))) {
+    return status;
+  }
   StderrMessages messages;
   LinkMaker links(call.global, target.settings);
   const auto link = links.Make(messages);
@@ -310,6 +335,16 @@ int RestoreCommand(const Invocation& call) {
   }
   if (const int status = LoadRecord(folder / database::kDeviceFileName, records.device)) {
     return status;
+  }
+  int outside = kExitOk;
+  for (const auto& preset : records.presets) {
+    outside |= RefuseOutsideRanges(call.arguments, device::FieldRecord::kPreset, preset, records.device,
+                                   database::PresetFileName(preset.PresetNumber));
+  }
+  outside |= RefuseOutsideRanges(call.arguments, device::FieldRecord::kDevice, device::PresetRecord{},
+                                 records.device, database::kDeviceFileName);
+  if (outside != kExitOk) {
+    return kExitFailure;
   }
 
   StderrMessages messages;

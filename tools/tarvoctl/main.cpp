@@ -54,14 +54,16 @@ const std::vector<Command>& Commands() {
        {{"-o"}, {"--json"}, 0, 0},
        ReadDeviceCommand},
       {"write-device",
-       "write-device FILE [--set NAME=VALUE ...]",
+       "write-device FILE [--set NAME=VALUE ...] [--force]",
        "Sends a device.dat image (296 bytes): sensitivity, level unit, language,\n"
        "active preset and the four serial ports' response modes and speeds.\n"
        "--set NAME=VALUE (repeatable) changes a field by its name first, as the\n"
        "field is stored: --set ActivePreset=2 makes preset 3 active. A list field\n"
        "also takes the text its page shows: --set Language=Englisch,\n"
-       "--set FrontSpeed=19200 (a port speed in baud).\n",
-       {{"--set"}, {}, 1, 1},
+       "--set FrontSpeed=19200 (a port speed in baud).\n"
+       "A value outside the range the pages print is refused with a line per\n"
+       "field and exit 1; nothing is sent unless --force.\n",
+       {{"--set"}, {"--force"}, 1, 1},
        WriteDeviceCommand,
        UsageError,
        DeviceSetHelp},
@@ -72,13 +74,17 @@ const std::vector<Command>& Commands() {
        {{"-o"}, {"--json"}, 1, 1},
        ReadPresetCommand},
       {"write-preset",
-       "write-preset N FILE [--set NAME=VALUE ...]",
+       "write-preset N FILE [--set NAME=VALUE ...] [--force]",
        "Sends a 200-byte preset image as preset N (1 to 8); N decides, whatever\n"
        "preset number the file holds. --set NAME=VALUE (repeatable) changes a\n"
        "field by its name first, in the unit decode shows (levels in kHz), e.g.\n"
        "--set MaxDeviation=70; a list field also takes the text its page shows,\n"
-       "--set \"TestToneFrequency=1 kHz\". The file itself is not changed.\n",
-       {{"--set"}, {}, 2, 2},
+       "--set \"TestToneFrequency=1 kHz\". The file itself is not changed.\n"
+       "A value outside the range the pages print is refused with a line per\n"
+       "field (\"MaxDeviation 775.0 kHz liegt außerhalb 20 bis 100 kHz\") and exit\n"
+       "1; nothing is sent unless --force. The levels are checked at the\n"
+       "sensitivity of the database's device.dat, or of one beside FILE.\n",
+       {{"--set"}, {"--force"}, 2, 2},
        WritePresetCommand,
        UsageError,
        PresetSetHelp},
@@ -129,10 +135,12 @@ const std::vector<Command>& Commands() {
        {{"--jobs"}, {"--all"}, 1, 1},
        BackupCommand},
       {"restore",
-       "restore DIR",
+       "restore DIR [--force]",
        "Sends the eight presets and the device settings from the files backup\n"
-       "writes. Every file is checked before anything is sent.\n",
-       {{}, {}, 1, 1},
+       "writes. Every file is checked before anything is sent, its values\n"
+       "against the ranges the pages print too (refused as write-preset does,\n"
+       "unless --force).\n",
+       {{}, {"--force"}, 1, 1},
        RestoreCommand},
       {"decode",
        "decode FILE [--json]",
@@ -262,9 +270,10 @@ constexpr std::string_view kToolHelp =
 constexpr std::string_view kExitStatusHelp =
     "\n"
     "Exit status: 0 success, 1 the encoder failed (no answer, wrong answer, port\n"
-    "not openable) or a result could not be stored, 2 usage error, 130 a run over\n"
-    "every encoder stopped by Ctrl+C, 143 by SIGTERM. Every failure prints one\n"
-    "message on stderr, in the programs' own words.\n";
+    "not openable), a result could not be stored or a value to send was outside\n"
+    "its range, 2 usage error, 130 a run over every encoder stopped by Ctrl+C,\n"
+    "143 by SIGTERM. Every failure prints one message on stderr, in the\n"
+    "programs' own words.\n";
 
 void PrintToolHelp() {
   std::string text(kToolHelp);

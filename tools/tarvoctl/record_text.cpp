@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/device/field_table.h"
 #include "config/device/real_value.h"
 #include "config/pages/page_rules.h"
 #include "config/pages/shown_fields.h"
@@ -14,16 +15,14 @@
 namespace tarvo::ctl {
 namespace {
 
-// Decimals the pages show a field with: two for the input level, nine for
-// the correction values, one for every other real.
+// Decimals a real is kept with, as the field table says (two for the input
+// level, one for the other reals a page types); nine for the correction
+// values, which the table does not hold.
 int DecimalsOf(std::string_view field) {
-  if (field == "InputLevel") {
-    return 2;
+  if (const device::FieldRow* row = device::FindFieldRow(field)) {
+    return row->stored_decimals;
   }
-  if (field == "CorrectionValues") {
-    return 9;
-  }
-  return device::kDefaultDecimals;
+  return field == "CorrectionValues" ? 9 : device::kDefaultDecimals;
 }
 
 // Builds either form from name/value pairs in one pass. In JSON a list field

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "config/database/location_database.h"
+#include "config/device/field_table.h"
 #include "config/device/real_value.h"
 #include "config/pages/page_rules.h"
 #include "controls/qt/mask_edit.h"
@@ -72,9 +73,10 @@ AdjustProp::AdjustProp(device::ParameterRecords& records, PageHost& host, QWidge
   preset_label->setBuddy(preset_);
   auto* unit_label = new QLabel(tr("Einheit:"), this);
   auto* language_label = new QLabel(tr("Sprache:"), this);
-  auto* sensitivity_label = new QLabel(tr("Empfindlichkeit bei &40 kHz:"), this);
+  const device::FieldRow* row = device::FindFieldRow("Sensitivity40k");
+  auto* sensitivity_label = new QLabel(QCoreApplication::translate(row->context, row->label), this);
   sensitivity_label->setBuddy(sensitivity_);
-  auto* range_label = new QLabel(tr("dBu ( -18 bis +18 dBu )"), this);
+  auto* range_label = new QLabel(QCoreApplication::translate(row->context, row->unit), this);
   khz_->setAccessibleDescription(unit_label->text());
   dbu_->setAccessibleDescription(unit_label->text());
   english_->setAccessibleDescription(language_label->text());

@@ -3,12 +3,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "config/device/field_table.h"
 #include "config/pages/preset_fields.h"
 #include "config/pages/qt/page_widgets.h"
 #include "controls/qt/mask_edit.h"
@@ -37,6 +39,17 @@ QGridLayout* FormIn(QWidget* frame) {
   layout->addLayout(grid);
   layout->addStretch(1);
   return grid;
+}
+
+// A numeric field's label and unit text as the field table holds them,
+// translated in the context of its page.
+QString FieldLabel(std::string_view field) {
+  const device::FieldRow* row = device::FindFieldRow(field);
+  return QCoreApplication::translate(row->context, row->label);
+}
+QString FieldUnit(std::string_view field) {
+  const device::FieldRow* row = device::FindFieldRow(field);
+  return QCoreApplication::translate(row->context, row->unit);
 }
 
 QRadioButton* Radio(const QString& text, const char* name, QWidget* parent) {
@@ -98,21 +111,21 @@ InputProp::InputProp(device::ParameterRecords& records, PageHost& host, QWidget*
 
   QGridLayout* grid = FormIn(Frame());
   widgets::AddRow(grid, 0, Buddy(tr("&Quelle:"), source_, this), source_);
-  widgets::AddRow(grid, 1, Buddy(tr("Pe&gel:"), level_, this), level_, level_unit_);
-  widgets::AddRow(grid, 2, Buddy(tr("AES Empf&indlichkeit:"), aes_sensitivity_, this), aes_sensitivity_,
-                  UnitText(tr("dBFS ( -20 bis 0 dBFS ) "), this));
+  widgets::AddRow(grid, 1, Buddy(FieldLabel("InputLevel"), level_, this), level_, level_unit_);
+  widgets::AddRow(grid, 2, Buddy(FieldLabel("AesSensitivity"), aes_sensitivity_, this), aes_sensitivity_,
+                  UnitText(FieldUnit("AesSensitivity"), this));
   grid->addWidget(sca_label, 3, 0);
   grid->addLayout(Row({sca_off_, sca1_, sca2_, sca12_}), 3, 1, 1, 3);
-  const QString gain_unit = tr("dB ( -6 bis +6 dB )");
-  widgets::AddRow(grid, 4, Buddy(tr("SCA&1 Verstärkung:"), sca1_gain_, this), sca1_gain_,
+  const QString gain_unit = FieldUnit("Sca1Gain");
+  widgets::AddRow(grid, 4, Buddy(FieldLabel("Sca1Gain"), sca1_gain_, this), sca1_gain_,
                   UnitText(gain_unit, this));
-  widgets::AddRow(grid, 5, Buddy(tr("SCA&2 Verstärkung:"), sca2_gain_, this), sca2_gain_,
+  widgets::AddRow(grid, 5, Buddy(FieldLabel("Sca2Gain"), sca2_gain_, this), sca2_gain_,
                   UnitText(gain_unit, this));
 
   // The switch-over delays travel with the preset but have no place on the page.
-  const QString seconds = tr("Sekunden ( 0 - 600 s )");
-  auto* delay_da_label = Buddy(tr("Delay digital/analog:"), delay_digital_analog_, this);
-  auto* delay_ad_label = Buddy(tr("Delay analog/digital:"), delay_analog_digital_, this);
+  const QString seconds = FieldUnit("DelayDigitalAnalog");
+  auto* delay_da_label = Buddy(FieldLabel("DelayDigitalAnalog"), delay_digital_analog_, this);
+  auto* delay_ad_label = Buddy(FieldLabel("DelayAnalogDigital"), delay_analog_digital_, this);
   auto* delay_da_unit = UnitText(seconds, this);
   auto* delay_ad_unit = UnitText(seconds, this);
   widgets::AddRow(grid, 6, delay_da_label, delay_digital_analog_, delay_da_unit);
@@ -173,15 +186,15 @@ OutputProp::OutputProp(device::ParameterRecords& records, PageHost& host, QWidge
   pilot_unit_->setObjectName(QStringLiteral("pilotLevelUnit"));
 
   QGridLayout* grid = FormIn(Frame());
-  widgets::AddRow(grid, 0, Buddy(tr("&MPX Verstärkung:"), mpx_gain_, this), mpx_gain_,
-                  UnitText(tr("dB ( -6 bis 6 dB )"), this));
+  widgets::AddRow(grid, 0, Buddy(FieldLabel("MpxGain"), mpx_gain_, this), mpx_gain_,
+                  UnitText(FieldUnit("MpxGain"), this));
   widgets::AddRow(grid, 1, Buddy(tr("AU&X Ausgang:"), aux_output_, this), aux_output_);
   widgets::AddRow(grid, 2, Buddy(tr("Pilot &Status:"), pilot_status_, this), pilot_status_);
-  widgets::AddRow(grid, 3, Buddy(tr("Pilot Pe&gel:"), pilot_level_, this), pilot_level_, pilot_unit_);
-  widgets::AddRow(grid, 4, Buddy(tr("P&ilot Phase:"), pilot_phase_, this), pilot_phase_,
-                  UnitText(tr("° ( -5.0 bis 5.0 ° )"), this));
-  widgets::AddRow(grid, 5, Buddy(tr("&Kopfhörer:"), headphone_, this), headphone_,
-                  UnitText(tr("dB ( -60.0 bis 0.0 dB )"), this));
+  widgets::AddRow(grid, 3, Buddy(FieldLabel("PilotLevel"), pilot_level_, this), pilot_level_, pilot_unit_);
+  widgets::AddRow(grid, 4, Buddy(FieldLabel("PilotPhase"), pilot_phase_, this), pilot_phase_,
+                  UnitText(FieldUnit("PilotPhase"), this));
+  widgets::AddRow(grid, 5, Buddy(FieldLabel("HeadphoneLevel"), headphone_, this), headphone_,
+                  UnitText(FieldUnit("HeadphoneLevel"), this));
 
   ChainTabOrder({mpx_gain_, aux_output_, pilot_status_, pilot_level_, pilot_phase_, headphone_});
 }
@@ -236,13 +249,13 @@ LimitProp::LimitProp(device::ParameterRecords& records, PageHost& host, QWidget*
   QGridLayout* grid = FormIn(Frame());
   grid->addWidget(deviation_label, 0, 0);
   grid->addLayout(Row({deviation_on_, deviation_off_}), 0, 1, 1, 2);
-  widgets::AddRow(grid, 1, Buddy(tr("ma&ximaler Hub:"), max_deviation_, this), max_deviation_,
-                  UnitText(tr("kHz ( 20 bis 100 kHz )"), this));
+  widgets::AddRow(grid, 1, Buddy(FieldLabel("MaxDeviation"), max_deviation_, this), max_deviation_,
+                  UnitText(FieldUnit("MaxDeviation"), this));
   grid->setRowMinimumHeight(2, 12);
   grid->addWidget(power_label, 3, 0);
   grid->addLayout(Row({power_on_, power_off_}), 3, 1, 1, 2);
-  widgets::AddRow(grid, 4, Buddy(tr("maximale Modulations-Leis&tung:"), max_power_, this), max_power_,
-                  UnitText(tr("dBr ( -6 bis +6 dBr )"), this));
+  widgets::AddRow(grid, 4, Buddy(FieldLabel("MaxModulationPower"), max_power_, this), max_power_,
+                  UnitText(FieldUnit("MaxModulationPower"), this));
 
   ChainTabOrder({deviation_on_, deviation_off_, max_deviation_, power_on_, power_off_, max_power_});
 }
@@ -288,7 +301,7 @@ ModChk::ModChk(device::ParameterRecords& records, PageHost& host, QWidget* paren
   auto* grid = new QGridLayout(parameters);
   grid->setColumnStretch(4, 1);
 
-  const QString seconds = tr("Sekunden ( 1s bis 600 s )");
+  const QString seconds = FieldUnit("DigitalOffTime");
   const auto add_input = [&](int row, const QString& name,
                              std::initializer_list<std::pair<QString, QWidget*>> fields,
                              std::initializer_list<QString> units) {
@@ -306,15 +319,17 @@ ModChk::ModChk(device::ParameterRecords& records, PageHost& host, QWidget* paren
   };
   grid->addWidget(signalling_, 0, 0, 1, 4, Qt::AlignLeft | Qt::AlignAbsolute);
   grid->setRowMinimumHeight(1, 8);
-  add_input(
-      2, tr("Digital:"),
-      {{tr("&t (aus):"), digital_off_}, {tr("t (e&in):"), digital_on_}, {tr("Pe&gel:"), digital_threshold_}},
-      {seconds, seconds, tr("dBFS ( -55 dBFS bis 0 dBFS )")});
+  add_input(2, tr("Digital:"),
+            {{FieldLabel("DigitalOffTime"), digital_off_},
+             {FieldLabel("DigitalOnTime"), digital_on_},
+             {FieldLabel("DigitalThreshold"), digital_threshold_}},
+            {seconds, seconds, FieldUnit("DigitalThreshold")});
   grid->setRowMinimumHeight(5, 8);
-  add_input(
-      6, tr("Analog:"),
-      {{tr("t (a&us):"), analog_off_}, {tr("t (ei&n):"), analog_on_}, {tr("Pege&l:"), analog_threshold_}},
-      {seconds, seconds, tr("dBu ( -40 dBu bis -6 dBu )")});
+  add_input(6, tr("Analog:"),
+            {{FieldLabel("AnalogOffTime"), analog_off_},
+             {FieldLabel("AnalogOnTime"), analog_on_},
+             {FieldLabel("AnalogThreshold"), analog_threshold_}},
+            {seconds, seconds, FieldUnit("AnalogThreshold")});
 
   ChainTabOrder({signalling_, digital_off_, digital_on_, digital_threshold_, analog_off_, analog_on_,
                  analog_threshold_});
@@ -382,7 +397,7 @@ TestProp::TestProp(device::ParameterRecords& records, PageHost& host, QWidget* p
   QGridLayout* grid = FormIn(Frame());
   widgets::AddRow(grid, 0, Buddy(tr("M&odus:"), mode_, this), mode_);
   widgets::AddRow(grid, 1, Buddy(tr("&Testton:"), frequency_, this), frequency_);
-  widgets::AddRow(grid, 2, Buddy(tr("Testton Pe&gel:"), level_, this), level_, level_unit_);
+  widgets::AddRow(grid, 2, Buddy(FieldLabel("TestToneLevel"), level_, this), level_, level_unit_);
   ChainTabOrder({mode_, frequency_, level_});
 }
 

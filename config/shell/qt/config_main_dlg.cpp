@@ -28,6 +28,7 @@
 #include "common/text.h"
 #include "config/compare/qt/compare_dlg.h"
 #include "config/database/database_edits.h"
+#include "config/database/preset_ranges.h"
 #include "config/measure/qt/modulation_dlg.h"
 #include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
@@ -277,6 +278,11 @@ void ConfigMainDlg::BuildDatabase() {
   tree_ = std::make_unique<database::LocationTree>(*database_);
   model_ = std::make_unique<MainWindowModel>(*database_, *tree_, records_, *sheet_, *this);
   model_->Start();
+  view_->SetRangeCheck([this](database::NodeId node) {
+    const auto encoder = tree_->EncoderOf(node);
+    return encoder &&
+           database::PresetFileOutsideRanges(*database_, *encoder, tree_->Node(node).preset_number);
+  });
   view_->Fill(*tree_);
   std::error_code error;
   const auto shown = std::filesystem::absolute(options_.folder, error);
@@ -370,6 +376,7 @@ void ConfigMainDlg::ReportSaveFailure() {
 
 bool ConfigMainDlg::SaveNode() {
   const bool saved = model_->SaveNode();
+  view_->ForgetRangeMarks();
   if (!saved) {
     ReportSaveFailure();
   }
@@ -389,6 +396,8 @@ void ConfigMainDlg::OnCurrentNodeChanged(database::NodeId current, database::Nod
     view_->SelectQuietly(previous);
     return;
   }
+  // Leaving saved the node's files.
+  view_->ForgetRangeMarks();
   model_->OnSelectionChanged(current);
   ShowServiceButtons();
 }
@@ -433,6 +442,7 @@ int ConfigMainDlg::RunLinkJob(NoticeText text, const LinkJob& job) {
       runner_.Run(text, [&](ProgressNotice& notice) { return job(warnings, frame_log, notice); });
   operation_label_->setText(OperationStatusLine(text, subject, runner_.LastOutcome(), Text(warnings.First()),
                                                 QTime::currentTime()));
+  view_->ForgetRangeMarks();
   return result;
 }
 
@@ -589,6 +599,7 @@ void ConfigMainDlg::CompareNode() {
       return false;
     }
     model_->ReloadNode();
+    view_->ForgetRangeMarks();
     return true;
   };
   compare::CompareDlg dialog(*database_, subject->encoder, preset, HistoryStore(), live_read, restore, this);

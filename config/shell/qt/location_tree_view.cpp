@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 
 #include "common/text.h"
 
@@ -25,6 +27,33 @@ const QIcon& IconOf(database::NodeKind kind) {
   return preset;
 }
 
+// The preset icon with a red mark in its lower right corner, for a preset
+// whose file holds a value outside its range. Painted once.
+const QIcon& OutsideRangeIcon() {
+  static const QIcon marked = [] {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) {
+      QPixmap pixmap = IconOf(database::NodeKind::kPreset).pixmap(size, size);
+      QPainter painter(&pixmap);
+      painter.setRenderHint(QPainter::Antialiasing);
+      const qreal mark = size * 0.55;
+      const QRectF circle(size - mark, size - mark, mark, mark);
+      painter.setPen(QPen(Qt::white, size / 16.0));
+      painter.setBrush(QColor(200, 0, 0));
+      painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+      QFont font = painter.font();
+      font.setBold(true);
+      font.setPixelSize(static_cast<int>(mark * 0.8));
+      painter.setFont(font);
+      painter.drawText(circle, Qt::AlignCenter, QStringLiteral("!"));
+      painter.end();
+      icon.addPixmap(pixmap);
+    }
+    return icon;
+  }();
+  return marked;
+}
+
 }  // namespace
 
 LocationTreeModel::LocationTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -33,6 +62,7 @@ void LocationTreeModel::Reset(const database::LocationTree* tree) {
   beginResetModel();
   tree_ = tree;
   row_of_node_.assign(tree == nullptr ? 0 : tree->NodeCount(), 0);
+  outside_.assign(row_of_node_.size(), -1);
   if (tree != nullptr) {
     const auto number = [this](std::span<const database::NodeId> nodes) {
       for (std::size_t row = 0; row < nodes.size(); ++row) {
@@ -111,10 +141,31 @@ QVariant LocationTreeModel::data(const QModelIndex& index, int role) const {
       // Folders copied from Windows may name themselves in Latin-1.
       return QString::fromStdString(common::ShownName(tree_->Node(node).label));
     case Qt::DecorationRole:
-      return IconOf(tree_->Node(node).kind);
+      return OutsideRanges(node) ? OutsideRangeIcon() : IconOf(tree_->Node(node).kind);
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+      if (OutsideRanges(node)) {
+        return LocationTreeView::tr("Die Datei enthält Werte außerhalb ihrer Bereiche");
+      }
+      return {};
     default:
       return {};
   }
+}
+
+void LocationTreeModel::ForgetRangeMarks() {
+  outside_.assign(outside_.size(), -1);
+}
+
+bool LocationTreeModel::OutsideRanges(database::NodeId node) const {
+  if (!range_check_ || tree_->Node(node).kind != database::NodeKind::kPreset) {
+    return false;
+  }
+  signed char& known = outside_[static_cast<std::size_t>(node)];
+  if (known < 0) {
+    known = range_check_(node) ? 1 : 0;
+  }
+  return known == 1;
 }
 
 LocationTreeView::LocationTreeView(QWidget* parent) : QTreeView(parent), model_(this) {
@@ -170,6 +221,11 @@ database::NodeId LocationTreeView::NodeAt(const QPoint& position) const {
 
 QString LocationTreeView::Label(database::NodeId node) const {
   return model_.IndexOf(node).data().toString();
+}
+
+void LocationTreeView::ForgetRangeMarks() {
+  model_.ForgetRangeMarks();
+  viewport()->update();
 }
 
 }  // namespace tarvo::shell

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QTreeView>
+#include <functional>
 #include <vector>
 
 #include "config/database/location_tree.h"
@@ -26,6 +27,10 @@ class LocationTreeModel : public QAbstractItemModel {
   static database::NodeId NodeOf(const QModelIndex& index);
   // The node's label changed in the tree.
   void Relabelled(database::NodeId node);
+  // Which presets hold a value outside its range: asked once per preset
+  // when it is first shown, and again after ForgetRangeMarks.
+  void SetRangeCheck(std::function<bool(database::NodeId)> outside) { range_check_ = std::move(outside); }
+  void ForgetRangeMarks();
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -34,8 +39,14 @@ class LocationTreeModel : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
+  bool OutsideRanges(database::NodeId node) const;
+
   const database::LocationTree* tree_ = nullptr;
   std::vector<int> row_of_node_;
+  std::function<bool(database::NodeId)> range_check_;
+  // Per node: -1 not asked yet, 0 inside, 1 outside. Asked while painting, so
+  // only the presets a user unfolds cost a file read.
+  mutable std::vector<signed char> outside_;
 };
 
 class LocationTreeView : public QTreeView {
@@ -54,6 +65,11 @@ class LocationTreeView : public QTreeView {
   database::NodeId NodeAt(const QPoint& position) const;
   QString Label(database::NodeId node) const;
   void Relabelled(database::NodeId node) { model_.Relabelled(node); }
+  void SetRangeCheck(std::function<bool(database::NodeId)> outside) {
+    model_.SetRangeCheck(std::move(outside));
+  }
+  // The files may have changed: ask again for the presets shown.
+  void ForgetRangeMarks();
 
  signals:
   void CurrentNodeChanged(tarvo::database::NodeId current, tarvo::database::NodeId previous);

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,12 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include "config/device/field_table.h"
 #include "config/pages/qt/encoder_list_pages.h"
 #include "config/pages/qt/property_sheet.h"
 #include "config/pages/value_ranges.h"
+#include "controls/qt/app_language.h"
 #include "controls/qt/edit_value_dlg.h"
 #include "controls/qt/list_ctrl.h"
 #include "controls/qt/mask_edit.h"
+#include "support/unit_text_range.h"
 
 namespace tarvo::pages {
 namespace {
@@ -668,6 +672,30 @@ TEST_F(FieldKeysTest, TheClockPageShowsFourDigitYearsAndSendsOnlyYearsTheClockHo
   EXPECT_EQ(host_.clocks_set[0].Year, 45);
   EXPECT_EQ(host_.clocks_set[0].Month, 3);
   EXPECT_EQ(host_.clocks_set[0].Day, 24);
+}
+
+// The English unit texts say the ranges the table checks, as the German ones
+// do: the Mod Check levels once said -50 dBFS and -34 dBu in English.
+TEST(FieldTableTexts, EnglishUnitTextsNameTheRangesThatAreChecked) {
+  const QByteArray saved_language = qgetenv("LANGUAGE");
+  qputenv("LANGUAGE", "en");
+  ASSERT_EQ(controls::InstallTranslation(*QCoreApplication::instance()), QStringLiteral("en"));
+  for (const device::FieldRow& row : device::FieldTable()) {
+    if (row.unit == nullptr) {
+      continue;
+    }
+    const QString english = QCoreApplication::translate(row.context, row.unit);
+    EXPECT_NE(english, QString::fromUtf8(row.unit)) << row.name << " has no English";
+    const auto named = test_support::RangeNamedIn(english.toStdString());
+    ASSERT_TRUE(named.has_value()) << row.name << ": " << english.toStdString();
+    EXPECT_DOUBLE_EQ(named->first, row.range.low) << row.name << ": " << english.toStdString();
+    EXPECT_DOUBLE_EQ(named->second, row.range.high) << row.name << ": " << english.toStdString();
+  }
+  for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  qputenv("LANGUAGE", saved_language);
 }
 
 }  // namespace

@@ -31,30 +31,6 @@ std::vector<std::string> NamesOutside(RangedRecord record, const PresetRecord& p
   return names;
 }
 
-TEST(UnitTextRanges, TheTwoNumbersInTheBrackets) {
-  struct Row {
-    const char* text;
-    double low;
-    double high;
-  };
-  const Row rows[] = {
-      {"kHz ( 20 bis 100 kHz )", 20.0, 100.0},  {"dBu ( -18 bis -6,1dBu )", -18.0, -6.1},
-      {"dBu ( -18 bis +18 dBu )", -18.0, 18.0}, {"Sekunden ( 1s bis 600 s )", 1.0, 600.0},
-      {"Sekunden ( 0 - 600 s )", 0.0, 600.0},   {"° ( -5.0 bis 5.0 ° )", -5.0, 5.0},
-      {"dBFS ( -20 bis 0 dBFS ) ", -20.0, 0.0}, {"dBu ( -40 dBu bis -6 dBu )", -40.0, -6.0},
-      {"kHz ( 5.0 to 317.7 kHz )", 5.0, 317.7},
-  };
-  for (const Row& row : rows) {
-    const std::optional<ValueRange> range = RangeOfUnitText(row.text);
-    ASSERT_TRUE(range.has_value()) << row.text;
-    EXPECT_DOUBLE_EQ(range->low, row.low) << row.text;
-    EXPECT_DOUBLE_EQ(range->high, row.high) << row.text;
-  }
-  for (const char* text : {"kHz", "Einheit", "kHz ( 20 kHz )", "20 bis 100"}) {
-    EXPECT_FALSE(RangeOfUnitText(text).has_value()) << text;
-  }
-}
-
 // Each field at both ends of its range is inside; one step past either end
 // makes it, and only it, the field outside.
 TEST(FieldsOutOfRange, EveryFieldAtBothEndsAndJustPastThem) {

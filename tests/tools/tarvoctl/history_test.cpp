@@ -23,6 +23,7 @@
 #include "process.h"
 #include "row_name.h"
 #include "support/loopback.h"
+#include "support/sample_records.h"
 #include "support/simulator.h"
 #include "support/temporary_folder.h"
 #include "tools/sim/encoder.h"
@@ -118,7 +119,7 @@ const std::string kTime = R"(\d{8}T\d{6}\.\d{3}Z(_\d\d)?)";
 
 TEST_F(HistoryTest, ASendKeepsWhatTheEncoderReceived) {
   sim::Encoder& encoder = StartEncoder("Hochberg/Enc1");
-  device::PresetRecord preset;
+  device::PresetRecord preset = test_support::InRangePreset();
   preset.MaxDeviation = 62.5;
   preset.InputSource = 2;
   preset.PresetNumber = 1;  // the command's number wins
@@ -239,7 +240,7 @@ TEST_P(UnkeptTest, IsOneLineAndNoFailure) {
     GTEST_SKIP() << "root writes into read-only folders";
   }
   StartEncoder("Hochberg/Enc1");
-  WriteBytes(dir_ / "in.dat", device::PresetRecord{}.ToBytes());
+  WriteBytes(dir_ / "in.dat", test_support::InRangePreset().ToBytes());
   const fs::path named = row.spoil(data_home_);
   const Outcome outcome = Run(row.command);
   EXPECT_EQ(outcome.exit, 0) << outcome.err;
@@ -356,7 +357,7 @@ TEST_F(HistoryTest, RestoreKeepsEveryRecordSent) {
 
 TEST_F(HistoryTest, HistoryListsTheEntriesNewestFirst) {
   StartEncoder("Hochberg/Enc1");
-  WriteBytes(dir_ / "in.dat", device::PresetRecord{}.ToBytes());
+  WriteBytes(dir_ / "in.dat", test_support::InRangePreset().ToBytes());
   WriteBytes(dir_ / "device.dat", device::DeviceRecord{}.ToBytes());
   for (const std::vector<std::string>& command : {std::vector<std::string>{"write-preset", "2", "in.dat"},
                                                   {"read-device"},

@@ -26,6 +26,7 @@
 #include "row_name.h"
 #include "setup/assignment_table.h"
 #include "support/loopback.h"
+#include "support/sample_records.h"
 #include "support/temporary_folder.h"
 
 namespace tarvo::ctl {
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TarvoctlTest, WrittenPresetDeviceAndClockReadBack) {
   const std::string tcp = StartTcpSimulator({"--time-step", "1"});
-  device::PresetRecord preset;
+  device::PresetRecord preset = test_support::InRangePreset();
   preset.MaxDeviation = 62.5;
   preset.InputSource = 2;
   preset.TestToneFrequency = 4;
@@ -430,7 +431,7 @@ TEST_P(FailureTest, OneMessageAndExitOneAndNoPartialFile) {
   }
   args.insert(args.end(), row.command.begin(), row.command.end());
   std::ofstream(dir_ / "out.dat") << "older file";
-  WriteBytes(dir_ / "preset.dat", device::PresetRecord{}.ToBytes());
+  WriteBytes(dir_ / "preset.dat", test_support::InRangePreset().ToBytes());
 
   const Outcome outcome = Run(args);
   EXPECT_EQ(outcome.exit, 1);

@@ -108,6 +108,43 @@ TEST_P(Screenshots, MainWindowWithEachPageSet) {
   EXPECT_EQ(window.PortLogWindow()->Lines().size(), 2);
 }
 
+// A preset whose file holds a value outside its range carries a mark in the
+// tree; the mark goes once the file is back in range.
+TEST_P(Screenshots, TreeMarksAPresetFileOutOfRange) {
+  const database::LocationDatabase database(work_.path());
+  const database::EncoderRef encoder{"Hochberg", "Enc1"};
+  for (int number = 1; number <= 3; ++number) {
+    device::PresetRecord preset = test_support::InRangePreset({}, number);
+    if (number == 2) {
+      preset.MaxDeviation = 775.0;
+    }
+    ASSERT_TRUE(database.SavePresetRecord(encoder, number, preset));
+  }
+  MainWindowOptions options;
+  options.folder = work_.path();
+  options.remember_settings = false;
+  ConfigMainDlg window(options);
+  window.resize(860, 480);
+  window.show();
+  LocationTreeView& view = window.TreeView();
+  view.expandAll();
+  const database::LocationTree& tree = window.Tree();
+  const database::NodeId enc1 = tree.Node(tree.TopLevel()[0]).children[0];
+  const auto* model = static_cast<const LocationTreeModel*>(view.model());
+  const auto tooltip = [&](int preset) {
+    const database::NodeId node = tree.Node(enc1).children[static_cast<std::size_t>(preset - 1)];
+    return model->IndexOf(node).data(Qt::ToolTipRole).toString();
+  };
+  SaveScreenshot(window, Name("tree_out_of_range"));
+  EXPECT_TRUE(tooltip(1).isEmpty()) << "a preset in range";
+  EXPECT_FALSE(tooltip(2).isEmpty()) << "the preset with 775 kHz";
+  EXPECT_TRUE(tooltip(4).isEmpty()) << "a preset without a file holds nothing to send";
+
+  ASSERT_TRUE(database.SavePresetRecord(encoder, 2, test_support::InRangePreset({}, 2)));
+  view.ForgetRangeMarks();
+  EXPECT_TRUE(tooltip(2).isEmpty()) << "the file is back in range";
+}
+
 TEST_P(Screenshots, CompareWithAHistoryEntry) {
   const database::LocationDatabase database(work_.path());
   const database::EncoderRef encoder{"Hochberg", "Enc1"};
