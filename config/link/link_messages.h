@@ -2,8 +2,10 @@
 // system's own words. Each failure shows exactly one of them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo::link {
 
@@ -27,5 +29,21 @@ std::string NoConnectionText(std::string_view host_name, std::string_view dotted
 // holds it: "'COM3' kann nicht geöffnet werden ( belegt von einem anderen
 // Programm )!".
 std::string CannotOpenText(std::string_view port_name);
+
+// The messages above stay German wherever they are made (the command line
+// prints them as they are); a window in another language shows them through
+// its catalogue. For that a message is taken apart again: its source text,
+// with %1, %2, ... where the message's own parts go, under the catalogue
+// context kMessageContext, and those parts in order.
+inline constexpr const char* kMessageContext = "LinkMessages";
+
+struct MessageParts {
+  const char* source = nullptr;
+  std::vector<std::string> arguments;
+};
+
+// The source text and parts of a message made above; nullopt for any other
+// text (a message of another module, or one already translated).
+std::optional<MessageParts> SplitMessage(std::string_view text);
 
 }  // namespace tarvo::link

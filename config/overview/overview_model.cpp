@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/text.h"
+#include "config/fleet/fleet_clock.h"
 
 namespace tarvo::overview {
 namespace {
@@ -110,6 +112,51 @@ std::vector<OverviewRow> MakeRows(const std::vector<fleet::FleetEncoder>& fleet)
     row.connection = ConnectionText(encoder);
   }
   return rows;
+}
+
+std::vector<DifferingField> DifferingFields(const fleet::EncoderAudit& audit) {
+  std::vector<DifferingField> fields;
+  for (const fleet::RecordAudit& record : audit.records) {
+    if (record.file_missing) {
+      fields.push_back({record.preset, true, {}});
+      continue;
+    }
+    for (const compare::CompareRow& row : record.comparison.shown) {
+      if (row.differs) {
+        fields.push_back({record.preset, false, row});
+      }
+    }
+  }
+  return fields;
+}
+
+RunCounts CountRun(const std::vector<OverviewRow>& rows, const std::vector<std::size_t>& run_rows) {
+  RunCounts counts;
+  for (const std::size_t index : run_rows) {
+    const OverviewRow& row = rows.at(index);
+    switch (row.state) {
+      case RowState::kOk:
+        ++(row.differing && *row.differing > 0 ? counts.differing : counts.ok);
+        break;
+      case RowState::kFailed:
+        ++counts.failed;
+        break;
+      case RowState::kIdle:
+      case RowState::kWaiting:
+      case RowState::kRunning:
+      case RowState::kNotRefreshed:
+        ++counts.not_started;
+        break;
+    }
+  }
+  return counts;
+}
+
+std::string IsoClockText(const device::ClockValues& clock) {
+  char text[40] = {};
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", fleet::FullYear(clock.Year), clock.Month,
+                clock.Day, clock.Hour, clock.Minute, clock.Second);
+  return text;
 }
 
 bool IsProblem(const OverviewRow& row, long long drift_limit_seconds) {

@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "config/compare/record_diff.h"
 #include "config/device/operations.h"
+#include "config/fleet/encoder_audit.h"
 #include "config/fleet/fleet_encoders.h"
 
 namespace tarvo::overview {
@@ -24,6 +26,17 @@ enum class RowState {
   kRunning,
   kOk,
   kFailed,  // `message` says why
+  // Part of a run that was cancelled before its turn: what the row shows is
+  // from before the run.
+  kNotRefreshed,
+};
+
+// A difference the last audit found: a field as the pages show it, or a
+// record whose file is missing.
+struct DifferingField {
+  int record = 0;  // 1 to 8 a preset, 0 the device record
+  bool file_missing = false;
+  compare::CompareRow field;  // empty when the file is missing
 };
 
 struct OverviewRow {
@@ -36,6 +49,7 @@ struct OverviewRow {
   std::optional<int> active_preset;        // 1 to 8
   std::optional<int> input_in_use;         // the status value
   std::optional<std::size_t> differing;    // fields that differ from the files, from the last audit
+  std::vector<DifferingField> differing_fields;
   std::optional<std::chrono::system_clock::time_point> last_seen;
 };
 
@@ -58,6 +72,24 @@ std::string ConnectionText(const fleet::FleetEncoder& encoder);
 
 // Rows for every encoder of the fleet, idle, connection filled in.
 std::vector<OverviewRow> MakeRows(const std::vector<fleet::FleetEncoder>& fleet);
+
+// The shown fields of an audit that differ, in record order (presets 1 to 8,
+// then the device record); as many as the audit's Differing() counts.
+std::vector<DifferingField> DifferingFields(const fleet::EncoderAudit& audit);
+
+// How the rows of one run ended, for the summary under the table. A row that
+// answered but differs from its files counts as differing, not as OK.
+struct RunCounts {
+  std::size_t ok = 0;
+  std::size_t differing = 0;
+  std::size_t failed = 0;
+  std::size_t not_started = 0;
+};
+RunCounts CountRun(const std::vector<OverviewRow>& rows, const std::vector<std::size_t>& run_rows);
+
+// The encoder's clock as ISO 8601 local time ("2026-12-15T14:02:11"), for
+// files meant for other programs.
+std::string IsoClockText(const device::ClockValues& clock);
 
 // A row is a problem when its last run failed, its clock drifts more than
 // `drift_limit_seconds` either way, or its settings differ from its files.

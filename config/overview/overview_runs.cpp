@@ -66,7 +66,7 @@ class EncoderRun {
         result.ok = Refresh(result);
         break;
       case RunKind::kSetClock:
-        result.ok = SetClock();
+        result.ok = SetClock(result);
         break;
       case RunKind::kBackup:
         result.ok = Backup();
@@ -141,10 +141,25 @@ class EncoderRun {
     return true;
   }
 
-  bool SetClock() {
+  bool SetClock(RowResult& result) {
     // Each encoder's own moment: a long run must not leave the last ones behind.
     const auto link = Link(warnings_);
-    return Succeeded(device::WriteClock(*link, fleet::LocalClockNow(), nullptr), *link);
+    if (!Succeeded(device::WriteClock(*link, fleet::LocalClockNow(), nullptr), *link)) {
+      return false;
+    }
+    // The clock as the encoder now keeps it, read back, so the row shows
+    // what was set and a drift measured rather than assumed. A read-back that
+    // fails leaves both empty: the setting itself went through.
+    FirstWarning ignored;
+    const auto reading = Link(ignored);
+    device::ClockValues clock;
+    const auto before = std::chrono::system_clock::now();
+    if (device::ReadClock(*reading, clock, nullptr) == 0) {
+      const auto after = std::chrono::system_clock::now();
+      result.clock = clock;
+      result.drift_seconds = fleet::ClockDriftSeconds(clock, before + (after - before) / 2);
+    }
+    return true;
   }
 
   bool Backup() {
@@ -168,6 +183,7 @@ class EncoderRun {
     }
     Keep(history::Direction::kRead, read);
     result.differing = audit.Differing();
+    result.differing_fields = DifferingFields(audit);
     result.active_preset = read.device.ActivePreset + 1;
     return true;
   }
@@ -178,6 +194,39 @@ class EncoderRun {
 };
 
 }  // namespace
+
+void ApplyResult(OverviewRow& row, RunKind kind, const RowResult& result) {
+  row.state = result.ok ? RowState::kOk : RowState::kFailed;
+  row.message = result.message;
+  if (!result.ok) {
+    return;
+  }
+  const auto keep = [](auto& shown, const auto& found) {
+    if (found) {
+      shown = found;
+    }
+  };
+  if (kind == RunKind::kSetClock) {
+    row.clock = result.clock;
+    row.drift_seconds = result.drift_seconds;
+  } else {
+    keep(row.clock, result.clock);
+    keep(row.drift_seconds, result.drift_seconds);
+  }
+  keep(row.active_preset, result.active_preset);
+  keep(row.input_in_use, result.input_in_use);
+  if (result.differing) {
+    row.differing = result.differing;
+    row.differing_fields = result.differing_fields;
+  }
+  keep(row.last_seen, result.last_seen);
+}
+
+void MarkNotStarted(OverviewRow& row) {
+  if (row.state == RowState::kWaiting) {
+    row.state = RowState::kNotRefreshed;
+  }
+}
 
 std::vector<std::optional<RowResult>> RunOverview(const std::vector<fleet::FleetEncoder>& fleet,
                                                   const std::vector<std::size_t>& rows,

@@ -19,6 +19,7 @@
 #include "config/fleet/fleet_encoders.h"
 #include "config/history/history_store.h"
 #include "config/link/link_timings.h"
+#include "config/overview/overview_model.h"
 
 namespace tarvo::overview {
 
@@ -45,8 +46,20 @@ struct RowResult {
   std::optional<int> active_preset;  // 1 to 8
   std::optional<int> input_in_use;
   std::optional<std::size_t> differing;
+  std::vector<DifferingField> differing_fields;
   std::optional<std::chrono::system_clock::time_point> last_seen;
 };
+
+// What a finished run leaves in its row: its state and message, and what it
+// found out. A refresh or an audit fills in what it read and leaves the rest;
+// a clock setting replaces the clock and the drift with what it read back
+// afterwards, or clears both when the read-back failed, since the old ones
+// are no longer true. A failure leaves the values as they were.
+void ApplyResult(OverviewRow& row, RunKind kind, const RowResult& result);
+
+// Rows of a run still waiting when it ended (cancelled before their turn)
+// are marked as not refreshed; others are left alone.
+void MarkNotStarted(OverviewRow& row);
 
 // Told of every start and end, on the run's threads, one call at a time.
 class RunObserver {

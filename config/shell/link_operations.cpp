@@ -4,6 +4,22 @@
 
 namespace tarvo::shell {
 
+void OperationWarnings::ShowWarning(std::string_view text) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!first_.empty() || cancel_.stop_requested()) {
+      return;
+    }
+    first_ = text;
+  }
+  shown_.ShowWarning(text);
+}
+
+std::string OperationWarnings::First() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return first_;
+}
+
 link::LineProfile NextLineProfile() {
   return link::LoadLineProfile();
 }

@@ -7,6 +7,10 @@
 // warnings, the port log, the status line) belongs to the host.
 
 #include <functional>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
 
 #include "config/device/encoder_operations.h"
 #include "config/device/operations.h"
@@ -27,6 +31,27 @@ class OperationHost {
   // Runs `job` to its end behind the notice that shows `text`, on whatever
   // thread the host chooses, and answers its result; -1 when it did not run.
   virtual int RunLinkJob(NoticeText text, const LinkJob& job) = 0;
+};
+
+// The warnings of one operation as the user gets them: the first is passed
+// on and kept (the status line repeats it), later ones are consequences of
+// it and dropped (a refused connection is followed by the time-out of the
+// first exchange). Once `cancel` is requested nothing more is passed on: the
+// user who stopped the operation learns that it was cancelled, not what the
+// stopped exchange ran into. Written on the operation's thread; First() is
+// read after the operation has ended.
+class OperationWarnings : public MessageSink {
+ public:
+  OperationWarnings(MessageSink& shown, std::stop_token cancel) : shown_(shown), cancel_(std::move(cancel)) {}
+  void ShowWarning(std::string_view text) override;
+  // The warning passed on; empty when there was none.
+  std::string First() const;
+
+ private:
+  MessageSink& shown_;
+  std::stop_token cancel_;
+  mutable std::mutex mutex_;
+  std::string first_;
 };
 
 // The serial line settings for the next link, read anew every time: a

@@ -88,6 +88,41 @@
     </message>
 </context>
 <context>
+    <name>LinkMessages</name>
+    <message>
+        <source>Keine Antwort vom Gerät ( Timeout )!</source>
+        <translation>No answer from the device ( timeout )!</translation>
+    </message>
+    <message>
+        <source>Falsche Antwort vom Gerät ( %1 anstatt %2 ).</source>
+        <translation>Wrong answer from the device ( %1 instead of %2 ).</translation>
+    </message>
+    <message>
+        <source>Fehlerhafte Antwort vom Gerät ( CRC )!</source>
+        <translation>Damaged answer from the device ( CRC )!</translation>
+    </message>
+    <message>
+        <source>Gerät meldet Fehler ( Code %1 )!</source>
+        <translation>The device reports an error ( code %1 )!</translation>
+    </message>
+    <message>
+        <source>Keine Verbindung zu &apos;%1/%2&apos; auf Port &apos;%3&apos;!</source>
+        <translation>No connection to &apos;%1/%2&apos; on port &apos;%3&apos;!</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; kann nicht geöffnet werden ( Zugriff verweigert: Mitglied der Gruppe &apos;%2&apos; werden )!</source>
+        <translation>&apos;%1&apos; cannot be opened ( access denied: join the group &apos;%2&apos; )!</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; kann nicht geöffnet werden ( belegt von einem anderen Programm )!</source>
+        <translation>&apos;%1&apos; cannot be opened ( in use by another program )!</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; kann nicht geöffnet werden!</source>
+        <translation>&apos;%1&apos; cannot be opened!</translation>
+    </message>
+</context>
+<context>
     <name>PresetFields</name>
     <message>
         <source>Aus</source>
@@ -545,6 +580,14 @@
         <source>&apos;%1&apos; kann nicht gespeichert werden.</source>
         <translation>&apos;%1&apos; cannot be saved.</translation>
     </message>
+    <message>
+        <source>, 1 weicht ab</source>
+        <translation>, 1 differs</translation>
+    </message>
+    <message>
+        <source>, %1 weichen ab</source>
+        <translation>, %1 differ</translation>
+    </message>
 </context>
 <context>
     <name>tarvo::overview::OverviewTable</name>
@@ -603,6 +646,38 @@
     <message>
         <source>Zuletzt gesehen</source>
         <translation>Last seen</translation>
+    </message>
+    <message>
+        <source>weicht ab: 1 Feld</source>
+        <translation>differs: 1 field</translation>
+    </message>
+    <message>
+        <source>weicht ab: %1 Felder</source>
+        <translation>differs: %1 fields</translation>
+    </message>
+    <message>
+        <source>nicht aktualisiert</source>
+        <translation>not refreshed</translation>
+    </message>
+    <message>
+        <source>Abgebrochen, bevor dieser Encoder an der Reihe war: die Werte sind von vorher.</source>
+        <translation>Cancelled before this encoder&apos;s turn: the values are from before.</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Preset %1</source>
+        <translation>Preset %1</translation>
+    </message>
+    <message>
+        <source>%1: Datei fehlt</source>
+        <translation>%1: file missing</translation>
+    </message>
+    <message>
+        <source>%1 %2: Datei %3, Encoder %4</source>
+        <translation>%1 %2: file %3, encoder %4</translation>
     </message>
 </context>
 <context>
@@ -1408,6 +1483,10 @@ It is sent to the encoder only when you press “Update”.</translation>
         <source>Abbrechen</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>%1 … (%2 Bytes)</source>
+        <translation>%1 … (%2 bytes)</translation>
+    </message>
 </context>
 <context>
     <name>tarvo::shell::ConfigMainDlg</name>
@@ -1628,6 +1707,22 @@ The folder is moved to the trash.</translation>
     <message>
         <source>Ansicht</source>
         <translation>Vie&amp;w</translation>
+    </message>
+    <message>
+        <source>Die Datenbank ist leer: Rechtsklick in den Baum und „Neuer Standort...“ wählen, oder eine andere mit „Datei → Ordner öffnen...“ öffnen.</source>
+        <translation>The database is empty: right-click in the tree and choose “New Location...”, or open another with “File → Open Folder...”.</translation>
+    </message>
+    <message>
+        <source>Preset %1 von %2</source>
+        <translation>Preset %1 of %2</translation>
+    </message>
+    <message>
+        <source>Einstellungen von %1</source>
+        <translation>Settings of %1</translation>
+    </message>
+    <message>
+        <source>%1 aus dem Verlauf wiederhergestellt: die Datei weicht jetzt vom Encoder ab, bis Sie „Senden“ drücken (%2)</source>
+        <translation>%1 restored from the history: the file now differs from the encoder until you press “Update” (%2)</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <span>
@@ -31,6 +32,8 @@ QString Translated(const char* context, const std::string& text) {
   }
   return QCoreApplication::translate(context, text.c_str());
 }
+
+}  // namespace
 
 // A value in the user's language, as its page shows it.
 QString ValueText(const pages::ShownValue& value) {
@@ -63,6 +66,8 @@ QString LabelText(const compare::CompareRow& row) {
   return text;
 }
 
+namespace {
+
 QString EncoderName(const database::EncoderRef& encoder) {
   return QString::fromStdString(common::ShownName(encoder.location + "/" + encoder.encoder));
 }
@@ -74,6 +79,19 @@ QString EntryText(const history::HistoryEntry& entry) {
       entry.direction == history::Direction::kSent ? CompareDlg::tr("gesendet") : CompareDlg::tr("gelesen");
   return QStringLiteral("%1 %2").arg(time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
                                      direction);
+}
+
+// A run of reserved bytes (up to 80 of them on the device record) cut to
+// its first eight, so it does not push the next column out of view; the
+// whole run is the cell's tooltip.
+QString ShortBytes(const QString& text) {
+  constexpr qsizetype kShownBytes = 8;
+  static const QRegularExpression hex(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2})*$"));
+  const qsizetype bytes = (text.size() + 1) / 3;
+  if (bytes <= kShownBytes || !hex.match(text).hasMatch()) {
+    return text;
+  }
+  return CompareDlg::tr("%1 … (%2 Bytes)").arg(text.left(kShownBytes * 3 - 1)).arg(bytes);
 }
 
 template <typename Record, std::size_t Size>
@@ -321,7 +339,10 @@ void CompareDlg::ShowRows() {
         hidden ? tr("(nicht angezeigt)") + (page.isEmpty() ? QString() : QLatin1Char(' ') + page) : page,
         LabelText(row), ValueText(row.left), ValueText(row.right)};
     for (int column = 0; column < kColumns; ++column) {
-      auto* item = new QTableWidgetItem(cells[column]);
+      auto* item = new QTableWidgetItem(ShortBytes(cells[column]));
+      if (item->text() != cells[column]) {
+        item->setToolTip(cells[column]);
+      }
       if (row.differs && all) {
         QFont font = item->font();
         font.setBold(true);

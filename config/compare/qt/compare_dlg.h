@@ -26,6 +26,10 @@ class QTableWidget;
 
 namespace tarvo::compare {
 
+// A field's label and a value as its page shows them, in the user's language.
+QString LabelText(const CompareRow& row);
+QString ValueText(const pages::ShownValue& value);
+
 class CompareDlg : public QDialog {
   Q_OBJECT
 

@@ -11,20 +11,28 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 
 #include "common/file_save.h"
 #include "common/text.h"
+#include "config/compare/qt/compare_dlg.h"
 #include "config/fleet/fleet_clock.h"
+#include "config/link/qt/link_message_text.h"
 #include "config/pages/page_rules.h"
+#include "controls/qt/spoken_label.h"
 
 namespace tarvo::overview {
 namespace {
@@ -46,9 +54,44 @@ QString Name(const std::string& bytes) {
   return QString::fromStdString(common::ShownName(bytes));
 }
 
-QString TimeText(std::chrono::system_clock::time_point time) {
+QDateTime LocalTime(std::chrono::system_clock::time_point time) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-  return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+  return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+}
+
+// The locale's short date with a four-digit year and its time with seconds
+// but without a time zone: the encoder's clock and the PC's times side by
+// side read alike, and a drift of seconds stays visible.
+QString LocaleDateTimeText(const QDate& date, const QTime& time) {
+  const QLocale locale;
+  QString date_format = locale.dateFormat(QLocale::ShortFormat);
+  static const QRegularExpression year(QStringLiteral("y+"));
+  date_format.replace(year, QStringLiteral("yyyy"));
+  QString time_format = locale.timeFormat(QLocale::LongFormat);
+  static const QRegularExpression zone(QStringLiteral("\\s*t+"));
+  time_format.remove(zone);
+  return locale.toString(date, date_format) + QLatin1Char(' ') + locale.toString(time, time_format.trimmed());
+}
+
+QString TimeText(std::chrono::system_clock::time_point time) {
+  const QDateTime local = LocalTime(time);
+  return LocaleDateTimeText(local.date(), local.time());
+}
+
+QString DifferingTooltip(const std::vector<DifferingField>& fields) {
+  QStringList lines;
+  for (const DifferingField& field : fields) {
+    const QString record = field.record == 0 ? OverviewTable::tr("Einstellungen")
+                                             : OverviewTable::tr("Preset %1").arg(field.record);
+    if (field.file_missing) {
+      lines << OverviewTable::tr("%1: Datei fehlt").arg(record);
+      continue;
+    }
+    lines << OverviewTable::tr("%1 %2: Datei %3, Encoder %4")
+                 .arg(record, compare::LabelText(field.field), compare::ValueText(field.field.left),
+                      compare::ValueText(field.field.right));
+  }
+  return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -70,18 +113,7 @@ class OverviewDlg::Relay : public RunObserver {
     QMetaObject::invokeMethod(
         &dialog_,
         [dialog = &dialog_, row, result] {
-          OverviewRow& shown = dialog->table_->Row(row);
-          shown.state = result.ok ? RowState::kOk : RowState::kFailed;
-          shown.message = result.message;
-          if (result.ok) {
-            // A run fills in what it found out; the rest stays as it was.
-            shown.clock = result.clock ? result.clock : shown.clock;
-            shown.drift_seconds = result.drift_seconds ? result.drift_seconds : shown.drift_seconds;
-            shown.active_preset = result.active_preset ? result.active_preset : shown.active_preset;
-            shown.input_in_use = result.input_in_use ? result.input_in_use : shown.input_in_use;
-            shown.differing = result.differing ? result.differing : shown.differing;
-            shown.last_seen = result.last_seen ? result.last_seen : shown.last_seen;
-          }
+          ApplyResult(dialog->table_->Row(row), dialog->run_options_.kind, result);
           dialog->table_->RowChanged(row);
         },
         Qt::QueuedConnection);
@@ -129,24 +161,23 @@ QString OverviewTable::CellText(const OverviewRow& row, Column column) const {
         case RowState::kRunning:
           return tr("läuft");
         case RowState::kOk:
+          if (row.differing && *row.differing > 0) {
+            return *row.differing == 1 ? tr("weicht ab: 1 Feld")
+                                       : tr("weicht ab: %1 Felder").arg(*row.differing);
+          }
           return tr("OK");
         case RowState::kFailed:
-          // The link's message, German as the link says it (as in the
-          // main window's warnings).
-          return Name(row.message);
+          return link::TranslatedMessage(common::ShownName(row.message));
+        case RowState::kNotRefreshed:
+          return tr("nicht aktualisiert");
       }
       return {};
     case Column::kClock:
       if (!row.clock) {
         return {};
       }
-      return QStringLiteral("%1-%2-%3 %4:%5:%6")
-          .arg(pages::FullYear(row.clock->Year))
-          .arg(row.clock->Month, 2, 10, QLatin1Char('0'))
-          .arg(row.clock->Day, 2, 10, QLatin1Char('0'))
-          .arg(row.clock->Hour, 2, 10, QLatin1Char('0'))
-          .arg(row.clock->Minute, 2, 10, QLatin1Char('0'))
-          .arg(row.clock->Second, 2, 10, QLatin1Char('0'));
+      return LocaleDateTimeText(QDate(pages::FullYear(row.clock->Year), row.clock->Month, row.clock->Day),
+                                QTime(row.clock->Hour, row.clock->Minute, row.clock->Second));
     case Column::kDrift:
       if (!row.drift_seconds) {
         return {};
@@ -173,6 +204,14 @@ QVariant OverviewTable::data(const QModelIndex& index, int role) const {
   }
   const OverviewRow& row = rows_[static_cast<std::size_t>(index.row())];
   const auto column = static_cast<Column>(index.column());
+  if (role == Qt::ToolTipRole && column == Column::kState) {
+    if (row.state == RowState::kOk && !row.differing_fields.empty()) {
+      return DifferingTooltip(row.differing_fields);
+    }
+    if (row.state == RowState::kNotRefreshed) {
+      return tr("Abgebrochen, bevor dieser Encoder an der Reihe war: die Werte sind von vorher.");
+    }
+  }
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole ||
       (role == Qt::ToolTipRole && column == Column::kState)) {
     return CellText(row, column);
@@ -183,12 +222,16 @@ QVariant OverviewTable::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::ForegroundRole) {
     // Only the cell that makes the row a problem.
-    const bool problem = (column == Column::kState && row.state == RowState::kFailed) ||
+    const bool problem = (column == Column::kState &&
+                          (row.state == RowState::kFailed || (row.differing && *row.differing > 0))) ||
                          (column == Column::kDrift && row.drift_seconds &&
                           std::llabs(*row.drift_seconds) > kDriftLimitSeconds) ||
                          (column == Column::kDiffering && row.differing && *row.differing > 0);
     if (problem) {
       return QColor(Qt::darkRed);
+    }
+    if (row.state == RowState::kNotRefreshed && column != Column::kLocation && column != Column::kEncoder) {
+      return QColor(Qt::darkGray);
     }
   }
   return {};
@@ -287,7 +330,7 @@ OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
   audit_->setObjectName(QStringLiteral("audit"));
   export_->setObjectName(QStringLiteral("export"));
   summary_->setObjectName(QStringLiteral("summary"));
-  summary_->setAccessibleName(tr("Ergebnis"));
+  summary_->setAccessibleDescription(tr("Ergebnis"));
 
   connections_->setRange(1, kMostConnections);
   connections_->setValue(kDefaultConnections);
@@ -380,7 +423,7 @@ OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
   table_->SetRows(std::move(rows));
   view_->resizeColumnsToContents();
   SetRunning(false);
-  summary_->setText(tr("%n Encoder", nullptr, static_cast<int>(fleet_.size())));
+  ShowSummary(tr("%n Encoder", nullptr, static_cast<int>(fleet_.size())));
 }
 
 OverviewDlg::~OverviewDlg() {
@@ -429,7 +472,7 @@ bool OverviewDlg::StartRun(RunKind kind, const std::filesystem::path& backup_fol
   relay_ = std::make_unique<Relay>(*this);
   SetRunning(true);
   const std::size_t total = run_rows_.size();
-  summary_->setText(tr("%1 Encoder werden bearbeitet...").arg(total));
+  ShowSummary(tr("%1 Encoder werden bearbeitet...").arg(total));
   return work_.Start(
       [this](std::stop_token stop) {
         const StopFlag flag(std::move(stop));
@@ -446,23 +489,17 @@ void OverviewDlg::Cancel() {
   if (Running()) {
     work_.RequestStop();
     cancel_->setEnabled(false);
-    summary_->setText(tr("Wird abgebrochen..."));
+    ShowSummary(tr("Wird abgebrochen..."));
   }
 }
 
 void OverviewDlg::Finish(RunKind kind, std::size_t total) {
   work_.Join();
-  std::size_t ok = 0;
-  std::size_t failed = 0;
   for (const std::size_t row : run_rows_) {
-    OverviewRow& shown = table_->Row(row);
-    if (shown.state == RowState::kWaiting) {
-      shown.state = RowState::kIdle;  // never started
-      table_->RowChanged(row);
-    }
-    ok += shown.state == RowState::kOk ? 1 : 0;
-    failed += shown.state == RowState::kFailed ? 1 : 0;
+    MarkNotStarted(table_->Row(row));
+    table_->RowChanged(row);
   }
+  const RunCounts counts = CountRun(table_->Rows(), run_rows_);
   QString what;
   switch (kind) {
     case RunKind::kRefresh:
@@ -478,15 +515,22 @@ void OverviewDlg::Finish(RunKind kind, std::size_t total) {
       what = tr("Geprüft");
       break;
   }
-  QString text = tr("%1: %2 Encoder, %3 OK, %4 fehlgeschlagen").arg(what).arg(total).arg(ok).arg(failed);
-  if (const std::size_t unstarted = total - ok - failed; unstarted > 0) {
-    text += tr(", %1 nicht begonnen").arg(unstarted);
+  QString text =
+      tr("%1: %2 Encoder, %3 OK, %4 fehlgeschlagen").arg(what).arg(total).arg(counts.ok).arg(counts.failed);
+  if (counts.differing > 0) {
+    text += counts.differing == 1 ? tr(", 1 weicht ab") : tr(", %1 weichen ab").arg(counts.differing);
   }
-  summary_->setText(text +
-                    QStringLiteral(" (%1)").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+  if (counts.not_started > 0) {
+    text += tr(", %1 nicht begonnen").arg(counts.not_started);
+  }
+  ShowSummary(text + QStringLiteral(" (%1)").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
   relay_.reset();
   SetRunning(false);
   view_->resizeColumnsToContents();
+  // A longer state ("weicht ab: 3 Felder") must not push columns out of view.
+  if (const int wanted = sizeHint().width(); width() < wanted) {
+    resize(wanted, height());
+  }
 }
 
 void OverviewDlg::SetRunning(bool running) {
@@ -522,6 +566,10 @@ std::string OverviewDlg::Csv() const {
     for (int column = 0; column < kColumnCount; ++column) {
       line.push_back(table_->CellText(shown, static_cast<Column>(column)).toStdString());
     }
+    // Times for other programs: ISO 8601, whatever the window's locale.
+    line[static_cast<std::size_t>(Column::kClock)] = shown.clock ? IsoClockText(*shown.clock) : "";
+    line[static_cast<std::size_t>(Column::kLastSeen)] =
+        shown.last_seen ? LocalTime(*shown.last_seen).toString(Qt::ISODate).toStdString() : "";
   }
   return ToCsv(headers, cells);
 }
@@ -541,6 +589,26 @@ void OverviewDlg::AskExport() {
 
 QString OverviewDlg::Summary() const {
   return summary_->text();
+}
+
+void OverviewDlg::ShowSummary(const QString& text) {
+  controls::SetSpokenText(*summary_, text);
+}
+
+QSize OverviewDlg::sizeHint() const {
+  // Wide enough for every column as its contents sized it, up to the
+  // screen's width; the height stays the dialog's own.
+  const QSize own = QDialog::sizeHint();
+  int width = view_->horizontalHeader()->length() + 2 * view_->frameWidth() +
+              view_->verticalScrollBar()->sizeHint().width();
+  if (const QLayout* frame = layout(); frame != nullptr) {
+    const QMargins margins = frame->contentsMargins();
+    width += margins.left() + margins.right();
+  }
+  if (const QScreen* shown_on = screen(); shown_on != nullptr) {
+    width = std::min(width, shown_on->availableGeometry().width() * 9 / 10);
+  }
+  return {std::max({own.width(), width, 760}), std::max(own.height(), 460)};
 }
 
 void OverviewDlg::ChooseRow(const QModelIndex& index) {

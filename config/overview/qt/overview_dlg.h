@@ -102,7 +102,7 @@ class OverviewDlg : public QDialog {
   QTableView& View() { return *view_; }
   QString Summary() const;
 
-  QSize sizeHint() const override { return {1080, 460}; }
+  QSize sizeHint() const override;
 
  signals:
   // Double-click or Enter on a row: the main window selects that encoder,
@@ -117,6 +117,7 @@ class OverviewDlg : public QDialog {
  private:
   class Relay;
   void Finish(RunKind kind, std::size_t total);
+  void ShowSummary(const QString& text);
   void SetRunning(bool running);
   std::vector<std::size_t> ChosenRows() const;
   void ChooseRow(const QModelIndex& index);

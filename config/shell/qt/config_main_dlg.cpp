@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -13,15 +14,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QThread>
 #include <QTime>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -29,6 +31,7 @@
 #include "config/compare/qt/compare_dlg.h"
 #include "config/database/database_edits.h"
 #include "config/database/preset_ranges.h"
+#include "config/link/qt/link_message_text.h"
 #include "config/measure/qt/modulation_dlg.h"
 #include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
@@ -36,6 +39,7 @@
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
 #include "controls/qt/port_log.h"
+#include "controls/qt/spoken_label.h"
 #include "controls/qt/warning_box.h"
 
 namespace tarvo::shell {
@@ -68,31 +72,30 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
   return button;
 }
 
-// Passes each warning on to the box and keeps the first one, so the status
-// line can repeat why an operation failed: a refused connection is followed
-// by the time-out of the first exchange, and the refusal is the cause. The
-// worker writes, the UI thread reads after the worker has ended.
-class RememberingSink : public MessageSink {
+// The box of an operation's warning, asked for from its worker: shown on
+// the UI thread in the window's language, unless the user has cancelled the
+// operation meanwhile (the cancel and a time-out may arrive together; the
+// status line then says it was cancelled, and no box follows).
+class OperationBox : public MessageSink {
  public:
-  explicit RememberingSink(MessageSink& shown) : shown_(shown) {}
+  OperationBox(QWidget& window, StatusNoticeDlg& notice) : window_(&window), notice_(notice) {}
   void ShowWarning(std::string_view text) override {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (first_.empty()) {
-        first_ = text;
+    const QString message = link::TranslatedMessage(text);
+    const auto show = [this, &message] {
+      if (!notice_.CancelPending()) {
+        controls::ShowWarningBox(window_.data(), message);
       }
+    };
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      show();
+    } else {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), show, Qt::BlockingQueuedConnection);
     }
-    shown_.ShowWarning(text);
-  }
-  std::string First() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return first_;
   }
 
  private:
-  MessageSink& shown_;
-  mutable std::mutex mutex_;
-  std::string first_;
+  QPointer<QWidget> window_;
+  StatusNoticeDlg& notice_;
 };
 
 }  // namespace
@@ -238,6 +241,7 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
   folder_label_->setObjectName(QStringLiteral("folder"));
   operation_label_->setObjectName(QStringLiteral("lastOperation"));
   operation_label_->setAccessibleName(tr("Letzter Vorgang"));
+  operation_label_->setAccessibleDescription(tr("Letzter Vorgang"));
   operation_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   statusBar()->addWidget(operation_label_, 1);
   statusBar()->addPermanentWidget(folder_label_);
@@ -290,6 +294,11 @@ void ConfigMainDlg::BuildDatabase() {
   folder_label_->setText(tr("Datenbank: %1")
                              .arg(QDir::toNativeSeparators(QString::fromStdString(
                                  (error ? options_.folder : shown).lexically_normal().string()))));
+  // An empty tree gives a newcomer nothing to click: say where to begin.
+  ShowStatus(tree_->TopLevel().empty()
+                 ? tr("Die Datenbank ist leer: Rechtsklick in den Baum und „Neuer Standort...“ wählen, "
+                      "oder eine andere mit „Datei → Ordner öffnen...“ öffnen.")
+                 : QString());
 }
 
 bool ConfigMainDlg::OpenFolder(const std::filesystem::path& folder) {
@@ -359,6 +368,10 @@ void ConfigMainDlg::Warn(const QString& text) {
   warnings_->ShowWarning(text.toStdString());
 }
 
+void ConfigMainDlg::ShowStatus(const QString& text) {
+  controls::SetSpokenText(*operation_label_, text);
+}
+
 void ConfigMainDlg::ReportSaveFailure() {
   const QString reason = QString::fromLocal8Bit(std::strerror(model_->LastSaveErrno()));
   switch (model_->LastSaveFailure()) {
@@ -415,7 +428,8 @@ void ConfigMainDlg::ShowMeasurement() {
     return;
   }
   FrameLog* frame_log = port_log_ != nullptr ? &port_log_->Feed() : nullptr;
-  measure::CModulationDlg dialog(connection, NextLineProfile(), *warnings_, frame_log, this);
+  link::TranslatingSink warnings(*warnings_);
+  measure::CModulationDlg dialog(connection, NextLineProfile(), warnings, frame_log, this);
   if (options_.timings) {
     dialog.SetLinkTimings(*options_.timings);
   }
@@ -435,13 +449,18 @@ OperationSubject ConfigMainDlg::SubjectOf(database::NodeId node) const {
 
 int ConfigMainDlg::RunLinkJob(NoticeText text, const LinkJob& job) {
   FrameLog* frame_log = port_log_ != nullptr ? &port_log_->Feed() : nullptr;
-  RememberingSink warnings(*warnings_);
+  OperationBox box(*this, runner_.Notice());
   const OperationSubject subject = SubjectOf(model_->selected());
   runner_.Notice().SetSubject(subject.encoder);
-  const int result =
-      runner_.Run(text, [&](ProgressNotice& notice) { return job(warnings, frame_log, notice); });
-  operation_label_->setText(OperationStatusLine(text, subject, runner_.LastOutcome(), Text(warnings.First()),
-                                                QTime::currentTime()));
+  std::string first;  // written by the worker, read after it has ended
+  const int result = runner_.Run(text, [&](ProgressNotice& notice) {
+    OperationWarnings warnings(box, notice.CancelToken());
+    const int answer = job(warnings, frame_log, notice);
+    first = warnings.First();
+    return answer;
+  });
+  ShowStatus(OperationStatusLine(text, subject, runner_.LastOutcome(), link::TranslatedMessage(common::ShownName(first)),
+                                 QTime::currentTime()));
   view_->ForgetRangeMarks();
   return result;
 }
@@ -523,7 +542,7 @@ std::optional<history::KeepingOperations::Subject> ConfigMainDlg::HistorySubject
 
 void ConfigMainDlg::ReportHistoryProblem(const std::string& reason) {
   // The store words its reasons in German, after the other core messages.
-  operation_label_->setText(operation_label_->text() + QStringLiteral(" – ") + Text(reason));
+  ShowStatus(operation_label_->text() + QStringLiteral(" – ") + Text(reason));
 }
 
 overview::OverviewDlg& ConfigMainDlg::ShowOverview() {
@@ -600,6 +619,12 @@ void ConfigMainDlg::CompareNode() {
     }
     model_->ReloadNode();
     view_->ForgetRangeMarks();
+    const QString what =
+        preset > 0 ? tr("Preset %1 von %2").arg(preset).arg(Name(encoder.location + "/" + encoder.encoder))
+                   : tr("Einstellungen von %1").arg(Name(encoder.location + "/" + encoder.encoder));
+    ShowStatus(tr("%1 aus dem Verlauf wiederhergestellt: die Datei weicht jetzt vom Encoder ab, bis Sie "
+                  "„Senden“ drücken (%2)")
+                   .arg(what, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
     return true;
   };
   compare::CompareDlg dialog(*database_, subject->encoder, preset, HistoryStore(), live_read, restore, this);
@@ -660,8 +685,7 @@ void ConfigMainDlg::Rebuild(const std::string& location, const std::string& enco
 
 void ConfigMainDlg::NewLocation() {
   bool ok = false;
-  const QString name = QInputDialog::getText(this, tr("Neuer Standort"), tr("Name des Standorts:"),
-                                             QLineEdit::Normal, QString(), &ok);
+  const QString name = AskFolderName(tr("Neuer Standort"), tr("Name des Standorts:"), QString(), false, ok);
   if (!ok || !LeaveSelectedNode()) {
     return;
   }
@@ -683,9 +707,8 @@ void ConfigMainDlg::NewEncoder(database::NodeId node) {
   }
   const std::string location_name = tree_->Node(location).folder;
   bool ok = false;
-  const QString name = QInputDialog::getText(this, tr("Neuer Encoder"),
-                                             tr("Name des Encoders in '%1':").arg(Name(location_name)),
-                                             QLineEdit::Normal, QString(), &ok);
+  const QString name = AskFolderName(
+      tr("Neuer Encoder"), tr("Name des Encoders in '%1':").arg(Name(location_name)), QString(), true, ok);
   if (!ok || !LeaveSelectedNode()) {
     return;
   }
@@ -700,6 +723,35 @@ void ConfigMainDlg::NewEncoder(database::NodeId node) {
   ShowProperties();
 }
 
+QString ConfigMainDlg::AskFolderName(const QString& title, const QString& label, const QString& initial,
+                                     bool encoder, bool& ok) {
+  QInputDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("folderName"));
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(label);
+  dialog.setTextValue(initial);
+  // A character the database refuses cannot be confirmed: the typed name
+  // stays in the field to be mended, and the line under it says why. The
+  // other refusals (a name that exists) come as a box after OK.
+  const auto check = [&dialog, &label, encoder](const QString& text) {
+    const std::string name = text.toStdString();
+    const std::optional<database::NameProblem> problem = database::CheckFolderName(name, encoder);
+    const bool refused = problem == database::NameProblem::kLeavesFolder ||
+                         problem == database::NameProblem::kInvalidCharacter ||
+                         problem == database::NameProblem::kDash;
+    dialog.setLabelText(
+        refused ? label + QLatin1Char('\n') + Translated(database::NameProblemText(*problem, name)) : label);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>(); buttons != nullptr) {
+      if (QPushButton* confirm = buttons->button(QDialogButtonBox::Ok); confirm != nullptr) {
+        confirm->setEnabled(!refused);
+      }
+    }
+  };
+  connect(&dialog, &QInputDialog::textValueChanged, &dialog, check);
+  ok = dialog.exec() == QDialog::Accepted;
+  return dialog.textValue();
+}
+
 void ConfigMainDlg::RenameNode(database::NodeId node) {
   const std::optional<database::NodeKind> kind = tree_->KindOf(node);
   if (kind != database::NodeKind::kLocation && kind != database::NodeKind::kEncoder) {
@@ -710,9 +762,8 @@ void ConfigMainDlg::RenameNode(database::NodeId node) {
   const std::string old_name = shown.folder;
   const std::string location = is_location ? shown.folder : tree_->Node(shown.parent).folder;
   bool ok = false;
-  const QString name =
-      QInputDialog::getText(this, tr("Umbenennen"), tr("Neuer Name für '%1':").arg(Name(old_name)),
-                            QLineEdit::Normal, Name(old_name), &ok);
+  const QString name = AskFolderName(tr("Umbenennen"), tr("Neuer Name für '%1':").arg(Name(old_name)),
+                                     Name(old_name), !is_location, ok);
   // A name shown in Latin-1 and left as it was shown is left as it is.
   if (!ok || name.toStdString() == old_name || name == Name(old_name) || !LeaveSelectedNode()) {
     return;

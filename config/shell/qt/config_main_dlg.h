@@ -145,6 +145,12 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   // Saves the node being left before the tree changes under it.
   bool LeaveSelectedNode();
   void Warn(const QString& text);
+  // The status line: shown, and read out by a screen reader.
+  void ShowStatus(const QString& text);
+  // The name of a new or renamed folder of the database; `ok` false when the
+  // user cancelled.
+  QString AskFolderName(const QString& title, const QString& label, const QString& initial, bool encoder,
+                        bool& ok);
   OperationSubject SubjectOf(database::NodeId node) const;
   std::optional<history::HistoryStore> HistoryStore() const;
   std::optional<history::KeepingOperations::Subject> HistorySubject() const;

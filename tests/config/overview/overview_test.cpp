@@ -132,6 +132,89 @@ TEST(OverviewModel, FilterFindsANameAsItIsShown) {
   const std::vector<OverviewRow> rows = MakeRows(fleet);
   EXPECT_TRUE(Matches(rows[0], "t\xc3\xa4i"));
   EXPECT_FALSE(Matches(rows[0], "\xc3\xb6"));
+// What a finished run leaves in a row that showed an old clock 40 s off,
+// preset 2 and one field differing.
+TEST(OverviewModel, ARunsResultReplacesWhatItFoundOut) {
+  const device::ClockValues old_clock{26, 12, 15, 14, 2, 11, 2};
+  const device::ClockValues set_clock{26, 12, 15, 21, 51, 17, 2};
+  struct Case {
+    const char* name;
+    RunKind kind;
+    RowResult result;
+    RowState state;
+    std::optional<device::ClockValues> clock;
+    std::optional<long long> drift;
+    std::optional<int> preset;
+    std::optional<std::size_t> differing;
+  };
+  RowResult set;
+  set.ok = true;
+  set.clock = set_clock;
+  set.drift_seconds = 0;
+  RowResult set_unread;  // set, but the read-back failed
+  set_unread.ok = true;
+  RowResult failed;
+  failed.message = "Keine Antwort vom Gerät ( Timeout )!";
+  RowResult refreshed;
+  refreshed.ok = true;
+  refreshed.active_preset = 5;
+  RowResult audited;
+  audited.ok = true;
+  audited.differing = 0;
+  const Case cases[] = {
+      {"clock set and read back", RunKind::kSetClock, set, RowState::kOk, set_clock, 0, 2, 1},
+      {"clock set, read-back failed", RunKind::kSetClock, set_unread, RowState::kOk, {}, {}, 2, 1},
+      {"clock setting failed", RunKind::kSetClock, failed, RowState::kFailed, old_clock, 40, 2, 1},
+      {"refresh without a clock", RunKind::kRefresh, refreshed, RowState::kOk, old_clock, 40, 5, 1},
+      {"audit that matches", RunKind::kAudit, audited, RowState::kOk, old_clock, 40, 2, 0},
+  };
+  for (const Case& c : cases) {
+    OverviewRow row = Row("Hochberg", "Enc1");
+    row.state = RowState::kRunning;
+    row.clock = old_clock;
+    row.drift_seconds = 40;
+    row.active_preset = 2;
+    row.differing = 1;
+    row.differing_fields.resize(1);
+    ApplyResult(row, c.kind, c.result);
+    EXPECT_EQ(row.state, c.state) << c.name;
+    EXPECT_EQ(row.message, c.result.message) << c.name;
+    EXPECT_EQ(row.clock.has_value(), c.clock.has_value()) << c.name;
+    if (row.clock && c.clock) {
+      EXPECT_EQ(IsoClockText(*row.clock), IsoClockText(*c.clock)) << c.name;
+    }
+    EXPECT_EQ(row.drift_seconds, c.drift) << c.name;
+    EXPECT_EQ(row.active_preset, c.preset) << c.name;
+    EXPECT_EQ(row.differing, c.differing) << c.name;
+    EXPECT_EQ(row.differing_fields.size(), c.differing.value_or(0)) << c.name;
+  }
+}
+
+TEST(OverviewModel, ARunsCountsTellDifferingFromOkAndMarkTheRowsNeverStarted) {
+  std::vector<OverviewRow> rows(6, Row("Berg", "E"));
+  rows[0].state = RowState::kOk;
+  rows[0].differing = 0;
+  rows[1].state = RowState::kOk;
+  rows[1].differing = 3;
+  rows[2].state = RowState::kFailed;
+  rows[3].state = RowState::kWaiting;
+  rows[4].state = RowState::kOk;      // refreshed, never audited
+  rows[5].state = RowState::kFailed;  // not part of this run
+  for (OverviewRow& row : rows) {
+    MarkNotStarted(row);
+  }
+  EXPECT_EQ(rows[3].state, RowState::kNotRefreshed);
+  EXPECT_EQ(rows[0].state, RowState::kOk);
+  const RunCounts counts = CountRun(rows, {0, 1, 2, 3, 4});
+  EXPECT_EQ(counts.ok, 2U);
+  EXPECT_EQ(counts.differing, 1U);
+  EXPECT_EQ(counts.failed, 1U);
+  EXPECT_EQ(counts.not_started, 1U);
+}
+
+TEST(OverviewModel, TheEncodersClockInIso8601) {
+  EXPECT_EQ(IsoClockText({26, 12, 15, 14, 2, 11, 2}), "2026-12-15T14:02:11");
+  EXPECT_EQ(IsoClockText({99, 1, 2, 3, 4, 5, 0}), "1999-01-02T03:04:05");
 }
 
 TEST(OverviewModel, ConnectionTextNamesHostAndPortOrThePort) {
@@ -274,7 +357,20 @@ TEST_F(OverviewRuns, RefreshAuditAndBackupOfAMixedFleet) {
   EXPECT_EQ(results[0]->differing, 0U);
   EXPECT_EQ(results[1]->differing, 0U);
   EXPECT_EQ(results[2]->differing, 1U) << results[2]->message;
+  ASSERT_EQ(results[2]->differing_fields.size(), 1U);
+  EXPECT_EQ(results[2]->differing_fields[0].record, 3);
+  EXPECT_EQ(results[2]->differing_fields[0].field.key, "MaxDeviation");
   EXPECT_EQ(test_support::FilesBelow(db_->Root()), before);
+
+  // Setting the clocks: the one 30 s ahead reads back as set.
+  options_.kind = RunKind::kSetClock;
+  results = RunOverview(fleet, {1, 3}, options_, go, recorder);
+  ASSERT_TRUE(results[0] && results[0]->ok) << fleet[1].name;
+  ASSERT_TRUE(results[0]->clock && results[0]->drift_seconds);
+  EXPECT_LE(std::llabs(*results[0]->drift_seconds), 1);
+  ASSERT_TRUE(results[1]);
+  EXPECT_FALSE(results[1]->ok);
+  EXPECT_FALSE(results[1]->clock);
 
   // Backup: the files of every encoder read, in LOCATION/ENCODER below the folder.
   options_.kind = RunKind::kBackup;

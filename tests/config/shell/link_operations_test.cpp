@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,62 @@ TEST_P(EveryOperation, ARefusedConnectionWarnsThroughTheHostsSink) {
   EXPECT_EQ(host_.texts, std::vector<NoticeText>{GetParam().text});
   EXPECT_FALSE(host_.sink.Warnings().empty());
   EXPECT_EQ(encoder_.CommandCount(), 0);
+}
+
+// As the window runs them: the warnings go through OperationWarnings first.
+class OneWarningHost : public OperationHost {
+ public:
+  int RunLinkJob(NoticeText, const LinkJob& job) override {
+    OperationWarnings warnings(sink, notice.CancelToken());
+    const int result = job(warnings, nullptr, notice);
+    first = warnings.First();
+    return result;
+  }
+
+  test_support::RecordingSink sink;
+  test_support::RecordingNotice notice;
+  std::string first;
+};
+
+// The refusal is the cause; the time-out of the first exchange that follows
+// it is a consequence and no second box.
+TEST_P(EveryOperation, ARefusedConnectionGivesOneWarningItsCause) {
+  OneWarningHost host;
+  LinkOperations operations(records_, host, ShortTimings());
+  EXPECT_EQ(GetParam().run(operations, Nobody()), -1);
+  ASSERT_EQ(host.sink.Warnings().size(), 1U);
+  EXPECT_TRUE(host.sink.Warnings()[0].starts_with("Keine Verbindung zu ")) << host.sink.Warnings()[0];
+  EXPECT_EQ(host.first, host.sink.Warnings()[0]);
+}
+
+TEST(OperationWarnings, PassesOnTheFirstAndNothingAfterACancel) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> before_cancel;
+    std::vector<const char*> after_cancel;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"one failure", {"Keine Antwort"}, {}, {"Keine Antwort"}},
+      {"a cause and its consequence", {"Keine Verbindung", "Keine Antwort"}, {}, {"Keine Verbindung"}},
+      {"cancelled before the failure", {}, {"Keine Antwort"}, {}},
+      {"cancelled after the failure", {"Keine Verbindung"}, {"Keine Antwort"}, {"Keine Verbindung"}},
+      {"nothing went wrong", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::stop_source cancel;
+    test_support::RecordingSink shown;
+    OperationWarnings warnings(shown, cancel.get_token());
+    for (const char* text : c.before_cancel) {
+      warnings.ShowWarning(text);
+    }
+    cancel.request_stop();
+    for (const char* text : c.after_cancel) {
+      warnings.ShowWarning(text);
+    }
+    EXPECT_EQ(shown.Warnings(), c.shown) << c.name;
+    EXPECT_EQ(warnings.First(), c.shown.empty() ? "" : c.shown[0]) << c.name;
+  }
 }
 
 const device::ClockValues kClock{25, 6, 30, 12, 34, 56, 2};

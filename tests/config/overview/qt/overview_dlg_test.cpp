@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -17,9 +18,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -225,6 +228,51 @@ TEST_F(OverviewWindowTest, AuditCountsTheChangedEncoderAndBackupWritesWhatTarvoc
   EXPECT_EQ(our_files, test_support::FilesBelow(theirs));
 }
 
+// After "Prüfen" a differing encoder says so in its status, with the fields
+// as its tooltip, and the summary counts it apart from the OK ones. After
+// "Uhr stellen" each clock shows what was read back, the wandering one no
+// longer a problem; the CSV writes it in ISO 8601.
+TEST_F(OverviewWindowTest, AuditNamesTheDifferingEncoderAndSetClockReadsTheClocksBack) {
+  MixedFleet(false);
+  ASSERT_TRUE(RunToTheEnd(RunKind::kAudit));
+  auto states = Cells(Column::kState);
+  EXPECT_EQ(states.at("Tal/Studio"), QStringLiteral("weicht ab: 1 Feld"));
+  EXPECT_EQ(states.at("Hochberg/Enc1"), QStringLiteral("OK"));
+  std::size_t studio = 0;
+  std::size_t ahead = 0;
+  for (std::size_t i = 0; i < Window().Table().Rows().size(); ++i) {
+    const std::string& name = Window().Table().Rows()[i].encoder.name;
+    studio = name == "Tal/Studio" ? i : studio;
+    ahead = name == "Hochberg/Vorgehend" ? i : ahead;
+  }
+  const QString tooltip =
+      Window()
+          .Table()
+          .data(Window().Table().index(static_cast<int>(studio), static_cast<int>(Column::kState)),
+                Qt::ToolTipRole)
+          .toString();
+  EXPECT_TRUE(tooltip.startsWith(QStringLiteral("Preset 3 "))) << tooltip.toStdString();
+  EXPECT_TRUE(tooltip.contains(QStringLiteral("Datei "))) << tooltip.toStdString();
+  EXPECT_TRUE(Window().Summary().startsWith(
+      QStringLiteral("Geprüft: 6 Encoder, 3 OK, 2 fehlgeschlagen, 1 weicht ab")))
+      << Window().Summary().toStdString();
+  // What a screen reader reads is what is shown.
+  EXPECT_EQ(Window().findChild<QLabel*>(QStringLiteral("summary"))->accessibleName(), Window().Summary());
+
+  ASSERT_TRUE(RunToTheEnd(RunKind::kSetClock));
+  const OverviewRow& wandering = Window().Table().Rows()[ahead];
+  ASSERT_TRUE(wandering.drift_seconds && wandering.clock);
+  EXPECT_LE(std::llabs(*wandering.drift_seconds), 1);
+  EXPECT_FALSE(Cells(Column::kClock).at("Hochberg/Vorgehend").isEmpty());
+  Window().findChild<QCheckBox*>(QStringLiteral("problemsOnly"))->setChecked(true);
+  EXPECT_EQ(Window().View().model()->rowCount(), 3);  // the two failures and the differing one
+  Window().findChild<QCheckBox*>(QStringLiteral("problemsOnly"))->setChecked(false);
+  const std::string csv = Window().Csv();
+  EXPECT_TRUE(std::regex_search(
+      csv, std::regex(R"(\r\nHochberg,Vorgehend,[^,]*,OK,\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d,)")))
+      << csv;
+}
+
 TEST_F(OverviewWindowTest, CancelStartsNoMoreAndLeavesNoPartialBackup) {
   for (const char* name : {"E1", "E2", "E3", "E4"}) {
     Serve("Berg", name).SetReplyDelay(3ms);
@@ -248,6 +296,10 @@ TEST_F(OverviewWindowTest, CancelStartsNoMoreAndLeavesNoPartialBackup) {
     EXPECT_NE(row.state, RowState::kWaiting);
   }
   EXPECT_EQ(started, 1U);
+  // The ones never started say their values are from before.
+  EXPECT_EQ(std::count_if(Window().Table().Rows().begin(), Window().Table().Rows().end(),
+                          [](const OverviewRow& row) { return row.state == RowState::kNotRefreshed; }),
+            3);
   EXPECT_TRUE(Window().Summary().contains(QStringLiteral("3 nicht begonnen")))
       << Window().Summary().toStdString();
 }

@@ -4,9 +4,11 @@
 // the file, and a history that cannot be written never fails a send.
 #include "config/compare/qt/compare_dlg.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,33 @@ TEST_F(CompareWindowTest, ASendIsKeptAndAKeptStateCanBePutBackIntoTheFile) {
   EXPECT_DOUBLE_EQ(Window().Records().preset.MaxDeviation, 70.0);
   // Put back, not sent: the encoder still holds what it held.
   EXPECT_EQ(Bytes(encoder_.State().presets[2]), on_the_encoder);
+  // The status line says what was put back and that it is not sent yet.
+  const QString line = Window().findChild<QLabel*>(QStringLiteral("lastOperation"))->text();
+  EXPECT_TRUE(
+      line.startsWith(QStringLiteral("Preset 3 von Berg/Enc1 aus dem Verlauf wiederhergestellt: die "
+                                     "Datei weicht jetzt vom Encoder ab")))
+      << line.toStdString();
+}
+
+// "Alle Felder" on a device record: the 80 reserved bytes are cut to their
+// first eight, so the columns after them stay in view.
+TEST_F(CompareWindowTest, AllFieldsOfADeviceRecordKeepTheReservedBytesShort) {
+  const database::LocationTree& tree = Window().Tree();
+  Select(tree.Node(tree.TopLevel()[0]).children.at(0));
+  QStringList rows;
+  CompareWith([&rows](compare::CompareDlg& dialog) {
+    dialog.findChild<QCheckBox*>(QStringLiteral("allFields"))->setChecked(true);
+    dialog.Compare();
+    rows = dialog.RowTexts();
+  });
+  // The long run, cut: "00 00 00 00 00 00 00 00 … (80 Bytes)".
+  const auto cut = std::find_if(rows.begin(), rows.end(), [](const QString& row) {
+    return row.startsWith(QStringLiteral("Reserviert (Bytes ")) && row.contains(QStringLiteral(" Bytes)"));
+  });
+  EXPECT_NE(cut, rows.end()) << rows.join(QStringLiteral("\n")).toStdString();
+  for (const QString& row : rows) {
+    EXPECT_LT(row.size(), 120) << row.toStdString();
+  }
 }
 
 TEST_F(CompareWindowTest, AHistoryThatCannotBeWrittenNeverFailsTheSend) {

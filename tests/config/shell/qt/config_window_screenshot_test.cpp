@@ -1,6 +1,7 @@
 // Renders TarvoConfig's windows in German and English into build/screenshots/
 // for people to look at; the assertions only check that each was written.
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -20,14 +21,18 @@
 #include "config/shell/qt/location_tree_view.h"
 #include "controls/qt/app_language.h"
 #include "controls/qt/port_log.h"
+#include "support/loopback.h"
 #include "support/sample_records.h"
 #include "support/screenshot.h"
+#include "support/simulator.h"
 #include "support/temporary_folder.h"
+#include "support/window_test_support.h"
 
 namespace tarvo::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test_support::SaveScreenshot;
 using test_support::WriteFile;
 
@@ -199,6 +204,68 @@ TEST_P(Screenshots, EncoderOverviewAfterARefresh) {
   dialog.resize(1400, 280);
   SaveScreenshot(dialog, Name("overview"), true);
   EXPECT_EQ(dialog.Table().Rows().size(), 4U);
+}
+
+// The overview as "Prüfen" and then "Uhr stellen" leave it, against
+// simulators: one encoder changed behind its files' back, one whose clock
+// runs 40 s ahead, one that does not answer; the window at the size it opens.
+TEST_P(Screenshots, EncoderOverviewAfterAuditAndSetClock) {
+  struct Served {
+    sim::Encoder encoder;
+    test_support::SimulatorServers servers{encoder};
+  };
+  std::vector<std::unique_ptr<Served>> served;
+  const database::LocationDatabase database(work_.path());
+  for (const char* name : {"Enc1", "Enc2", "Enc3"}) {
+    auto& one = *served.emplace_back(std::make_unique<Served>());
+    one.encoder.Modify([name](sim::EncoderState& state) {
+      state.clock = sim::AdvanceClock(sim::HostClock(), std::string(name) == "Enc3" ? 40s : 0s);
+    });
+    ASSERT_TRUE(one.servers.ServeTcp());
+    const database::EncoderRef ref{"Talstation", name};
+    fs::create_directories(database.Root() / ref.location / ref.encoder);
+    ASSERT_TRUE(database.WriteConnectionSettings(
+        ref, {"TCP/IP", "127.0.0.1", std::to_string(one.servers.TcpPort()), 3, 1}));
+    const sim::EncoderState state = one.encoder.State();
+    for (int number = 1; number <= database::kPresetCount; ++number) {
+      ASSERT_TRUE(
+          database.SavePresetRecord(ref, number, state.presets[static_cast<std::size_t>(number - 1)]));
+    }
+    ASSERT_TRUE(database.SaveDeviceRecord(ref, state.device));
+  }
+  served[1]->encoder.Modify([](sim::EncoderState& state) { state.presets[2].MaxDeviation = 50.0; });
+  // Only loopback: the fixture's other encoders go, and one that refuses
+  // the connection comes.
+  fs::remove_all(work_.path() / "LocationData" / "Hochberg");
+  fs::create_directories(database.Root() / "Talstation" / "Zu");
+  ASSERT_TRUE(database.WriteConnectionSettings(
+      {"Talstation", "Zu"},
+      {"TCP/IP", "127.0.0.1", std::to_string(test_support::ClosedLoopbackPort()), 3, 1}));
+  overview::OverviewOptions options;
+  options.database_folder = work_.path();
+  options.remember_settings = false;
+  link::LinkTimings timings;
+  timings.tcp_frame_wait = 300ms;
+  timings.serial_silence = 300ms;
+  options.timings = timings;
+  overview::OverviewDlg dialog(options);
+  dialog.show();
+  const auto run = [&dialog](overview::RunKind kind) {
+    return dialog.StartRun(kind) && test_support::WaitFor([&dialog] { return !dialog.Running(); }, 30'000);
+  };
+  // As wide as the window asks for on a desktop screen: the offscreen one
+  // is narrower than its columns.
+  const auto shoot = [&dialog](const QString& name) {
+    dialog.resize(dialog.View().horizontalHeader()->length() + 40, 300);
+    SaveScreenshot(dialog, name, true);
+  };
+  ASSERT_TRUE(run(overview::RunKind::kAudit));
+  shoot(Name("overview_audit"));
+  ASSERT_TRUE(run(overview::RunKind::kSetClock));
+  shoot(Name("overview_set_clock"));
+  EXPECT_TRUE(dialog.Summary().contains(GetParam()[0] == 'd' ? QStringLiteral("1 weicht ab")
+                                                             : QStringLiteral("1 differs")))
+      << dialog.Summary().toStdString();
 }
 
 std::string LanguageName(const ::testing::TestParamInfo<const char*>& language) {

@@ -1,12 +1,16 @@
 // TarvoConfig's main window driven as a user would, against the encoder
 // simulator in the same process over loopback TCP.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -37,6 +41,7 @@
 #include "controls/qt/app_language.h"
 #include "controls/qt/port_log.h"
 #include "support/environment_guard.h"
+#include "support/loopback.h"
 #include "support/temporary_folder.h"
 #include "support/window_test_support.h"
 
@@ -444,6 +449,125 @@ TEST_F(ConfigWindowTest, CancelOnTheNoticeEndsAReadOfASilentEncoderAtOnce) {
   auto* line = Find<QLabel>("lastOperation");
   EXPECT_TRUE(line->text().startsWith(QStringLiteral("Lesen von Preset 2 von Berg/Enc2 abgebrochen (")))
       << line->text().toStdString();
+}
+
+// A refused connection is followed by the time-out of the first exchange:
+// one box, the refusal, and the status line repeats it.
+TEST_F(ConfigWindowTest, ARefusedConnectionGivesOneBoxItsCause) {
+  AddEncoder("Tal", "Zu", TcpFile(static_cast<uint16_t>(test_support::ClosedLoopbackPort())));
+  Window();
+  Select(Node("Tal", "Zu", 1));
+  ModalBoxes boxes;
+  Click("read");
+  ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Keine Verbindung zu '127.0.0.1/127.0.0.1'")))
+      << boxes.texts[0].toStdString();
+  EXPECT_TRUE(Find<QLabel>("lastOperation")->text().contains(boxes.texts[0]));
+}
+
+// The user cancels while the worker's warning is on its way to the window
+// (a time-out a moment before the click): the status line says cancelled,
+// and no box follows.
+TEST_F(ConfigWindowTest, AWarningThatCrossesTheCancelShowsNoBox) {
+  Window();
+  Select(Node("Berg", "Enc1", 1));
+  ModalBoxes boxes;
+  const int result = Window().RunLinkJob(
+      NoticeText::kReadingPreset, [this](MessageSink& messages, FrameLog*, ProgressNotice&) {
+        QMetaObject::invokeMethod(
+            &Window(), [this] { Window().Runner().Cancel(); }, Qt::QueuedConnection);
+        messages.ShowWarning(link::TimeoutText());
+        return -1;
+      });
+  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(Window().Runner().LastOutcome().cancelled);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(Find<QLabel>("lastOperation")->text().contains(QStringLiteral("abgebrochen")))
+      << Find<QLabel>("lastOperation")->text().toStdString();
+}
+
+// The status line is what a screen reader reads: the name its accessible
+// interface answers is the text shown, and what it is for is its
+// description.
+TEST_F(ConfigWindowTest, TheStatusLineIsReadOutAsItChanges) {
+  Window();
+  auto* line = Find<QLabel>("lastOperation");
+  ModalBoxes boxes;
+  Select(Node("Berg", "Enc2", 3));
+  Click("send");
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Preset 3 an Berg/Enc2 gesendet (")));
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(line);
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_EQ(spoken->text(QAccessible::Name), line->text());
+  EXPECT_EQ(spoken->text(QAccessible::Description), QStringLiteral("Letzter Vorgang"));
+}
+
+// With the English catalogue the link's messages are English too.
+TEST_F(ConfigWindowTest, TheLinksMessagesComeInTheWindowsLanguage) {
+  sim::FaultPlan plan;
+  plan.Add(sim::FaultRule{sim::FaultKind::kNoAck, 0, 1, INT_MAX});
+  plan.Add(sim::FaultRule{sim::FaultKind::kNoAnswer, 0, 1, INT_MAX});
+  encoder_.SetFaults(plan);
+  const QByteArray saved = qgetenv("LANGUAGE");
+  qputenv("LANGUAGE", "en_GB:en");
+  QCoreApplication& application = *QCoreApplication::instance();
+  ASSERT_EQ(controls::InstallTranslation(application), QStringLiteral("en"));
+  Window();
+  Select(Node("Berg", "Enc1", 1));
+  ModalBoxes boxes;
+  Click("read");
+  EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("No answer from the device ( timeout )!")});
+  EXPECT_TRUE(Find<QLabel>("lastOperation")->text().contains(QStringLiteral("No answer from the device")))
+      << Find<QLabel>("lastOperation")->text().toStdString();
+  window_.reset();
+  for (QTranslator* translator : application.findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  qputenv("LANGUAGE", saved);
+}
+
+// A newcomer's empty database says where to begin; a refused location name
+// comes back in the dialog to be mended.
+TEST_F(ConfigWindowTest, AnEmptyDatabaseSaysHowToBeginAndARefusedNameIsKept) {
+  fs::remove_all(work_.path() / "LocationData");
+  fs::create_directories(work_.path() / "LocationData");
+  Window();
+  EXPECT_TRUE(Find<QLabel>("lastOperation")->text().contains(QStringLiteral("Neuer Standort")))
+      << Find<QLabel>("lastOperation")->text().toStdString();
+
+  // Typed: a name with a slash. It cannot be confirmed and stays to be
+  // mended, the reason under it; mended, it is taken.
+  QString label_refused;
+  bool ok_refused = true;
+  QString kept;
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      return;
+    }
+    auto* field = dialog->findChild<QLineEdit*>();
+    QPushButton* confirm = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    if (label_refused.isEmpty()) {
+      field->setText(QStringLiteral("Berg/Nord"));
+      QTest::keyClick(field, Qt::Key_Return);
+      label_refused = dialog->labelText();
+      ok_refused = confirm->isEnabled();
+      kept = dialog->textValue();
+      field->setText(QStringLiteral("Berg Nord"));
+      confirm->click();
+    }
+  });
+  answer.start();
+  Window().NewLocation();
+  answer.stop();
+  EXPECT_FALSE(ok_refused);
+  EXPECT_EQ(kept, QStringLiteral("Berg/Nord"));
+  EXPECT_TRUE(label_refused.startsWith(QStringLiteral("Name des Standorts:\n")))
+      << label_refused.toStdString();
+  EXPECT_TRUE(fs::is_directory(work_.path() / "LocationData" / "Berg Nord"));
 }
 
 TEST(OperationStatusLine, EachOperationAndEnding) {
