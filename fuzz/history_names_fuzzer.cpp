@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   if (const auto name = ParseEntryName(text)) {
-    if (FormatEntryName(*name) != text || name->counter < 0 || name->counter > 99 || name->record.preset < 0 ||
-        name->record.preset > 8) {
+    if (FormatEntryName(*name) != text || name->counter < 0 || name->counter > 99 ||
+        name->record.preset < 0 || name->record.preset > 8) {
       std::abort();
     }
   }

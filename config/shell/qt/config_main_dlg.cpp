@@ -459,8 +459,8 @@ int ConfigMainDlg::RunLinkJob(NoticeText text, const LinkJob& job) {
     first = warnings.First();
     return answer;
   });
-  ShowStatus(OperationStatusLine(text, subject, runner_.LastOutcome(), link::TranslatedMessage(common::ShownName(first)),
-                                 QTime::currentTime()));
+  ShowStatus(OperationStatusLine(text, subject, runner_.LastOutcome(),
+                                 link::TranslatedMessage(common::ShownName(first)), QTime::currentTime()));
   view_->ForgetRangeMarks();
   return result;
 }
