@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "config/fleet/fleet_clock.h"
+#include "config/pages/page_rules.h"
 
 namespace tarvo::overview {
 namespace {
@@ -154,7 +155,7 @@ RunCounts CountRun(const std::vector<OverviewRow>& rows, const std::vector<std::
 
 std::string IsoClockText(const device::ClockValues& clock) {
   char text[40] = {};
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", fleet::FullYear(clock.Year), clock.Month,
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", pages::FullYear(clock.Year), clock.Month,
                 clock.Day, clock.Hour, clock.Minute, clock.Second);
   return text;
 }
