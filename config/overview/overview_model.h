@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "config/device/operations.h"
 #include "config/fleet/fleet_encoders.h"
+#include "config/schedule/schedule_plan.h"
 
 namespace tarvo::overview {
 
@@ -37,6 +39,10 @@ struct OverviewRow {
   std::optional<int> input_in_use;         // the status value
   std::optional<std::size_t> differing;    // fields that differ from the files, from the last audit
   std::optional<std::chrono::system_clock::time_point> last_seen;
+  // From the encoder's preset plan, without asking the encoder.
+  std::optional<int> planned_preset;
+  std::optional<std::int64_t> next_switch_minute;  // UTC minutes since 1970
+  std::string next_switch;                         // "2026-12-15 22:00 → 1"
 };
 
 enum class Column {
@@ -50,8 +56,10 @@ enum class Column {
   kInputInUse,
   kDiffering,
   kLastSeen,
+  kPlannedPreset,
+  kNextSwitch,
 };
-inline constexpr int kColumnCount = 10;
+inline constexpr int kColumnCount = 12;
 
 // "host:port" or the COM name, as the encoder's tcp.txt says.
 std::string ConnectionText(const fleet::FleetEncoder& encoder);
@@ -59,8 +67,17 @@ std::string ConnectionText(const fleet::FleetEncoder& encoder);
 // Rows for every encoder of the fleet, idle, connection filled in.
 std::vector<OverviewRow> MakeRows(const std::vector<fleet::FleetEncoder>& fleet);
 
+// Each row's planned preset and next switch at `utc_minute`, from the plans
+// in the database (rows without a plan get none).
+void FillPlans(std::vector<OverviewRow>& rows, const database::LocationDatabase& db, std::int64_t utc_minute,
+               const schedule::ZoneOffset& zone);
+
+// The encoder was last seen running another preset than its plan wants.
+bool OffPlan(const OverviewRow& row);
+
 // A row is a problem when its last run failed, its clock drifts more than
-// `drift_limit_seconds` either way, or its settings differ from its files.
+// `drift_limit_seconds` either way, its settings differ from its files or
+// it runs another preset than its plan wants.
 bool IsProblem(const OverviewRow& row, long long drift_limit_seconds);
 
 // Whether `filter` (case-insensitive, in the location or the encoder name)
