@@ -83,8 +83,8 @@ std::string ScheduleAppliedText(const ScheduleApplied& applied) {
     case schedule::ApplyAction::kAlreadyActive:
       return "Preset " + due + " aktiv laut Plan (" + applied.since + ")";
     case schedule::ApplyAction::kKeepHandSwitch:
-      return "Preset " + std::to_string(applied.active_before) + " von Hand gewählt, laut Plan " + due + " (" +
-             applied.since + ")";
+      return "Preset " + std::to_string(applied.active_before) + " von Hand gewählt, laut Plan " + due +
+             " (" + applied.since + ")";
     case schedule::ApplyAction::kSwitch:
       return "umgeschaltet von " + std::to_string(applied.active_before) + " auf " + due + " laut Plan (" +
              applied.since + ")";

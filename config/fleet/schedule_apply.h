@@ -17,9 +17,9 @@ namespace tarvo::fleet {
 
 struct ScheduleApplied {
   schedule::ApplyAction action = schedule::ApplyAction::kNothingDue;
-  int due_preset = 0;      // 1 to 8
-  int active_before = 0;   // 1 to 8, as read
-  std::string since;       // "Mo-Fr 06:00", the due entry's days and time
+  int due_preset = 0;     // 1 to 8
+  int active_before = 0;  // 1 to 8, as read
+  std::string since;      // "Mo-Fr 06:00", the due entry's days and time
 };
 
 // Reads the encoder's active preset and, when DecideApply says so, sends the

@@ -58,7 +58,7 @@ struct LineError {
 
 struct ParsedPlan {
   Plan plan;
-  std::vector<int> lines;  // the line of each entry, from 1
+  std::vector<int> lines;         // the line of each entry, from 1
   std::vector<LineError> errors;  // a plan with errors is never applied
 };
 
@@ -76,7 +76,7 @@ ParsedPlan ParsePlan(std::string_view text);
 // German day names as the plan file keeps them: "Mo-Fr", "Sa,So", "täglich",
 // "2026-12-24".
 std::string DaysText(const Entry& entry);
-std::string TimeText(const Entry& entry);  // "06:00"
+std::string TimeText(const Entry& entry);   // "06:00"
 std::string EntryText(const Entry& entry);  // "Mo-Fr 06:00 2"
 std::string FormatPlan(const Plan& plan);
 // The plan file's text with `entry` as a new last line, or without the line
@@ -138,8 +138,8 @@ struct AppliedSwitch {
 };
 
 enum class ApplyAction {
-  kNothingDue,     // empty plan, or no entry has come yet
-  kAlreadyActive,  // the encoder runs the due preset
+  kNothingDue,      // empty plan, or no entry has come yet
+  kAlreadyActive,   // the encoder runs the due preset
   kKeepHandSwitch,  // differs, but this entry was applied already: someone switched by hand since
   kSwitch,
 };

@@ -43,7 +43,8 @@ int SwitchOne(const GlobalOptions& global, const Target& target, int preset, Cou
   std::int32_t active = 0;
   {
     const auto link = links.Make(messages);
-    if (const int status = OperationStatus(device::ReadActivePreset(*link, active, nullptr), messages, *link)) {
+    if (const int status =
+            OperationStatus(device::ReadActivePreset(*link, active, nullptr), messages, *link)) {
       return status;
     }
   }
@@ -74,7 +75,8 @@ int SwitchOne(const GlobalOptions& global, const Target& target, int preset, Cou
 int StoredEncoder(const GlobalOptions& global, std::string_view command, database::EncoderRef& ref,
                   fs::path& folder) {
   if (!global.encoder || global.tcp || global.serial) {
-    return UsageError(std::string(command) + " keeps the plan in the database: name the encoder with --encoder");
+    return UsageError(std::string(command) +
+                      " keeps the plan in the database: name the encoder with --encoder");
   }
   const auto parsed = ParseEncoderName(*global.encoder);
   const database::LocationDatabase db(global.db);
@@ -138,9 +140,10 @@ std::string NextSwitchText(const schedule::Plan& plan, std::int64_t utc_minute) 
     return "kein Wechsel geplant";
   }
   const auto local = schedule::ToLocal(next->utc_minute, schedule::LocalZoneOffset);
-  return schedule::LocalMinuteText(local) + " auf Preset " + std::to_string(plan.entries[next->entry].preset) +
-         " (" + schedule::DaysText(plan.entries[next->entry]) + " " +
-         schedule::TimeText(plan.entries[next->entry]) + ")";
+  return schedule::LocalMinuteText(local) + " auf Preset " +
+         std::to_string(plan.entries[next->entry].preset) + " (" +
+         schedule::DaysText(plan.entries[next->entry]) + " " + schedule::TimeText(plan.entries[next->entry]) +
+         ")";
 }
 
 int ScheduleList(const Invocation& call, const fs::path& folder) {
@@ -251,8 +254,8 @@ int ScheduleRemove(const Invocation& call, const fs::path& folder) {
   }
   const auto kept = schedule::RemoveEntryLine(*text, parsed, *number);
   if (!kept) {
-    return UsageError("the plan has no entry " + words[1] + " (" + std::to_string(parsed.plan.entries.size()) +
-                      " entries)");
+    return UsageError("the plan has no entry " + words[1] + " (" +
+                      std::to_string(parsed.plan.entries.size()) + " entries)");
   }
   if (!SaveText(path, *kept)) {
     return kExitFailure;
@@ -317,8 +320,8 @@ int ScheduleApply(const Invocation& call) {
         fleet::ScheduleApplied& result = applied[static_cast<size_t>(&encoder - fleet.data())];
         LinkMaker links(call.global, encoder.settings, encoder.name + ": ");
         const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
-        if (!fleet::ApplySchedule(db, encoder.ref, at, schedule::LocalZoneOffset, enforce, make_link, messages,
-                                  result)) {
+        if (!fleet::ApplySchedule(db, encoder.ref, at, schedule::LocalZoneOffset, enforce, make_link,
+                                  messages, result)) {
           return kExitFailure;
         }
         if (result.action != schedule::ApplyAction::kNothingDue) {
@@ -359,8 +362,8 @@ int SetActivePresetCommand(const Invocation& call) {
     if (const int status = ListFleet(call.global, call.arguments, "set-active-preset", fleet, jobs)) {
       return status;
     }
-    const FleetOutcome outcome =
-        RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
+    const FleetOutcome outcome = RunOverFleet(
+        call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
           int before = 0;
           return SwitchOne(call.global, Target{encoder.settings, encoder.ref}, *preset, messages,
                            encoder.name + ": ", before);

@@ -102,7 +102,8 @@ TEST(PlanFile, ReportsEveryBadLineWithItsNumberAndKeepsTheGoodOnes) {
 }
 
 TEST(PlanFile, WrittenPlanReadsBackTheSame) {
-  const Plan plan = PlanOf("Mo-Fr 06:00 2\nMo-Fr 22:00 1\nSa,So 08:00 3\ntäglich 12:00 5\n2026-12-24 14:00 4\n");
+  const Plan plan =
+      PlanOf("Mo-Fr 06:00 2\nMo-Fr 22:00 1\nSa,So 08:00 3\ntäglich 12:00 5\n2026-12-24 14:00 4\n");
   const ParsedPlan again = ParsePlan(FormatPlan(plan));
   EXPECT_TRUE(again.errors.empty());
   EXPECT_EQ(again.plan, plan);
@@ -204,7 +205,8 @@ TEST(NextSwitch, IsTheFirstEntryThatChangesThePreset) {
   EXPECT_FALSE(NextSwitch(PlanOf("täglich 06:00 2\n"), At("2026-12-15T09:00"), kPlusOne))
       << "one preset every day never switches";
   EXPECT_FALSE(NextSwitch(Plan{}, At("2026-12-15T09:00"), kPlusOne));
-  const auto dated = NextSwitch(PlanOf("täglich 06:00 2\n2027-03-01 06:00 5\n"), At("2026-12-15T09:00"), kPlusOne);
+  const auto dated =
+      NextSwitch(PlanOf("täglich 06:00 2\n2027-03-01 06:00 5\n"), At("2026-12-15T09:00"), kPlusOne);
   ASSERT_TRUE(dated) << "a date months ahead is still the next switch";
   EXPECT_EQ(dated->utc_minute, At("2027-03-01T06:00"));
 }
@@ -216,7 +218,9 @@ class BerlinTime : public ::testing::Test {
     environment_.Set("TZ", "Europe/Berlin");
     ::tzset();
   }
-  static std::int64_t Utc(const std::string& text) { return At(text, [](std::int64_t) { return 0; }); }
+  static std::int64_t Utc(const std::string& text) {
+    return At(text, [](std::int64_t) { return 0; });
+  }
 
   const ZoneOffset zone_ = LocalZoneOffset;
 
@@ -288,19 +292,20 @@ TEST_P(ApplyDecision, SwitchesOnlyForANewEntry) {
   EXPECT_EQ(DecideApply(plan, due, row.active, last, row.enforce), row.action);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plan, ApplyDecision,
-    ::testing::Values(
-        ApplyRow{"differs_never_applied", "2026-12-15T09:00", 7, std::nullopt, false, ApplyAction::kSwitch},
-        ApplyRow{"already_active", "2026-12-15T09:00", 2, std::nullopt, false, ApplyAction::kAlreadyActive},
-        ApplyRow{"hand_switch_after_apply_stays", "2026-12-15T09:00", 7, "2026-12-15T06:00", false,
-                 ApplyAction::kKeepHandSwitch},
-        ApplyRow{"enforce_switches_back", "2026-12-15T09:00", 7, "2026-12-15T06:00", true, ApplyAction::kSwitch},
-        ApplyRow{"next_day_same_entry_switches", "2026-12-16T09:00", 7, "2026-12-15T06:00", false,
-                 ApplyAction::kSwitch},
-        ApplyRow{"missed_switch_made_late", "2026-12-15T21:00", 1, "2026-12-14T06:00", false,
-                 ApplyAction::kSwitch}),
-    test_support::RowName());
+INSTANTIATE_TEST_SUITE_P(Plan, ApplyDecision,
+                         ::testing::Values(ApplyRow{"differs_never_applied", "2026-12-15T09:00", 7,
+                                                    std::nullopt, false, ApplyAction::kSwitch},
+                                           ApplyRow{"already_active", "2026-12-15T09:00", 2, std::nullopt,
+                                                    false, ApplyAction::kAlreadyActive},
+                                           ApplyRow{"hand_switch_after_apply_stays", "2026-12-15T09:00", 7,
+                                                    "2026-12-15T06:00", false, ApplyAction::kKeepHandSwitch},
+                                           ApplyRow{"enforce_switches_back", "2026-12-15T09:00", 7,
+                                                    "2026-12-15T06:00", true, ApplyAction::kSwitch},
+                                           ApplyRow{"next_day_same_entry_switches", "2026-12-16T09:00", 7,
+                                                    "2026-12-15T06:00", false, ApplyAction::kSwitch},
+                                           ApplyRow{"missed_switch_made_late", "2026-12-15T21:00", 1,
+                                                    "2026-12-14T06:00", false, ApplyAction::kSwitch}),
+                         test_support::RowName());
 
 TEST(ApplyDecision, NothingDueWithAnEmptyPlan) {
   EXPECT_EQ(DecideApply(Plan{}, std::nullopt, 3, std::nullopt, true), ApplyAction::kNothingDue);

@@ -55,7 +55,8 @@ class ScheduleTest : public ::testing::Test {
 
   Outcome Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--answer-timeout", kShortWait, "--db", Db().string()});
-    ChildProcess tool(TARVOCTL, args, {{"XDG_DATA_HOME", (folder_.path() / "data").string()}}, folder_.path());
+    ChildProcess tool(TARVOCTL, args, {{"XDG_DATA_HOME", (folder_.path() / "data").string()}},
+                      folder_.path());
     return tool.Finish();
   }
 
@@ -139,12 +140,11 @@ TEST_F(ScheduleTest, AddListRemoveKeepThePlanInTheEncoderFolder) {
     std::vector<std::string> args;
     int exit;
   };
-  for (const Wrong& wrong : {Wrong{{"schedule", "add", "Mo-Xx", "06:00", "2"}, 2},
-                             Wrong{{"schedule", "add", "Mo", "25:00", "2"}, 2},
-                             Wrong{{"schedule", "add", "Mo", "06:00", "9"}, 2},
-                             Wrong{{"schedule", "remove", "3"}, 2},
-                             Wrong{{"schedule", "rename"}, 2},
-                             Wrong{{"schedule", "list", "--at", "morgen"}, 2}}) {
+  for (const Wrong& wrong :
+       {Wrong{{"schedule", "add", "Mo-Xx", "06:00", "2"}, 2},
+        Wrong{{"schedule", "add", "Mo", "25:00", "2"}, 2}, Wrong{{"schedule", "add", "Mo", "06:00", "9"}, 2},
+        Wrong{{"schedule", "remove", "3"}, 2}, Wrong{{"schedule", "rename"}, 2},
+        Wrong{{"schedule", "list", "--at", "morgen"}, 2}}) {
     EXPECT_EQ(run(wrong.args).exit, wrong.exit) << wrong.args[1];
   }
   EXPECT_EQ(Run({"--encoder", "Hochberg/Nirgends", "schedule", "list"}).exit, 2);
@@ -210,20 +210,25 @@ TEST_F(ScheduleTest, CheckWarnsAfterAHandSwitch) {
   WritePlan("Hochberg/Enc1", "täglich 00:00 2\n");
   const Outcome fine = Run({"--encoder", "Hochberg/Enc1", "check"});
   EXPECT_EQ(fine.exit, 0) << fine.out << fine.err;
-  EXPECT_NE(fine.out.find("'Hochberg/Enc1 active_preset'=2 'Hochberg/Enc1 planned_preset'=2"), std::string::npos)
+  EXPECT_NE(fine.out.find("'Hochberg/Enc1 active_preset'=2 'Hochberg/Enc1 planned_preset'=2"),
+            std::string::npos)
       << fine.out;
 
   encoder.Modify([](sim::EncoderState& state) { state.device.ActivePreset = 0; });
   const Outcome warned = Run({"--encoder", "Hochberg/Enc1", "check"});
   EXPECT_EQ(warned.exit, 1) << warned.out << warned.err;
   EXPECT_TRUE(std::regex_search(
-      warned.out, std::regex("^TARVO WARNING - Hochberg/Enc1: Preset 1 aktiv, laut Plan 2 \\(seit [A-Z][a-z] 00:00\\)\n")))
+      warned.out,
+      std::regex(
+          "^TARVO WARNING - Hochberg/Enc1: Preset 1 aktiv, laut Plan 2 \\(seit [A-Z][a-z] 00:00\\)\n")))
       << warned.out;
   EXPECT_TRUE(std::regex_search(
-      warned.out, std::regex("\nHochberg/Enc1: WARNING, drift [-+]?[01] s, Preset 1 aktiv, laut Plan 2 \\(seit ")))
+      warned.out,
+      std::regex("\nHochberg/Enc1: WARNING, drift [-+]?[01] s, Preset 1 aktiv, laut Plan 2 \\(seit ")))
       << warned.out;
   const Outcome metrics = Run({"check", "--all", "--format", "prometheus"});
-  EXPECT_NE(metrics.out.find("tarvo_active_preset{location=\"Hochberg\",encoder=\"Enc1\"} 1\n"), std::string::npos)
+  EXPECT_NE(metrics.out.find("tarvo_active_preset{location=\"Hochberg\",encoder=\"Enc1\"} 1\n"),
+            std::string::npos)
       << metrics.out;
   EXPECT_NE(metrics.out.find("tarvo_planned_preset{location=\"Hochberg\",encoder=\"Enc1\"} 2\n"),
             std::string::npos)
