@@ -150,7 +150,8 @@ void ScheduleProp::Load() {
     for (const schedule::LineError& error : parsed.errors) {
       lines += tr("Zeile %1: %2\n").arg(error.line).arg(Text(error.message));
     }
-    ShowResult(tr("%1 kann nicht gelesen werden:\n%2").arg(QString::fromLatin1(schedule::kPlanFileName), lines));
+    ShowResult(
+        tr("%1 kann nicht gelesen werden:\n%2").arg(QString::fromLatin1(schedule::kPlanFileName), lines));
   }
   const schedule::Plan& plan = parsed.plan;
   table_->setRowCount(static_cast<int>(plan.entries.size()));
@@ -166,7 +167,7 @@ void ScheduleProp::Load() {
     const auto next = schedule::NextSwitch(plan, schedule::NowMinute(), schedule::LocalZoneOffset);
     next_->setText(next ? tr("Nächster Wechsel: %1 auf Preset %2")
                               .arg(Text(schedule::LocalMinuteText(
-                                       schedule::ToLocal(next->utc_minute, schedule::LocalZoneOffset))))
+                                  schedule::ToLocal(next->utc_minute, schedule::LocalZoneOffset))))
                               .arg(plan.entries[next->entry].preset)
                         : tr("Kein Wechsel geplant"));
   }
@@ -188,9 +189,9 @@ void ScheduleProp::CheckInput() {
 
 bool ScheduleProp::AddEntry() {
   std::string error;
-  const auto entry = schedule::ParseEntry(days_->text().trimmed().toStdString(),
-                                          time_->text().trimmed().toStdString(),
-                                          preset_->currentText().toStdString(), error);
+  const auto entry =
+      schedule::ParseEntry(days_->text().trimmed().toStdString(), time_->text().trimmed().toStdString(),
+                           preset_->currentText().toStdString(), error);
   if (!readable_ || !folder_ || !entry) {
     return false;
   }

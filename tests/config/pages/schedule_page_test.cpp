@@ -136,7 +136,8 @@ TEST_F(SchedulePageTest, ApplyNowGoesThroughTheHost) {
   Open();
   Find<QPushButton>("applyNow")->click();
   EXPECT_EQ(host_.applies, 1);
-  EXPECT_EQ(Find<QLabel>("result")->text(), QStringLiteral("umgeschaltet von 7 auf 2 laut Plan (Mo-Fr 06:00)"));
+  EXPECT_EQ(Find<QLabel>("result")->text(),
+            QStringLiteral("umgeschaltet von 7 auf 2 laut Plan (Mo-Fr 06:00)"));
 }
 
 TEST_F(SchedulePageTest, FileWithAnUnreadableLineIsShownNotRewritten) {
