@@ -1,5 +1,6 @@
 #include "config/device/operations.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -263,6 +264,48 @@ int WriteDeviceSettings(DeviceLink& link, const DeviceRecord& device, ProgressNo
     if (link.SendCommand(DeviceCommand(step, device)) != 0) {
       return -1;
     }
+  }
+  return scope.Finish();
+}
+
+namespace {
+
+const DeviceStep& ActivePresetStep() {
+  static const DeviceStep& step =
+      *std::find_if(kDeviceSteps.begin(), kDeviceSteps.end(),
+                    [](const DeviceStep& row) { return row.field->name == "ActivePreset"; });
+  return step;
+}
+
+}  // namespace
+
+int ReadActivePreset(DeviceLink& link, std::int32_t& preset, ProgressNotice* notice) {
+  OperationScope scope(link, notice);
+  if (!scope.Begin(NoticeText::kReadingDevice, true)) {
+    return -1;
+  }
+  link.SetShortForm(true);
+  const DeviceStep& step = ActivePresetStep();
+  if (link.SendCommand(DeviceRequest(step)) != 0) {
+    return -1;
+  }
+  const StepValue read = ReadDeviceValue(link, step);
+  if (!read.ok) {
+    return -1;
+  }
+  preset = static_cast<std::int32_t>(read.value);
+  return scope.Finish();
+}
+
+int WriteActivePreset(DeviceLink& link, std::int32_t preset, ProgressNotice* notice) {
+  OperationScope scope(link, notice);
+  if (!scope.Begin(NoticeText::kWritingDevice, true)) {
+    return -1;
+  }
+  link.SetShortForm(true);
+  const DeviceStep& step = ActivePresetStep();
+  if (link.SendCommand(protocol::WriteByteShort(step.write_id, preset + step.bias)) != 0) {
+    return -1;
   }
   return scope.Finish();
 }

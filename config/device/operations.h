@@ -48,6 +48,12 @@ namespace tarvo::device {
 [[nodiscard]] int WriteDeviceSettings(link::DeviceLink& link, const DeviceRecord& device,
                                       ProgressNotice* notice);
 
+// The active preset alone (zero-based, as DeviceRecord::ActivePreset), with
+// the device table's own short-form element, so no other device setting is
+// read or sent. 0, or -1 as ReadPreset; a failed read leaves `preset` as it was.
+[[nodiscard]] int ReadActivePreset(link::DeviceLink& link, std::int32_t& preset, ProgressNotice* notice);
+[[nodiscard]] int WriteActivePreset(link::DeviceLink& link, std::int32_t preset, ProgressNotice* notice);
+
 // The real-time clock in the clock element's terms: a two-digit year
 // (year - 2000), binary fields, and the local time offset code (half hours in
 // bits 0-4, bit 5 for a negative offset).

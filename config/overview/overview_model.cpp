@@ -163,7 +163,35 @@ std::string IsoClockText(const device::ClockValues& clock) {
 bool IsProblem(const OverviewRow& row, long long drift_limit_seconds) {
   return row.state == RowState::kFailed ||
          (row.drift_seconds && std::llabs(*row.drift_seconds) > drift_limit_seconds) ||
-         (row.differing && *row.differing > 0);
+         (row.differing && *row.differing > 0) || OffPlan(row);
+}
+
+bool OffPlan(const OverviewRow& row) {
+  return row.active_preset && row.planned_preset && *row.active_preset != *row.planned_preset;
+}
+
+void FillPlans(std::vector<OverviewRow>& rows, const database::LocationDatabase& db, std::int64_t utc_minute,
+               const schedule::ZoneOffset& zone) {
+  for (OverviewRow& row : rows) {
+    row.planned_preset.reset();
+    row.next_switch_minute.reset();
+    row.next_switch.clear();
+    const auto folder = db.EncoderFolder(row.encoder.ref);
+    const auto parsed = folder ? schedule::ReadPlanFile(*folder) : std::nullopt;
+    // A plan that cannot be read plans nothing; schedule apply names its lines.
+    if (!parsed || !parsed->errors.empty()) {
+      continue;
+    }
+    const schedule::Plan& plan = parsed->plan;
+    if (const auto due = schedule::DueEntry(plan, utc_minute, zone)) {
+      row.planned_preset = plan.entries[due->entry].preset;
+    }
+    if (const auto next = schedule::NextSwitch(plan, utc_minute, zone)) {
+      row.next_switch_minute = next->utc_minute;
+      row.next_switch = schedule::LocalMinuteText(schedule::ToLocal(next->utc_minute, zone)) + " → " +
+                        std::to_string(plan.entries[next->entry].preset);
+    }
+  }
 }
 
 bool Matches(const OverviewRow& row, std::string_view filter) {
@@ -211,6 +239,12 @@ bool Less(const OverviewRow& left, const OverviewRow& right, Column column) {
       break;
     case Column::kLastSeen:
       order = CompareOptional(left.last_seen, right.last_seen);
+      break;
+    case Column::kPlannedPreset:
+      order = CompareOptional(left.planned_preset, right.planned_preset);
+      break;
+    case Column::kNextSwitch:
+      order = CompareOptional(left.next_switch_minute, right.next_switch_minute);
       break;
   }
   return order < 0;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "config/device/operations.h"
 #include "config/fleet/encoder_audit.h"
 #include "config/fleet/fleet_encoders.h"
+#include "config/schedule/schedule_plan.h"
 
 namespace tarvo::overview {
 
@@ -51,6 +53,10 @@ struct OverviewRow {
   std::optional<std::size_t> differing;    // fields that differ from the files, from the last audit
   std::vector<DifferingField> differing_fields;
   std::optional<std::chrono::system_clock::time_point> last_seen;
+  // From the encoder's preset plan, without asking the encoder.
+  std::optional<int> planned_preset;
+  std::optional<std::int64_t> next_switch_minute;  // UTC minutes since 1970
+  std::string next_switch;                         // "2026-12-15 22:00 → 1"
 };
 
 enum class Column {
@@ -64,8 +70,10 @@ enum class Column {
   kInputInUse,
   kDiffering,
   kLastSeen,
+  kPlannedPreset,
+  kNextSwitch,
 };
-inline constexpr int kColumnCount = 10;
+inline constexpr int kColumnCount = 12;
 
 // "host:port" or the COM name, as the encoder's tcp.txt says.
 std::string ConnectionText(const fleet::FleetEncoder& encoder);
@@ -90,9 +98,17 @@ RunCounts CountRun(const std::vector<OverviewRow>& rows, const std::vector<std::
 // The encoder's clock as ISO 8601 local time ("2026-12-15T14:02:11"), for
 // files meant for other programs.
 std::string IsoClockText(const device::ClockValues& clock);
+// Each row's planned preset and next switch at `utc_minute`, from the plans
+// in the database (rows without a plan get none).
+void FillPlans(std::vector<OverviewRow>& rows, const database::LocationDatabase& db, std::int64_t utc_minute,
+               const schedule::ZoneOffset& zone);
+
+// The encoder was last seen running another preset than its plan wants.
+bool OffPlan(const OverviewRow& row);
 
 // A row is a problem when its last run failed, its clock drifts more than
-// `drift_limit_seconds` either way, or its settings differ from its files.
+// `drift_limit_seconds` either way, its settings differ from its files or
+// it runs another preset than its plan wants.
 bool IsProblem(const OverviewRow& row, long long drift_limit_seconds);
 
 // Whether `filter` (case-insensitive, in the location or the encoder name as

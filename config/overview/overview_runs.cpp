@@ -8,6 +8,7 @@
 #include "config/fleet/encoder_audit.h"
 #include "config/fleet/encoder_backup.h"
 #include "config/fleet/fleet_clock.h"
+#include "config/fleet/schedule_apply.h"
 #include "config/fleet/scheduler.h"
 #include "config/link/device_link.h"
 #include "config/link/line_profile.h"
@@ -74,8 +75,11 @@ class EncoderRun {
       case RunKind::kAudit:
         result.ok = Audit(result);
         break;
+      case RunKind::kApplySchedule:
+        result.ok = ApplyPlan(result);
+        break;
     }
-    if (result.ok) {
+    if (result.ok && contacted_) {
       const auto now = std::chrono::system_clock::now();
       result.last_seen = now;
       if (options_.history) {
@@ -188,9 +192,29 @@ class EncoderRun {
     return true;
   }
 
+  bool ApplyPlan(RowResult& result) {
+    const fleet::LinkFactory links = [this](MessageSink& messages) { return Link(messages); };
+    fleet::ScheduleApplied applied;
+    if (!fleet::ApplySchedule(database::LocationDatabase(options_.database_folder), encoder_.ref,
+                              schedule::NowMinute(), schedule::LocalZoneOffset, false, links, warnings_,
+                              applied)) {
+      return false;
+    }
+    if (applied.action == schedule::ApplyAction::kSwitch) {
+      result.active_preset = applied.due_preset;
+    } else if (applied.action != schedule::ApplyAction::kNothingDue) {
+      result.active_preset = applied.active_before;
+    }
+    result.applied = fleet::ScheduleAppliedText(applied);
+    // Without an entry due the encoder was never asked.
+    contacted_ = applied.action != schedule::ApplyAction::kNothingDue;
+    return true;
+  }
+
   const fleet::FleetEncoder& encoder_;
   const RunOptions& options_;
   FirstWarning warnings_;
+  bool contacted_ = true;
 };
 
 }  // namespace

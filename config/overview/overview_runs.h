@@ -2,10 +2,11 @@
 
 // The overview's runs over chosen encoders: a refresh (clock and drift,
 // active preset and input in use), setting every clock to the PC's time, a
-// backup into a folder (exactly the files of the command line's backup), or
-// an audit against the files. Each encoder runs on a link of its own, as many
-// at a time as asked, encoders on one serial port taking turns: the fleet
-// scheduler's rules. Blocking; the window runs it on a worker.
+// backup into a folder (exactly the files of the command line's backup), an
+// audit against the files, or applying each encoder's preset plan as
+// schedule apply does (encoders without a plan are left alone). Each encoder runs on a link of its own, as
+// many at a time as asked, encoders on one serial port taking turns: the fleet scheduler's rules. Blocking;
+// the window runs it on a worker.
 
 #include <atomic>
 #include <chrono>
@@ -23,7 +24,7 @@
 
 namespace tarvo::overview {
 
-enum class RunKind { kRefresh, kSetClock, kBackup, kAudit };
+enum class RunKind { kRefresh, kSetClock, kBackup, kAudit, kApplySchedule };
 
 struct RunOptions {
   RunKind kind = RunKind::kRefresh;
@@ -48,6 +49,7 @@ struct RowResult {
   std::optional<std::size_t> differing;
   std::vector<DifferingField> differing_fields;
   std::optional<std::chrono::system_clock::time_point> last_seen;
+  std::string applied;  // what applying the plan did, in schedule apply's words
 };
 
 // What a finished run leaves in its row: its state and message, and what it

@@ -490,6 +490,14 @@
         <translation>&amp;Audit</translation>
     </message>
     <message>
+        <source>Plan an&amp;wenden</source>
+        <translation>Apply &amp;plan</translation>
+    </message>
+    <message>
+        <source>Plan angewandt</source>
+        <translation>Plan applied</translation>
+    </message>
+    <message>
         <source>&amp;Exportieren...</source>
         <translation>&amp;Export...</translation>
     </message>
@@ -678,6 +686,12 @@
     <message>
         <source>%1 %2: Datei %3, Encoder %4</source>
         <translation>%1 %2: file %3, encoder %4</translation>
+        <source>Preset laut Plan</source>
+        <translation>Planned preset</translation>
+    </message>
+    <message>
+        <source>Nächster Wechsel</source>
+        <translation>Next switch</translation>
     </message>
 </context>
 <context>
@@ -1053,6 +1067,93 @@
     <message>
         <source>P&amp;reemphase:</source>
         <translation>Pre&amp;emphasis:</translation>
+    </message>
+</context>
+<context>
+    <name>tarvo::pages::ScheduleProp</name>
+    <message>
+        <source>Zeitplan</source>
+        <translation>Schedule</translation>
+    </message>
+    <message>
+        <source>Hinzu&amp;fügen</source>
+        <translation>&amp;Add</translation>
+    </message>
+    <message>
+        <source>Entfe&amp;rnen</source>
+        <translation>Re&amp;move</translation>
+    </message>
+    <message>
+        <source>Jetzt an&amp;wenden</source>
+        <translation>Apply &amp;now</translation>
+    </message>
+    <message>
+        <source>Einträge</source>
+        <translation>Entries</translation>
+    </message>
+    <message>
+        <source>Tage</source>
+        <translation>Days</translation>
+    </message>
+    <message>
+        <source>Uhrzeit</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>Mo-Fr</source>
+        <translation>Mon-Fri</translation>
+    </message>
+    <message>
+        <source>Mo Di Mi Do Fr Sa So, Mo-Fr, Sa,So, täglich oder ein Datum JJJJ-MM-TT</source>
+        <translation>Mon Tue Wed Thu Fri Sat Sun, Mon-Fri, Sat,Sun, daily or a date YYYY-MM-DD</translation>
+    </message>
+    <message>
+        <source>Nächster Wechsel</source>
+        <translation>Next switch</translation>
+    </message>
+    <message>
+        <source>Ergebnis</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>&amp;Tage:</source>
+        <translation>&amp;Days:</translation>
+    </message>
+    <message>
+        <source>&amp;Uhrzeit:</source>
+        <translation>&amp;Time:</translation>
+    </message>
+    <message>
+        <source>Pre&amp;set:</source>
+        <translation>Pre&amp;set:</translation>
+    </message>
+    <message>
+        <source>Zeile %1: %2
+</source>
+        <translation>Line %1: %2
+</translation>
+    </message>
+    <message>
+        <source>%1 kann nicht gelesen werden:
+%2</source>
+        <translation>%1 cannot be read:
+%2</translation>
+    </message>
+    <message>
+        <source>Nächster Wechsel: %1 auf Preset %2</source>
+        <translation>Next switch: %1 to preset %2</translation>
+    </message>
+    <message>
+        <source>Kein Wechsel geplant</source>
+        <translation>No switch planned</translation>
+    </message>
+    <message>
+        <source>Der Plan konnte nicht angewandt werden.</source>
+        <translation>The plan could not be applied.</translation>
     </message>
 </context>
 <context>

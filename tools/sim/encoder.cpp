@@ -416,6 +416,7 @@ Encoder::Outcome Encoder::PresetParameter(uint8_t id, std::span<const uint8_t> d
   auto& record = state_.presets[preset - 1u];
   if (!is_read) {
     StoreValue(data.subspan(header), row->encoding, *row->field, record);
+    ++writes_;
     return {};
   }
   Bytes answer = ManufacturerAnswer({id, preset});
@@ -447,6 +448,7 @@ Encoder::Outcome Encoder::DeviceParameter(uint8_t id, std::span<const uint8_t> d
         return {ack::kOutOfRange, {}};
       }
       StoreValue(data, row.encoding, *row.field, state_.device, row.wire_offset);
+      ++writes_;
       return {};
     }
   }
@@ -525,6 +527,7 @@ Encoder::Outcome Encoder::SetPort(std::span<const uint8_t> message) {
     return {ack::kOutOfRange, {}};
   }
   *field = speed ? value - kLowestSpeedCode : value;
+  ++writes_;
   return {};
 }
 
@@ -539,6 +542,7 @@ Encoder::Outcome Encoder::SetClock(std::span<const uint8_t> message) {
   }
   state_.clock = clock;
   clock_set_at_ = ElapsedLocked();
+  ++writes_;
   return {};
 }
 
@@ -592,6 +596,11 @@ std::chrono::milliseconds Encoder::Elapsed() const {
 int Encoder::CommandCount() const {
   std::lock_guard lock(mutex_);
   return commands_;
+}
+
+int Encoder::WriteCount() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
 }
 
 void Encoder::SetAcknowledge(bool on) {

@@ -107,6 +107,9 @@ class Encoder {
   std::array<double, kReadingCount> Readings() const;
   std::chrono::milliseconds Elapsed() const;
   int CommandCount() const;
+  // Commands that changed a setting, the clock or a port: a test sees how
+  // many elements a client sent, not only how many frames.
+  int WriteCount() const;
 
   void SetAcknowledge(bool on);
   void SetFaults(FaultPlan plan);
@@ -142,6 +145,7 @@ class Encoder {
   std::function<std::chrono::milliseconds()> elapsed_;
   std::chrono::steady_clock::time_point started_;
   int commands_ = 0;
+  int writes_ = 0;
 };
 
 }  // namespace tarvo::sim

@@ -13,6 +13,8 @@
 #include "common/text.h"
 #include "config/device/operations.h"
 #include "config/fleet/fleet_encoders.h"
+#include "config/fleet/schedule_apply.h"
+#include "config/schedule/schedule_plan.h"
 #include "tools/tarvoctl/check_text.h"
 #include "tools/tarvoctl/clock_text.h"
 #include "tools/tarvoctl/compare_commands.h"
@@ -59,6 +61,32 @@ int ParseLimits(const CommandArguments& arguments, DriftLimits& limits) {
   return kExitOk;
 }
 
+// For a stored encoder with a plan, the preset it runs against the one due;
+// a plan that cannot be read is left to schedule apply to report.
+int CheckPlan(const GlobalOptions& global, const fleet::FleetEncoder& encoder, LinkMaker& links,
+              CountingSink& messages, EncoderFinding& finding) {
+  if (encoder.ref.location.empty()) {
+    return kExitOk;
+  }
+  const fleet::EncoderPlan loaded =
+      fleet::LoadEncoderPlan(database::LocationDatabase(global.db), encoder.ref);
+  const std::int64_t now = schedule::NowMinute();
+  const auto due =
+      loaded.failure ? std::nullopt : schedule::DueEntry(loaded.plan, now, schedule::LocalZoneOffset);
+  if (!due) {
+    return kExitOk;
+  }
+  const auto link = links.Make(messages);
+  std::int32_t active = 0;
+  if (const int status = OperationStatus(device::ReadActivePreset(*link, active, nullptr), messages, *link)) {
+    return status;
+  }
+  finding.active_preset = active + 1;
+  finding.planned_preset = loaded.plan.entries[due->entry].preset;
+  finding.planned_since = schedule::OccurrenceText(loaded.plan, *due, schedule::LocalZoneOffset);
+  return kExitOk;
+}
+
 // Reads the clock and, with `audit`, every record of one encoder.
 int CheckOne(const GlobalOptions& global, const fleet::FleetEncoder& encoder, bool audit,
              CountingSink& messages, EncoderFinding& finding) {
@@ -83,7 +111,7 @@ int CheckOne(const GlobalOptions& global, const fleet::FleetEncoder& encoder, bo
     finding.differing = records.Differing();
     finding.differing_text = finding.differing != 0 ? AuditFindings(records) : std::string();
   }
-  return kExitOk;
+  return CheckPlan(global, encoder, links, messages, finding);
 }
 
 // The encoder of --tcp, --serial or --encoder as a fleet of one.
@@ -204,6 +232,8 @@ int CheckCommand(const Invocation& call) {
       if (finding.audited) {
         sample.differing_fields = finding.differing;
       }
+      sample.active_preset = finding.active_preset;
+      sample.planned_preset = finding.planned_preset;
     }
   }
   const CheckReport report = FormatCheck(findings, limits);

@@ -13,6 +13,15 @@ std::string Signed(long long value) {
   return (value > 0 ? "+" : "") + std::to_string(value);
 }
 
+bool OffPlan(const EncoderFinding& finding) {
+  return finding.active_preset && finding.planned_preset && *finding.active_preset != *finding.planned_preset;
+}
+
+std::string OffPlanText(const EncoderFinding& finding) {
+  return "Preset " + std::to_string(*finding.active_preset) + " aktiv, laut Plan " +
+         std::to_string(*finding.planned_preset) + " (seit " + finding.planned_since + ")";
+}
+
 // The encoder's problem in words; empty when it has none.
 std::string Problem(const EncoderFinding& finding, const DriftLimits& limits) {
   if (finding.failure) {
@@ -27,6 +36,9 @@ std::string Problem(const EncoderFinding& finding, const DriftLimits& limits) {
   }
   if (finding.audited && finding.differing != 0) {
     problem += (problem.empty() ? "" : "; ") + finding.differing_text;
+  }
+  if (OffPlan(finding)) {
+    problem += (problem.empty() ? "" : "; ") + OffPlanText(finding);
   }
   return problem;
 }
@@ -80,7 +92,8 @@ CheckState StateOf(const EncoderFinding& finding, const DriftLimits& limits) {
   if (finding.failure || !finding.drift || std::llabs(*finding.drift) > limits.crit) {
     return CheckState::kCritical;
   }
-  if (std::llabs(*finding.drift) > limits.warn || (finding.audited && finding.differing != 0)) {
+  if (std::llabs(*finding.drift) > limits.warn || (finding.audited && finding.differing != 0) ||
+      OffPlan(finding)) {
     return CheckState::kWarning;
   }
   return CheckState::kOk;
@@ -135,6 +148,14 @@ CheckReport FormatCheck(const std::vector<EncoderFinding>& findings, const Drift
       perf += " " + PerfLabel(name + " differing") + "=" + std::to_string(finding.differing) + ";0;;0";
     } else if (!finding.drift) {
       line += ", " + OneLine(Problem(finding, limits));
+    }
+    if (!finding.failure && finding.active_preset && finding.planned_preset) {
+      if (OffPlan(finding)) {
+        line += ", " + OffPlanText(finding);
+      }
+      perf += " " + PerfLabel(finding.name + " active_preset") + "=" +
+              std::to_string(*finding.active_preset) + " " + PerfLabel(finding.name + " planned_preset") +
+              "=" + std::to_string(*finding.planned_preset);
     }
     details += line + "\n";
   }

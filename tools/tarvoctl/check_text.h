@@ -33,6 +33,11 @@ struct EncoderFinding {
   bool audited = false;
   std::size_t differing = 0;   // shown fields, a missing file counting as one
   std::string differing_text;  // audit's words for them, when any differ
+  // For an encoder with a preset plan: the preset it runs and the one the
+  // plan wants since `planned_since` ("Mo 06:00").
+  std::optional<int> active_preset;
+  std::optional<int> planned_preset;
+  std::string planned_since;
 };
 
 CheckState StateOf(const EncoderFinding& finding, const DriftLimits& limits);

@@ -69,6 +69,14 @@ std::string PrometheusText(const std::vector<EncoderMetrics>& encoders, long lon
        [](const EncoderMetrics& e) -> std::optional<std::string> {
          return e.differing_fields ? std::optional(std::to_string(*e.differing_fields)) : std::nullopt;
        }},
+      {"tarvo_active_preset", "The preset the encoder runs (1 to 8), read for encoders with a preset plan.",
+       [](const EncoderMetrics& e) -> std::optional<std::string> {
+         return e.active_preset ? std::optional(std::to_string(*e.active_preset)) : std::nullopt;
+       }},
+      {"tarvo_planned_preset", "The preset the encoder's plan wants now (1 to 8).",
+       [](const EncoderMetrics& e) -> std::optional<std::string> {
+         return e.planned_preset ? std::optional(std::to_string(*e.planned_preset)) : std::nullopt;
+       }},
       {"tarvo_last_check_timestamp_seconds", "When tarvoctl last checked the encoder, in seconds since 1970.",
        [checked_at](const EncoderMetrics&) -> std::optional<std::string> {
          return std::to_string(checked_at);

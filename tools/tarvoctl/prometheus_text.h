@@ -17,6 +17,9 @@ struct EncoderMetrics {
   bool up = false;
   std::optional<long long> drift_seconds;
   std::optional<std::size_t> differing_fields;
+  // Initialised here so the samples written without them need not name them.
+  std::optional<int> active_preset = std::nullopt;   // 1 to 8, read for an encoder with a plan
+  std::optional<int> planned_preset = std::nullopt;  // what its plan wants now
 };
 
 // Every metric family with its HELP and TYPE lines, its samples in the

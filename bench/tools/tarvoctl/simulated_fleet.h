@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +72,21 @@ class SimulatedFleet {
     for (auto& encoder : encoders_) {
       encoder->SetReplyDelay(delay);
     }
+  }
+
+  // Changes every encoder's state, as a benchmark's starting point.
+  void ModifyEach(const std::function<void(sim::EncoderState&)>& change) {
+    for (auto& encoder : encoders_) {
+      encoder->Modify(change);
+    }
+  }
+
+  int WriteCount() const {
+    int writes = 0;
+    for (const auto& encoder : encoders_) {
+      writes += encoder->WriteCount();
+    }
+    return writes;
   }
 
   // tarvoctl --db DIR WORDS..., stdout to /dev/null; answers its exit status.

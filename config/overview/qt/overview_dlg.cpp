@@ -194,6 +194,10 @@ QString OverviewTable::CellText(const OverviewRow& row, Column column) const {
       return row.differing ? QString::number(*row.differing) : QString();
     case Column::kLastSeen:
       return row.last_seen ? TimeText(*row.last_seen) : QString();
+    case Column::kPlannedPreset:
+      return row.planned_preset ? QString::number(*row.planned_preset) : QString();
+    case Column::kNextSwitch:
+      return Text(row.next_switch);
   }
   return {};
 }
@@ -216,8 +220,8 @@ QVariant OverviewTable::data(const QModelIndex& index, int role) const {
       (role == Qt::ToolTipRole && column == Column::kState)) {
     return CellText(row, column);
   }
-  if (role == Qt::TextAlignmentRole &&
-      (column == Column::kDrift || column == Column::kActivePreset || column == Column::kDiffering)) {
+  if (role == Qt::TextAlignmentRole && (column == Column::kDrift || column == Column::kActivePreset ||
+                                        column == Column::kDiffering || column == Column::kPlannedPreset)) {
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   }
   if (role == Qt::ForegroundRole) {
@@ -226,7 +230,8 @@ QVariant OverviewTable::data(const QModelIndex& index, int role) const {
                           (row.state == RowState::kFailed || (row.differing && *row.differing > 0))) ||
                          (column == Column::kDrift && row.drift_seconds &&
                           std::llabs(*row.drift_seconds) > kDriftLimitSeconds) ||
-                         (column == Column::kDiffering && row.differing && *row.differing > 0);
+                         (column == Column::kDiffering && row.differing && *row.differing > 0) ||
+                         (column == Column::kActivePreset && OffPlan(row));
     if (problem) {
       return QColor(Qt::darkRed);
     }
@@ -262,6 +267,10 @@ QVariant OverviewTable::headerData(int section, Qt::Orientation orientation, int
       return tr("Abweichung von Dateien");
     case Column::kLastSeen:
       return tr("Zuletzt gesehen");
+    case Column::kPlannedPreset:
+      return tr("Preset laut Plan");
+    case Column::kNextSwitch:
+      return tr("Nächster Wechsel");
   }
   return {};
 }
@@ -311,6 +320,7 @@ OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
       backup_(new QPushButton(tr("&Sichern..."), this)),
       set_clock_(new QPushButton(tr("&Uhr stellen"), this)),
       audit_(new QPushButton(tr("P&rüfen"), this)),
+      apply_plan_(new QPushButton(tr("Plan an&wenden"), this)),
       export_(new QPushButton(tr("&Exportieren..."), this)),
       summary_(new QLabel(this)) {
   setObjectName(QStringLiteral("OverviewDlg"));
@@ -328,6 +338,7 @@ OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
   backup_->setObjectName(QStringLiteral("backup"));
   set_clock_->setObjectName(QStringLiteral("setClock"));
   audit_->setObjectName(QStringLiteral("audit"));
+  apply_plan_->setObjectName(QStringLiteral("applyPlan"));
   export_->setObjectName(QStringLiteral("export"));
   summary_->setObjectName(QStringLiteral("summary"));
   summary_->setAccessibleDescription(tr("Ergebnis"));
@@ -367,12 +378,12 @@ OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
   top->addWidget(connections_);
 
   auto* actions = new QHBoxLayout;
-  for (QPushButton* button : {refresh_, cancel_, backup_, set_clock_, audit_, export_}) {
+  for (QPushButton* button : {refresh_, cancel_, backup_, set_clock_, audit_, apply_plan_, export_}) {
     actions->addWidget(button);
   }
   actions->addStretch(1);
   // Enter belongs to the table (choose the row), never to a button.
-  for (QPushButton* button : {refresh_, cancel_, backup_, set_clock_, audit_, export_}) {
+  for (QPushButton* button : {refresh_, cancel_, backup_, set_clock_, audit_, apply_plan_, export_}) {
     button->setAutoDefault(false);
   }
 
@@ -390,7 +401,8 @@ OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
   setTabOrder(cancel_, backup_);
   setTabOrder(backup_, set_clock_);
   setTabOrder(set_clock_, audit_);
-  setTabOrder(audit_, export_);
+  setTabOrder(audit_, apply_plan_);
+  setTabOrder(apply_plan_, export_);
 
   auto* refresh_key = new QShortcut(QKeySequence(Qt::Key_F5), this);
   connect(refresh_key, &QShortcut::activated, this, [this] { StartRun(RunKind::kRefresh); });
@@ -400,6 +412,7 @@ OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
   connect(backup_, &QPushButton::clicked, this, &OverviewDlg::AskBackup);
   connect(set_clock_, &QPushButton::clicked, this, [this] { StartRun(RunKind::kSetClock); });
   connect(audit_, &QPushButton::clicked, this, [this] { StartRun(RunKind::kAudit); });
+  connect(apply_plan_, &QPushButton::clicked, this, [this] { StartRun(RunKind::kApplySchedule); });
   connect(export_, &QPushButton::clicked, this, &OverviewDlg::AskExport);
   connect(filter_text_, &QLineEdit::textChanged, filter_, &OverviewFilter::SetText);
   connect(problems_only_, &QCheckBox::toggled, filter_, &OverviewFilter::SetProblemsOnly);
@@ -414,6 +427,7 @@ OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
   const database::LocationDatabase database(options_.database_folder);
   fleet_ = fleet::ListFleetEncoders(database);
   std::vector<OverviewRow> rows = MakeRows(fleet_);
+  FillPlans(rows, database, schedule::NowMinute(), schedule::LocalZoneOffset);
   if (options_.history_folder) {
     const history::HistoryStore history(*options_.history_folder);
     for (OverviewRow& row : rows) {
@@ -514,6 +528,20 @@ void OverviewDlg::Finish(RunKind kind, std::size_t total) {
     case RunKind::kAudit:
       what = tr("Geprüft");
       break;
+    case RunKind::kApplySchedule:
+      what = tr("Plan angewandt");
+      break;
+  }
+  // Time has moved on since the window opened: what the plans want now.
+  std::vector<OverviewRow> planned = table_->Rows();
+  FillPlans(planned, database::LocationDatabase(options_.database_folder), schedule::NowMinute(),
+            schedule::LocalZoneOffset);
+  for (std::size_t row = 0; row < planned.size(); ++row) {
+    OverviewRow& shown = table_->Row(row);
+    shown.planned_preset = planned[row].planned_preset;
+    shown.next_switch_minute = planned[row].next_switch_minute;
+    shown.next_switch = planned[row].next_switch;
+    table_->RowChanged(row);
   }
   QString text =
       tr("%1: %2 Encoder, %3 OK, %4 fehlgeschlagen").arg(what).arg(total).arg(counts.ok).arg(counts.failed);
@@ -535,7 +563,7 @@ void OverviewDlg::Finish(RunKind kind, std::size_t total) {
 
 void OverviewDlg::SetRunning(bool running) {
   running_ = running;
-  for (QPushButton* button : {refresh_, backup_, set_clock_, audit_}) {
+  for (QPushButton* button : {refresh_, backup_, set_clock_, audit_, apply_plan_}) {
     button->setEnabled(!running);
   }
   connections_->setEnabled(!running);

@@ -135,6 +135,7 @@ class OverviewDlg : public QDialog {
   QPushButton* backup_;
   QPushButton* set_clock_;
   QPushButton* audit_;
+  QPushButton* apply_plan_;
   QPushButton* export_;
   QLabel* summary_;
   std::atomic<bool> stop_{false};

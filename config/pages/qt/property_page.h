@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QString>
 #include <QWidget>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "config/device/encoder_operations.h"
@@ -34,6 +37,13 @@ class PageHost {
   // fills `clock` only on success.
   virtual void SetClock(const device::ClockValues& clock) = 0;
   virtual void GetClock(device::ClockValues& clock) = 0;
+  // The selected encoder's folder in the database, where its preset plan
+  // lives beside its records; nothing when no encoder is selected.
+  virtual std::optional<std::filesystem::path> EncoderFolder() const { return std::nullopt; }
+  // "Jetzt anwenden": the selected encoder's plan applied now, behind the
+  // notice; answers what it did in schedule apply's words, nothing after a
+  // failure (the warning has been shown).
+  virtual std::optional<std::string> ApplySchedule() { return std::nullopt; }
 };
 
 class PropertyPage : public QWidget {

@@ -12,6 +12,7 @@
 #include "config/pages/qt/encoder_list_pages.h"
 #include "config/pages/qt/preset_pages.h"
 #include "config/pages/qt/rtc_prop.h"
+#include "config/pages/qt/schedule_prop.h"
 #include "config/pages/qt/simple_pages.h"
 #include "config/pages/value_ranges.h"
 
@@ -43,7 +44,7 @@ MyPropertySheet::MyPropertySheet(device::ParameterRecords& records, PageHost& ho
                  new LimitProp(records, host, this), new ModChk(records, host, this),
                  new PModeProp(records, host, this), new TestProp(records, host, this)};
   encoder_set_ = {new AdjustProp(records, host, this), new RTCProp(records, host, this),
-                  new COMProp(records, host, this)};
+                  new COMProp(records, host, this), new ScheduleProp(records, host, this)};
   // The correction values are a service page and exist in German only.
   correction_page_ = new CorrectProp(records, host, this);
   location_page_ = new LocationProp(records, host, this);

@@ -32,6 +32,7 @@
 #include "config/database/database_edits.h"
 #include "config/database/preset_ranges.h"
 #include "config/link/qt/link_message_text.h"
+#include "config/fleet/schedule_apply.h"
 #include "config/measure/qt/modulation_dlg.h"
 #include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
@@ -498,6 +499,39 @@ void ConfigMainDlg::GetClock(device::ClockValues& clock) {
   if (operations_.ReadClock(connection, clock) == 0) {
     keeping_.NoteContact();
   }
+}
+
+std::optional<std::filesystem::path> ConfigMainDlg::EncoderFolder() const {
+  const std::optional<database::EncoderRef> encoder = tree_->EncoderOf(model_->selected());
+  return encoder ? database_->EncoderFolder(*encoder) : std::nullopt;
+}
+
+std::optional<std::string> ConfigMainDlg::ApplySchedule() {
+  const std::optional<database::EncoderRef> encoder = tree_->EncoderOf(model_->selected());
+  link::ConnectionSettings connection;
+  if (!encoder || runner_.Busy() || model_->ConnectionOfSelectedNode(connection) < 0) {
+    return std::nullopt;
+  }
+  const link::LinkTimings timings = options_.timings.value_or(link::LinkTimings{});
+  fleet::ScheduleApplied applied;
+  // Behind the notice like every operation; the switch is one element.
+  const int result = RunLinkJob(
+      NoticeText::kWritingDevice, [&](MessageSink& messages, FrameLog* frame_log, ProgressNotice&) {
+        const fleet::LinkFactory links = [&](MessageSink& sink) {
+          return std::make_unique<link::DeviceLink>(connection, NextLineProfile(), timings, sink, frame_log);
+        };
+        return fleet::ApplySchedule(*database_, *encoder, schedule::NowMinute(), schedule::LocalZoneOffset,
+                                    false, links, messages, applied)
+                   ? 0
+                   : -1;
+      });
+  if (result != 0) {
+    return std::nullopt;
+  }
+  if (applied.action != schedule::ApplyAction::kNothingDue) {
+    keeping_.NoteContact();
+  }
+  return fleet::ScheduleAppliedText(applied);
 }
 
 void ConfigMainDlg::ShowPortLog() {

@@ -86,6 +86,8 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   bool SaveNode() override;
   void SetClock(const device::ClockValues& clock) override;
   void GetClock(device::ClockValues& clock) override;
+  std::optional<std::filesystem::path> EncoderFolder() const override;
+  std::optional<std::string> ApplySchedule() override;
   // OperationHost: on the runner's worker thread, with the warnings and the
   // port log, and the status line written when the job has ended.
   int RunLinkJob(NoticeText text, const LinkJob& job) override;

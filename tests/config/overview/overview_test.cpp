@@ -37,6 +37,50 @@ OverviewRow Row(const std::string& location, const std::string& encoder) {
   return row;
 }
 
+// The plan columns come from the files alone; an encoder runs off its plan
+// only when both its active and its planned preset are known and differ.
+TEST(OverviewModel, PlanColumnsFromTheDatabaseAndOffPlanIsAProblem) {
+  test_support::TemporaryFolder folder;
+  const database::LocationDatabase db(folder.path());
+  struct Case {
+    const char* encoder;
+    const char* plan;  // nullptr: no file
+    std::optional<int> active;
+    std::optional<int> planned;
+    const char* next;
+    bool problem;
+  };
+  const Case cases[] = {
+      {"NoPlan", nullptr, 3, {}, "", false},
+      {"OnPlan", "Mo-Fr 06:00 2\nMo-Fr 22:00 1\n", 2, 2, "2026-12-15 22:00 → 1", false},
+      {"OffPlan", "Mo-Fr 06:00 2\nMo-Fr 22:00 1\n", 7, 2, "2026-12-15 22:00 → 1", true},
+      {"NotReadYet", "täglich 00:00 4\n", {}, 4, "", false},
+      {"Unreadable", "Mo-Fr 6 Uhr 2\n", 1, {}, "", false},
+  };
+  std::vector<OverviewRow> rows;
+  for (const Case& c : cases) {
+    fs::create_directories(db.Root() / "Hochberg" / c.encoder);
+    if (c.plan != nullptr) {
+      test_support::WriteFile(db.Root() / "Hochberg" / c.encoder / "schedule.txt", c.plan);
+    }
+    rows.push_back(Row("Hochberg", c.encoder));
+    rows.back().active_preset = c.active;
+  }
+  // Tuesday 2026-12-15 09:00 in a zone one hour ahead of UTC.
+  const schedule::ZoneOffset zone = [](std::int64_t) { return 60; };
+  const std::int64_t tuesday = schedule::ToInstant({{2026, 12, 15}, 9, 0}, zone);
+  FillPlans(rows, db, tuesday, zone);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(rows[i].planned_preset, c.planned) << c.encoder;
+    EXPECT_EQ(rows[i].next_switch, c.next) << c.encoder;
+    EXPECT_EQ(OffPlan(rows[i]), c.problem) << c.encoder;
+    EXPECT_EQ(IsProblem(rows[i], 10), c.problem) << c.encoder;
+  }
+  EXPECT_TRUE(Less(rows[1], rows[3], Column::kPlannedPreset));
+  EXPECT_TRUE(Less(rows[1], rows[0], Column::kNextSwitch)) << "rows without a next switch go last";
+}
+
 TEST(OverviewModel, ProblemsAreFailuresDriftOverTheLimitAndDifferences) {
   struct Case {
     const char* name;

@@ -54,6 +54,14 @@ EncoderFinding Failed() {
   return finding;
 }
 
+EncoderFinding Preset(int active, int planned) {
+  EncoderFinding finding = Answered("a/b", 0);
+  finding.active_preset = active;
+  finding.planned_preset = planned;
+  finding.planned_since = "Mo 06:00";
+  return finding;
+}
+
 EncoderFinding NoDate() {
   EncoderFinding finding;
   finding.name = "a/b";
@@ -74,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         StateRow{"settings_differ", Differing(0, 2), {10, 60}, CheckState::kWarning},
         StateRow{"differing_and_far_off", Differing(100, 2), {10, 60}, CheckState::kCritical},
         StateRow{"no_answer", Failed(), {10, 60}, CheckState::kCritical},
-        StateRow{"clock_without_a_date", NoDate(), {10, 60}, CheckState::kCritical}),
+        StateRow{"clock_without_a_date", NoDate(), {10, 60}, CheckState::kCritical},
+        StateRow{"preset_as_planned", Preset(2, 2), {10, 60}, CheckState::kOk},
+        StateRow{"preset_off_plan", Preset(1, 2), {10, 60}, CheckState::kWarning}),
     test_support::RowName{});
 
 // 'LABEL'=VALUE[UOM];[WARN];[CRIT];[MIN];[MAX], labels quoted.
@@ -101,6 +111,19 @@ std::vector<std::string> PerfData(const std::string& text) {
     data.push_back(it->str());
   }
   return data;
+}
+
+TEST(CheckReportTest, PresetOffItsPlanWarnsWithBothPresetsInThePerformanceData) {
+  EncoderFinding off = Preset(1, 2);
+  off.name = "Hochberg/Enc1";
+  const CheckReport report = FormatCheck({off}, {});
+  EXPECT_EQ(report.state, CheckState::kWarning);
+  EXPECT_EQ(report.text,
+            "TARVO WARNING - Hochberg/Enc1: Preset 1 aktiv, laut Plan 2 (seit Mo 06:00)\n"
+            "Hochberg/Enc1: WARNING, drift 0 s, Preset 1 aktiv, laut Plan 2 (seit Mo 06:00)\n"
+            "| 'Hochberg/Enc1 drift'=0s;-10:10;-60:60 'Hochberg/Enc1 active_preset'=1 "
+            "'Hochberg/Enc1 planned_preset'=2\n");
+  EXPECT_EQ(PerfData(report.text).size(), 3U);
 }
 
 TEST(CheckReportTest, FirstLineDetailsAndPerformanceData) {

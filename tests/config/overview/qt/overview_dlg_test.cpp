@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -151,6 +152,36 @@ class OverviewWindowTest : public ::testing::Test {
   std::unique_ptr<Served> serial_;
   std::unique_ptr<OverviewDlg> window_;
 };
+
+// "Plan anwenden" switches the encoder that runs off its plan and leaves
+// the one without a plan uncontacted; the columns show the plan, the active
+// preset red while it differs from it.
+TEST_F(OverviewWindowTest, ApplyPlanSwitchesAndTheColumnsShowThePlan) {
+  sim::Encoder& planned = Serve("Hochberg", "Enc1");
+  sim::Encoder& unplanned = Serve("Hochberg", "Enc2");
+  WriteFiles();
+  test_support::WriteFile(db_->Root() / "Hochberg" / "Enc1" / "schedule.txt", "täglich 00:00 3\n");
+  ASSERT_TRUE(RunToTheEnd(RunKind::kRefresh));
+  EXPECT_EQ(Cells(Column::kPlannedPreset).at("Hochberg/Enc1"), QStringLiteral("3"));
+  EXPECT_TRUE(Cells(Column::kPlannedPreset).at("Hochberg/Enc2").isEmpty());
+  EXPECT_TRUE(Cells(Column::kNextSwitch).at("Hochberg/Enc1").isEmpty())
+      << "one preset every day never switches";
+  const auto red = [this](int row) {
+    return Window().Table().data(Window().Table().index(row, static_cast<int>(Column::kActivePreset)),
+                                 Qt::ForegroundRole);
+  };
+  EXPECT_TRUE(red(0).isValid()) << "active 1, planned 3";
+  EXPECT_FALSE(red(1).isValid());
+  const int unplanned_commands = unplanned.CommandCount();
+
+  ASSERT_TRUE(RunToTheEnd(RunKind::kApplySchedule));
+  EXPECT_EQ(planned.State().device.ActivePreset, 2);
+  EXPECT_EQ(planned.WriteCount(), 1);
+  EXPECT_EQ(unplanned.CommandCount(), unplanned_commands) << "no plan, no contact";
+  EXPECT_EQ(Cells(Column::kActivePreset).at("Hochberg/Enc1"), QStringLiteral("3"));
+  EXPECT_FALSE(red(0).isValid());
+  EXPECT_NE(Window().findChild<QPushButton*>(QStringLiteral("applyPlan")), nullptr);
+}
 
 TEST_F(OverviewWindowTest, RefreshShowsEveryRowsStateWhileTheWindowKeepsTurning) {
   MixedFleet(true);

@@ -103,7 +103,7 @@ TEST_F(ConfigWindowTest, NodeKindsSwitchPageSetsAndPresetsKeepTheActiveTab) {
   EXPECT_EQ(TabTexts(), QStringList{QStringLiteral("Standort")});
 
   Select(Node("Berg", "Enc1"));
-  EXPECT_EQ(TabTexts(), (QStringList{"Einstellungen", "Echtzeit Uhr", "Schnittstellen"}));
+  EXPECT_EQ(TabTexts(), (QStringList{"Einstellungen", "Echtzeit Uhr", "Schnittstellen", "Zeitplan"}));
 
   Select(Node("Berg", "Enc1", 1));
   EXPECT_EQ(TabTexts(), (QStringList{"Eingang", "Ausgang", "Begrenzer", "Mod Überw.", "Modus", "Test"}));
@@ -116,7 +116,8 @@ TEST_F(ConfigWindowTest, NodeKindsSwitchPageSetsAndPresetsKeepTheActiveTab) {
   // The service marker is looked for each time the encoder pages are shown.
   WriteFile(work_.path() / "setup.txt", "");
   Select(Node("Berg", "Enc1"));
-  EXPECT_EQ(TabTexts(), (QStringList{"Einstellungen", "Echtzeit Uhr", "Schnittstellen", "Korrekturwerte"}));
+  EXPECT_EQ(TabTexts(),
+            (QStringList{"Einstellungen", "Echtzeit Uhr", "Schnittstellen", "Zeitplan", "Korrekturwerte"}));
 
   Select(Node("Tal"));
   EXPECT_EQ(TabTexts(), QStringList{QStringLiteral("Standort")});
@@ -781,7 +782,7 @@ TEST_F(ConfigWindowTest, EnglishTextsComeFromTheTranslation) {
   EXPECT_EQ(controls::InstallTranslation(application), QStringLiteral("en"));
   Window();
   Select(Node("Berg", "Enc1"));
-  EXPECT_EQ(TabTexts(), (QStringList{"Settings", "Realtime Clock", "Interfaces"}));
+  EXPECT_EQ(TabTexts(), (QStringList{"Settings", "Realtime Clock", "Interfaces", "Schedule"}));
   EXPECT_EQ(Find<QPushButton>("read")->text().remove(QLatin1Char('&')), QStringLiteral("Read"));
   EXPECT_EQ(Find<QPushButton>("send")->text().remove(QLatin1Char('&')), QStringLiteral("Update"));
   window_.reset();
