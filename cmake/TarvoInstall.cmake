@@ -94,7 +94,8 @@ install(FILES "${_tarvo_resources}/udev/60-tarvo-encoder.rules"
 set(TARVO_SYSTEMD_UNITS
   tarvo-backup.service tarvo-backup.timer
   tarvo-clock.service tarvo-clock.timer
-  tarvo-metrics.service tarvo-metrics.timer)
+  tarvo-metrics.service tarvo-metrics.timer
+  tarvo-audit.service tarvo-audit.timer)
 foreach(unit IN LISTS TARVO_SYSTEMD_UNITS)
   install(FILES "${_tarvo_resources}/systemd/${unit}" DESTINATION /lib/systemd/system)
 endforeach()
