@@ -29,7 +29,8 @@ bool ChangedSinceLoaded(const LoadedFile& loaded, const FileContent& now) {
   return loaded.on_disk != now;
 }
 
-SaveStep DecideSave(const LoadedFile& loaded, std::span<const std::uint8_t> new_image, const FileContent& now) {
+SaveStep DecideSave(const LoadedFile& loaded, std::span<const std::uint8_t> new_image,
+                    const FileContent& now) {
   if (loaded.on_disk && std::ranges::equal(loaded.shown_image, new_image)) {
     return SaveStep::kNothingToWrite;
   }

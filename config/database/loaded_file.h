@@ -25,7 +25,8 @@ FileContent ReadFileContent(const std::filesystem::path& path);
 // Saves `bytes` (common::SaveFile) unless the file already holds exactly
 // them, so an unchanged file keeps its time stamp and wakes no watcher.
 // Answers whether the content is in place.
-[[nodiscard]] bool SaveFileIfDifferent(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+[[nodiscard]] bool SaveFileIfDifferent(const std::filesystem::path& path,
+                                       std::span<const std::uint8_t> bytes);
 
 // One shown file: its content as read (or as last written by us), and the
 // image the window's values had right after reading it.
@@ -44,7 +45,8 @@ enum class SaveStep {
 // What saving `new_image` over `loaded` must do, given the file's content now.
 // A file that was missing when loaded is written by the first save, whatever
 // the values.
-SaveStep DecideSave(const LoadedFile& loaded, std::span<const std::uint8_t> new_image, const FileContent& now);
+SaveStep DecideSave(const LoadedFile& loaded, std::span<const std::uint8_t> new_image,
+                    const FileContent& now);
 
 // True when the file's content now differs from what was loaded.
 bool ChangedSinceLoaded(const LoadedFile& loaded, const FileContent& now);

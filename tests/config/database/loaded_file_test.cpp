@@ -1,10 +1,10 @@
 #include "config/database/loaded_file.h"
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -27,10 +27,10 @@ FileContent Content(std::string_view text) {
 
 struct DecideRow {
   const char* name;
-  FileContent loaded;       // the file when it was read
-  std::string shown;        // the window's image right after reading
-  std::string new_image;    // the window's image now
-  FileContent now;          // the file now
+  FileContent loaded;     // the file when it was read
+  std::string shown;      // the window's image right after reading
+  std::string new_image;  // the window's image now
+  FileContent now;        // the file now
   SaveStep expected;
 };
 
@@ -45,12 +45,14 @@ TEST_P(DecideSaveTable, Decides) {
 INSTANTIATE_TEST_SUITE_P(
     LoadedFile, DecideSaveTable,
     testing::Values(
-        DecideRow{"values_as_loaded_file_untouched", Content("A"), "A", "A", Content("A"), SaveStep::kNothingToWrite},
+        DecideRow{"values_as_loaded_file_untouched", Content("A"), "A", "A", Content("A"),
+                  SaveStep::kNothingToWrite},
         // Only looked at: another window's change stays on disk.
         DecideRow{"values_as_loaded_file_changed_outside", Content("A"), "A", "A", Content("B"),
                   SaveStep::kNothingToWrite},
         // A short file shows as a full record: unchanged values still write nothing.
-        DecideRow{"short_file_values_as_shown", Content("A"), "A0", "A0", Content("A"), SaveStep::kNothingToWrite},
+        DecideRow{"short_file_values_as_shown", Content("A"), "A0", "A0", Content("A"),
+                  SaveStep::kNothingToWrite},
         DecideRow{"edited_file_untouched", Content("A"), "A", "C", Content("A"), SaveStep::kWrite},
         DecideRow{"edited_file_changed_outside", Content("A"), "A", "C", Content("B"), SaveStep::kAskFirst},
         DecideRow{"edited_file_deleted_outside", Content("A"), "A", "C", std::nullopt, SaveStep::kAskFirst},
@@ -89,7 +91,8 @@ TEST(SaveFileIfDifferent, TouchesOnlyFilesWhoseBytesDiffer) {
   };
   const std::vector<Kind> kinds{
       {"device.dat", [&] { return database.SaveDeviceRecord(enc1, device); }, [&] { device.Language = 2; }},
-      {"Preset-6.dat", [&] { return database.SavePresetRecord(enc1, 6, preset); }, [&] { preset.PilotLevel = 7.3; }},
+      {"Preset-6.dat", [&] { return database.SavePresetRecord(enc1, 6, preset); },
+       [&] { preset.PilotLevel = 7.3; }},
       {"tcp.txt", [&] { return database.WriteConnectionSettings(enc1, connection); },
        [&] { connection.TcpPort = "4002"; }},
   };

@@ -149,10 +149,10 @@ TEST_F(TwoWindows, LookingWindowLeavesAnotherWindowsEditOnDisk) {
 struct AnswerRow {
   const char* name;
   ChangedFileAnswer answer;
-  bool leaves;               // the selection may move on
-  double pilot_on_disk;      // window 2 wrote 7.3, window 1 holds 6.8
-  double input_on_disk;      // window 1 wrote 55, window 2 holds 40
-  double input_in_window;    // what window 1 shows afterwards
+  bool leaves;             // the selection may move on
+  double pilot_on_disk;    // window 2 wrote 7.3, window 1 holds 6.8
+  double input_on_disk;    // window 1 wrote 55, window 2 holds 40
+  double input_in_window;  // what window 1 shows afterwards
   bool compared;
 };
 
@@ -269,8 +269,9 @@ TEST_F(TwoWindows, EncoderFolderGoneIsReportedOnceAsGone) {
     const char* name;
     void (*remove)(const fs::path& folder);
   };
-  for (const Row& row : {Row{"removed", [](const fs::path& f) { fs::remove_all(f); }},
-                         Row{"renamed", [](const fs::path& f) { fs::rename(f, f.parent_path() / "Enc9"); }}}) {
+  for (const Row& row :
+       {Row{"removed", [](const fs::path& f) { fs::remove_all(f); }},
+        Row{"renamed", [](const fs::path& f) { fs::rename(f, f.parent_path() / "Enc9"); }}}) {
     SCOPED_TRACE(row.name);
     TempWorkingDirectory shared;
     const fs::path enc2 = shared.MakeEncoder("Hochberg", "Enc2");
