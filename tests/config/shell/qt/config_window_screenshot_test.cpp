@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTime>
@@ -15,6 +17,7 @@
 #include "config/history/history_store.h"
 #include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
+#include "config/shell/qt/changed_file_box.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
@@ -87,6 +90,8 @@ TEST_P(Screenshots, MainWindowWithEachPageSet) {
   window.Runner().Notice().SetSubject(QStringLiteral("Hochberg/Enc1"));
   window.Runner().Notice().ShowNotice(NoticeText::kReadingPreset, 12, 28);
   SaveScreenshot(window.Runner().Notice(), Name("status_notice"));
+  window.Runner().Notice().ShowWaiting(QStringLiteral("tarvoctl"), 1234);
+  SaveScreenshot(window.Runner().Notice(), Name("status_notice_waiting"));
   window.Runner().Notice().hide();
 
   controls::CAboutDlg about(ConfigMainDlg::About(), &window);
@@ -162,6 +167,14 @@ TEST_P(Screenshots, EncoderOverviewAfterARefresh) {
   dialog.resize(1400, 280);
   SaveScreenshot(dialog, Name("overview"), true);
   EXPECT_EQ(dialog.Table().Rows().size(), 4U);
+}
+
+TEST_P(Screenshots, QuestionBeforeOverwritingAnotherProgramsChange) {
+  const ChangedFile file{{"Hochberg", "Enc1"}, "Preset-6.dat", std::nullopt, {}};
+  const std::unique_ptr<QMessageBox> box = ChangedFileBox::QuestionBox(file, nullptr);
+  box->show();
+  SaveScreenshot(*box, Name("changed_file_question"));
+  EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancelButton"));
 }
 
 std::string LanguageName(const ::testing::TestParamInfo<const char*>& language) {
