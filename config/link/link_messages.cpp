@@ -1,6 +1,7 @@
 #include "config/link/link_messages.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "comlink/port_access.h"
 
@@ -45,6 +46,13 @@ std::string CannotOpenText(std::string_view port_name) {
   // Asked now, right after the open failed: a device that is there but
   // refuses this user, or that another program holds, gets the reason.
   text.append(comlink::PortRefusalNote(port_name)).append("!");
+  return text;
+}
+
+std::string NoLockFolderText(std::string_view folder, int error) {
+  std::string text = "Sperrordner '";
+  text.append(folder).append("' nicht beschreibbar ( ").append(std::strerror(error));
+  text.append(" ): ohne Sperre weiter.");
   return text;
 }
 

@@ -28,4 +28,8 @@ std::string NoConnectionText(std::string_view host_name, std::string_view dotted
 // Programm )!".
 std::string CannotOpenText(std::string_view port_name);
 
+// The lock folder cannot be used: "Sperrordner '/run/lock' nicht
+// beschreibbar ( Permission denied ): ohne Sperre weiter." (said once).
+std::string NoLockFolderText(std::string_view folder, int error);
+
 }  // namespace tarvo::link
