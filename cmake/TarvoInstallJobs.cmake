@@ -16,7 +16,8 @@ set(_jobs_units
   tarvo-backup.service tarvo-backup.timer
   tarvo-clock.service tarvo-clock.timer
   tarvo-metrics.service tarvo-metrics.timer
-  tarvo-schedule.service tarvo-schedule.timer)
+  tarvo-schedule.service tarvo-schedule.timer
+  tarvo-audit.service tarvo-audit.timer)
 
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   foreach(unit IN LISTS _jobs_units)

@@ -53,6 +53,10 @@ class ProgressNotice {
   // how far it got. Notices that show only the line ignore it.
   virtual void Step(int /*done*/, int /*total*/) {}
   virtual void Hide() = 0;
+  // Another program (`program`, PID `pid`) is using the encoder's connection
+  // and the operation waits its turn; the cancel stays offered. Notices that
+  // show only the line may ignore it.
+  virtual void ShowWaiting(std::string_view /*program*/, int /*pid*/) {}
   // The user's request to stop the operation, made from another thread and
   // looked at by the worker without a lock. The operations hand it to their
   // link: no exchange starts once it is made, and a wait for the encoder

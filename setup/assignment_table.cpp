@@ -1,5 +1,7 @@
 #include "setup/assignment_table.h"
 
+#include <algorithm>
+
 #include "common/file_save.h"
 
 namespace tarvo::setup {
@@ -167,6 +169,12 @@ int AssignmentTable::LoadFile(const std::string& path, MessageSink* messages) {
 
 int AssignmentTable::SaveFile(const std::string& path, MessageSink* messages) const {
   const auto image = ToFileImage();
+  // A file that already holds the table keeps its time stamp: a colleague's
+  // program watching it sees no change that is none.
+  if (const auto now = common::ReadFileStart(path, image.size() + 1);
+      now && std::ranges::equal(*now, image)) {
+    return 0;
+  }
   if (!common::SaveFile(path, image)) {
     if (messages != nullptr) {
       messages->ShowWarning(common::SaveFailureText(path));

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/file_save.h"
+#include "config/database/loaded_file.h"
 
 namespace tarvo::database {
 namespace fs = std::filesystem;
@@ -267,13 +268,13 @@ bool LocationDatabase::LoadPresetRecord(const EncoderRef& encoder, int preset_nu
 
 bool LocationDatabase::SaveDeviceRecord(const EncoderRef& encoder, const device::DeviceRecord& record) const {
   const auto path = EncoderFile(encoder, kDeviceFileName);
-  return path && common::SaveFile(*path, record.ToBytes());
+  return path && SaveFileIfDifferent(*path, record.ToBytes());
 }
 
 bool LocationDatabase::SavePresetRecord(const EncoderRef& encoder, int preset_number,
                                         const device::PresetRecord& record) const {
   const auto path = EncoderFile(encoder, PresetFileName(preset_number));
-  return path && common::SaveFile(*path, record.ToBytes());
+  return path && SaveFileIfDifferent(*path, record.ToBytes());
 }
 
 int LocationDatabase::ReadConnectionSettings(const EncoderRef& encoder,
@@ -301,7 +302,8 @@ bool LocationDatabase::WriteConnectionSettings(const EncoderRef& encoder,
     return false;
   }
   const std::string text = FormatConnectionFile(settings);
-  return common::SaveFile(*path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return SaveFileIfDifferent(*path,
+                             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool LocationDatabase::ServiceMarkerPresent() const {

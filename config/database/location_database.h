@@ -86,7 +86,8 @@ class LocationDatabase {
 
   // Saving replaces the file atomically (temporary file in the same folder,
   // flushed to disk, renamed over the old one): a failed save leaves the old
-  // file as it was. Answers whether the new file is in place.
+  // file as it was. A file that already holds these bytes is not touched.
+  // Answers whether the new file is in place.
   bool SaveDeviceRecord(const EncoderRef& encoder, const device::DeviceRecord& record) const;
   bool SavePresetRecord(const EncoderRef& encoder, int preset_number,
                         const device::PresetRecord& record) const;
@@ -94,15 +95,18 @@ class LocationDatabase {
   // Clears the three text fields, then reads tcp.txt. Answers 0, or -1 when
   // the file cannot be opened (the integers then keep their values).
   int ReadConnectionSettings(const EncoderRef& encoder, link::ConnectionSettings& settings) const;
-  // Replaces tcp.txt atomically; answers whether it was written.
+  // Replaces tcp.txt atomically unless it holds this text already; answers
+  // whether the text is in place.
   bool WriteConnectionSettings(const EncoderRef& encoder, const link::ConnectionSettings& settings) const;
+
+  // The path of a file in the encoder's folder (device.dat, Preset-N.dat,
+  // tcp.txt), or nothing as for EncoderFolder.
+  std::optional<std::filesystem::path> EncoderFile(const EncoderRef& encoder, std::string_view name) const;
 
   // True when setup.txt in the working directory can be opened for reading.
   bool ServiceMarkerPresent() const;
 
  private:
-  std::optional<std::filesystem::path> EncoderFile(const EncoderRef& encoder, std::string_view name) const;
-
   std::filesystem::path working_directory_;
   std::filesystem::path root_;
 };

@@ -39,7 +39,8 @@ class OperationScope {
       link_.SetCancel(notice_->CancelToken());
     }
     if (link_.OpenLink() != 0) {
-      if (report_open_failure && !link_.CancelRequested()) {
+      // A busy connection has said who holds it.
+      if (report_open_failure && !link_.CancelRequested() && !link_.LockRefused()) {
         link_.Messages().ShowWarning(link::CannotOpenText(link_.PortName()));
       }
       return false;

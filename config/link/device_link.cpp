@@ -63,9 +63,42 @@ void DeviceLink::SetCancel(std::stop_token cancel, CancelReach reach) {
   tcp_.SetCancel(std::move(cancel));
 }
 
+bool DeviceLink::TakeLock() {
+  lock_refused_ = false;
+  ConnectionSettings connection;
+  connection.PortName = port_name_;
+  connection.IpAddress = host_;
+  connection.TcpPort = tcp_port_;
+  const std::string name = LockNameOf(connection);
+  if (name.empty()) {
+    return true;  // no device: the open fails and says so
+  }
+  lock_ = ConnectionLock(LockFolder(), name, timings_.lock_wait, cancel_, lock_wait_notice_,
+                         [this](const std::filesystem::path& folder, int error) {
+                           messages_.ShowWarning(NoLockFolderText(folder.string(), error));
+                         });
+  switch (lock_.outcome()) {
+    case LockOutcome::kHeld:
+    case LockOutcome::kUnlocked:
+      return true;
+    case LockOutcome::kCancelled:
+      cancelled_ = true;
+      return false;
+    case LockOutcome::kBusy:
+      break;
+  }
+  lock_refused_ = true;
+  messages_.ShowWarning(
+      BusyText(connection.UsesTcp() ? host_ + ":" + tcp_port_ : port_name_, lock_.holder()));
+  return false;
+}
+
 int DeviceLink::OpenLink() {
   CloseLink();
   cancelled_ = false;
+  if (!TakeLock()) {
+    return -1;
+  }
   if (port_name_ == kTcpPortName) {
     use_tcp_ = true;
     tcp_.OpenConnection(host_, host_, ProfileNumber(tcp_port_));
@@ -86,6 +119,7 @@ int DeviceLink::CloseLink() {
     serial_.ClosePort();
   }
   open_ = false;
+  lock_.Release();
   return 0;
 }
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/link/connection_lock.h"
 #include "config/link/connection_settings.h"
 #include "config/link/line_profile.h"
 #include "config/link/link_timings.h"
@@ -70,7 +71,19 @@ class DeviceLink {
   // next OpenLink): the operation was stopped, not refused.
   bool Cancelled() const { return cancelled_; }
 
-  // Over TCP (port name "TCP/IP") connects and answers 0 whatever the
+  // Called once when an OpenLink starts to wait for the connection's lock
+  // (see connection_lock.h), with who holds it.
+  void SetLockWaitNotice(ConnectionLock::WaitNotice notice) { lock_wait_notice_ = std::move(notice); }
+  // True when the last OpenLink gave up because another program kept the
+  // connection for the whole wait (the message "… belegt von …" was shown).
+  bool LockRefused() const { return lock_refused_; }
+
+  // First takes the connection's lock, waiting up to LinkTimings::lock_wait
+  // while another program or link holds it; when it stays held, shows
+  // "'COM6' belegt von tarvoctl (PID 1234)" and answers -1 (over TCP, too);
+  // a cancel during the wait answers -1 without a message. Where the lock
+  // folder cannot be used, says so once per process and goes on unlocked.
+  // Then, over TCP (port name "TCP/IP") connects and answers 0 whatever the
   // outcome: a refused connection has shown its message, and the first
   // exchange then fails as a time-out (a connect given up on a cancel shows
   // nothing, and neither does that exchange). Over a serial port answers the
@@ -140,6 +153,8 @@ class DeviceLink {
   MessageSink& Messages() { return messages_; }
 
  private:
+  // Takes the connection's lock for OpenLink; false when it may not go on.
+  bool TakeLock();
   // One received frame into the frame buffer; -1 when none came.
   int Receive();
   void Fail(const std::string& text);
@@ -153,6 +168,9 @@ class DeviceLink {
   bool answer_whole_ = false;  // the answer unstuffed up to its stop byte
   LinkTimings timings_;
   std::stop_token cancel_;
+  ConnectionLock lock_;
+  ConnectionLock::WaitNotice lock_wait_notice_;
+  bool lock_refused_ = false;
   bool cancelled_ = false;
 
   std::string port_name_ = "COM2";

@@ -46,4 +46,8 @@ struct MessageParts {
 // text (a message of another module, or one already translated).
 std::optional<MessageParts> SplitMessage(std::string_view text);
 
+// The lock folder cannot be used: "Sperrordner '/run/lock' nicht
+// beschreibbar ( Permission denied ): ohne Sperre weiter." (said once).
+std::string NoLockFolderText(std::string_view folder, int error);
+
 }  // namespace tarvo::link

@@ -15,6 +15,9 @@ struct LinkTimings {
   std::chrono::milliseconds serial_silence{2500};
   // Pause after a serial command when acknowledgements are not read.
   std::chrono::milliseconds pause_without_ack{100};
+  // Longest wait for another program (or link) to finish with the encoder's
+  // connection before giving up with "belegt von ..."; zero tries once.
+  std::chrono::milliseconds lock_wait{30000};
 };
 
 // Longest a serial exchange may take from its first byte sent, whatever

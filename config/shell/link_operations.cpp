@@ -33,6 +33,8 @@ int LinkOperations::RunOnLink(
     const std::function<int(link::DeviceLink& link, ProgressNotice& notice)>& operation) {
   return host_.RunLinkJob(text, [&](MessageSink& messages, FrameLog* frame_log, ProgressNotice& notice) {
     link::DeviceLink link(connection, NextLineProfile(), timings_, messages, frame_log);
+    link.SetLockWaitNotice(
+        [&notice](const link::LockHolder& holder) { notice.ShowWaiting(holder.program, holder.pid); });
     return operation(link, notice);
   });
 }

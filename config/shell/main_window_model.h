@@ -6,6 +6,11 @@
 // window forwards its tree notifications and button clicks here and
 // implements the small interfaces below; tests use fakes.
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/database/loaded_file.h"
 #include "config/database/location_database.h"
 #include "config/database/location_tree.h"
 #include "config/device/encoder_operations.h"
@@ -25,9 +30,44 @@ class DataButtons {
 // Why the last save of a node did not happen.
 enum class SaveFailure {
   kNone,
-  kPageRefused,  // the active page refused its input and has said so
-  kDeviceFile,   // device.dat could not be written
-  kPresetFile,   // the preset file could not be written
+  kPageRefused,    // the active page refused its input and has said so
+  kDeviceFile,     // device.dat could not be written
+  kPresetFile,     // the preset file could not be written
+  kChangedOnDisk,  // the file changed outside and the user chose to stay on the node
+  kFolderGone,     // the encoder's folder is no longer in the database
+};
+
+// A shown record file that another program changed (or removed) since the
+// window loaded it, while the window holds values of its own for it.
+struct ChangedFile {
+  database::EncoderRef encoder;
+  std::string file_name;                   // "Preset-6.dat"
+  database::FileContent on_disk;           // the file as it is now
+  std::vector<std::uint8_t> window_image;  // the record as the window holds it
+};
+
+enum class ChangedFileAnswer {
+  kCompare,    // show the file on disk against the window's values, stay on the node
+  kReload,     // show the file, drop the window's values
+  kOverwrite,  // write the window's values
+  kCancel,     // stay on the node, values kept (the default)
+};
+
+// The window's question box; tests answer with a fake.
+class ChangedFileQuestion {
+ public:
+  virtual ~ChangedFileQuestion() = default;
+  virtual ChangedFileAnswer Ask(const ChangedFile& file) = 0;
+  // "Vergleichen...": shows the comparison; the node stays selected.
+  virtual void Compare(const ChangedFile& file) = 0;
+};
+
+// What OnFilesChangedOutside found.
+enum class OutsideChange {
+  kNone,        // the shown node's files are as loaded
+  kReloaded,    // they changed and the window had no values of its own: shown anew
+  kKeptValues,  // they changed but the window holds edits; the next save asks
+  kFolderGone,  // the encoder's folder is gone
 };
 
 class MainWindowModel {
@@ -59,6 +99,18 @@ class MainWindowModel {
   // "Auslesen": reads the record of the selected encoder or preset from the
   // encoder and refreshes the active page on success; nothing is saved.
   int ReadNode(device::EncoderOperations& operations);
+
+  // Who answers when a file changed on disk before a save; without one the
+  // save is refused as if "Abbrechen" had been chosen.
+  void SetChangedFileQuestion(ChangedFileQuestion* question) { question_ = question; }
+
+  // Something in the database changed outside: when the selected node's files
+  // are no longer what was loaded and the window holds no edits of its own,
+  // loads and shows them again.
+  OutsideChange OnFilesChangedOutside();
+
+  // The encoder whose folder was found gone by the last save or look.
+  const std::optional<database::EncoderRef>& GoneEncoder() const { return gone_encoder_; }
 
   // Loads the selected node's files again and shows them: after its file
   // was replaced from outside the pages (a record put back from the
@@ -93,6 +145,12 @@ class MainWindowModel {
   bool SaveNodeFiles(database::NodeId node);
   void LoadNodeFiles(database::NodeId node);
   void LoadDeviceRecord(const database::EncoderRef& encoder);
+  // Saves one record file of the selected node unless it is unchanged; asks
+  // when it changed on disk meanwhile.
+  bool SaveRecordFile(const database::EncoderRef& encoder, std::optional<database::LoadedFile>& loaded,
+                      std::span<const std::uint8_t> image, bool is_encoder);
+  std::vector<std::uint8_t> CurrentImage(bool is_encoder) const;
+  bool EncoderFolderGone(const database::EncoderRef& encoder);
   int KindOf(database::NodeId node) const;
 
   const database::LocationDatabase& database_;
@@ -105,6 +163,12 @@ class MainWindowModel {
   int kind_shown_last_ = -1;
   SaveFailure last_save_failure_ = SaveFailure::kNone;
   int last_save_errno_ = 0;
+  ChangedFileQuestion* question_ = nullptr;
+  // What the shown node's files held when loaded: device.dat for an encoder
+  // and for a preset (whose pages show the encoder's unit), the preset file.
+  std::optional<database::LoadedFile> loaded_device_;
+  std::optional<database::LoadedFile> loaded_preset_;
+  std::optional<database::EncoderRef> gone_encoder_;
 };
 
 }  // namespace tarvo::shell

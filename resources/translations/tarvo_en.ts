@@ -1590,7 +1590,54 @@ It is sent to the encoder only when you press “Update”.</translation>
     </message>
 </context>
 <context>
+    <name>tarvo::shell::ChangedFileBox</name>
+    <message>
+        <source>Die Datei „%1“ von %2 wurde inzwischen von einem anderen Programm geändert.</source>
+        <translation>The file “%1” of %2 was changed by another program since it was shown.</translation>
+    </message>
+    <message>
+        <source>Vergleichen...</source>
+        <translation>Compare...</translation>
+    </message>
+    <message>
+        <source>Neu laden</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>Überschreiben</source>
+        <translation>Overwrite</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Vergleichen</source>
+        <translation>Compare</translation>
+    </message>
+    <message>
+        <source>Feld</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Datei</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Fenster</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>Die Datei ist nicht mehr vorhanden.</source>
+        <translation>The file is no longer there.</translation>
+    </message>
+</context>
+<context>
     <name>tarvo::shell::ConfigMainDlg</name>
+    <message>
+        <source>%1 ist nicht mehr in der Datenbank.</source>
+        <translation>%1 is no longer in the database.</translation>
+    </message>
     <message>
         <source>&amp;PortLog</source>
         <translation>&amp;PortLog</translation>
@@ -1922,6 +1969,18 @@ The folder is moved to the trash.</translation>
 </context>
 <context>
     <name>tarvo::shell::StatusNoticeDlg</name>
+    <message>
+        <source>Wartet auf %1 (benutzt von %2, PID %3)…</source>
+        <translation>Waiting for %1 (used by %2, PID %3)…</translation>
+    </message>
+    <message>
+        <source>das Gerät</source>
+        <translation>the encoder</translation>
+    </message>
+    <message>
+        <source>einem anderen Programm</source>
+        <translation>another program</translation>
+    </message>
     <message>
         <source>Statusanzeige</source>
         <translation>Status notice</translation>

@@ -61,6 +61,7 @@ for path in usr/bin/TarvoConfig usr/bin/TarvoSetup usr/bin/tarvoctl usr/bin/tarv
     lib/systemd/system/tarvo-clock.service lib/systemd/system/tarvo-clock.timer \
     lib/systemd/system/tarvo-metrics.service lib/systemd/system/tarvo-metrics.timer \
     lib/systemd/system/tarvo-schedule.service lib/systemd/system/tarvo-schedule.timer \
+    lib/systemd/system/tarvo-audit.service lib/systemd/system/tarvo-audit.timer \
     etc/default/tarvo-tools usr/lib/tarvo-tools/tarvo-backup usr/lib/tarvo-tools/keep-newest-backups; do
   grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
 done

@@ -83,6 +83,11 @@ for status in 0 1 130; do
   fi
 done
 
+# --- the five-minute metrics leave the preset audit to its own night ------
+grep -q -- '--audit' "$units/tarvo-metrics.service" && fail "tarvo-metrics audits every five minutes"
+grep -q -- 'check --all --audit' "$units/tarvo-audit.service" || fail "tarvo-audit runs no audit"
+grep -q '^OnCalendar=' "$units/tarvo-audit.timer" || fail "tarvo-audit.timer runs at no time of day"
+
 # --- systemd-analyze verify ------------------------------------------------
 if ! command -v systemd-analyze >/dev/null; then
   echo "SKIP: systemd-analyze verify: systemd-analyze is not installed"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -304,6 +305,22 @@ TEST_F(AssignmentFileOnDiskTest, SaveReplacesAnExistingFile) {
   WriteBytes(path, std::vector<uint8_t>(500, 0x11));
   ASSERT_EQ(DistinctTable().SaveFile(path, &messages_), 0);
   const auto image = DistinctTable().ToFileImage();
+  EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(image.begin(), image.end()));
+}
+
+TEST_F(AssignmentFileOnDiskTest, SaveLeavesAFileThatHoldsTheTableAlready) {
+  const std::string path = dir_.File("same.dat");
+  ASSERT_EQ(DistinctTable().SaveFile(path, &messages_), 0);
+  struct stat first {};
+  ASSERT_EQ(::stat(path.c_str(), &first), 0);
+  ASSERT_EQ(DistinctTable().SaveFile(path, &messages_), 0);
+  struct stat second {};
+  ASSERT_EQ(::stat(path.c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino);  // a save replaces the file by a rename
+  AssignmentTable changed = DistinctTable();
+  changed.SetSlot(GROUP_LED, 0, Slot{3, 7});
+  ASSERT_EQ(changed.SaveFile(path, &messages_), 0);
+  const auto image = changed.ToFileImage();
   EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(image.begin(), image.end()));
 }
 

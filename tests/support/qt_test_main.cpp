@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
   // never the user's.
   QTemporaryDir config_home;
   qputenv("XDG_CONFIG_HOME", config_home.path().toLocal8Bit());
+  // Nor does a test take a connection lock in the machine's /run/lock.
+  QTemporaryDir lock_folder;
+  if (qEnvironmentVariableIsEmpty("TARVO_LOCK_DIR")) {
+    qputenv("TARVO_LOCK_DIR", lock_folder.path().toLocal8Bit());
+  }
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

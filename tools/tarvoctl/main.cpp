@@ -290,6 +290,8 @@ constexpr std::string_view kToolHelp =
     "  --no-history          keep no copy of the records read and sent (see history)\n"
     "  --answer-timeout MS   wait at most MS for each frame (default: the encoder's\n"
     "                        own timing, about 1 s on TCP, 2.5 s of silence on serial)\n"
+    "  --wait SECONDS        wait so long for another program using the encoder's\n"
+    "                        port or address (default 30; 0 fails at once)\n"
     "  --help                this text; COMMAND --help describes a command\n"
     "  --version             the version of tarvoctl\n"
     "\n"

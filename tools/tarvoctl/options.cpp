@@ -132,6 +132,8 @@ ParsedGlobals ParseGlobals(const std::vector<std::string>& args) {
   app.add_option("--db", options.db);
   app.add_option("--speed", speed);
   app.add_option("--answer-timeout", answer_timeout);
+  std::optional<std::string> wait;
+  app.add_option("--wait", wait);
   if (auto error = Parse(app, args)) {
     parsed.error = std::move(*error);
     parsed.command_index = args.size();
@@ -162,6 +164,14 @@ ParsedGlobals ParseGlobals(const std::vector<std::string>& args) {
           "answer time-out '" + *answer_timeout + "' is not a number of milliseconds (1 to 600000)";
       return parsed;
     }
+  }
+  if (wait) {
+    const std::optional<int> seconds = ParseInteger(*wait, 0, kLongestWaitMs / 1000);
+    if (!seconds) {
+      parsed.error = "wait '" + *wait + "' is not a number of seconds (0 to 600)";
+      return parsed;
+    }
+    options.wait_seconds = *seconds;
   }
   return parsed;
 }

@@ -25,6 +25,8 @@ struct GlobalOptions {
   bool log = false;
   bool no_history = false;  // keep no copy of what is read and sent
   std::optional<int> answer_timeout_ms;
+  // How long to wait for another program using the encoder (--wait).
+  int wait_seconds = 30;
   bool help = false;
   bool version = false;
 };

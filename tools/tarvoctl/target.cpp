@@ -116,6 +116,7 @@ int ResolveTarget(const GlobalOptions& global, Target& target) {
 
 LinkMaker::LinkMaker(const GlobalOptions& global, link::ConnectionSettings settings, std::string log_prefix)
     : settings_(std::move(settings)), log_(global.log), frame_log_(std::move(log_prefix)) {
+  timings_.lock_wait = std::chrono::seconds(global.wait_seconds);
   if (global.answer_timeout_ms) {
     timings_.tcp_frame_wait = std::chrono::milliseconds(*global.answer_timeout_ms);
     timings_.serial_silence = std::chrono::milliseconds(*global.answer_timeout_ms);

@@ -406,4 +406,12 @@ QString CompareDlg::Summary() const {
   return summary_->text();
 }
 
+QString FieldText(const CompareRow& row) {
+  return LabelText(row);
+}
+
+QString ShownValueText(const pages::ShownValue& value) {
+  return ValueText(value);
+}
+
 }  // namespace tarvo::compare

@@ -282,6 +282,7 @@ void ConfigMainDlg::BuildDatabase() {
   database_ = std::make_unique<database::LocationDatabase>(options_.folder);
   tree_ = std::make_unique<database::LocationTree>(*database_);
   model_ = std::make_unique<MainWindowModel>(*database_, *tree_, records_, *sheet_, *this);
+  model_->SetChangedFileQuestion(&changed_file_box_);
   model_->Start();
   view_->SetRangeCheck([this](database::NodeId node) {
     const auto encoder = tree_->EncoderOf(node);
@@ -382,10 +383,32 @@ void ConfigMainDlg::ReportSaveFailure() {
     case SaveFailure::kPresetFile:
       Warn(tr("Preset kann nicht gespeichert werden: %1").arg(reason));
       break;
+    case SaveFailure::kFolderGone:
+      ForgetGoneEncoder();
+      break;
     case SaveFailure::kNone:
     case SaveFailure::kPageRefused:
-      break;  // the page has shown its own message
+    case SaveFailure::kChangedOnDisk:
+      break;  // the page, or the user's own answer, has said it
   }
+}
+
+void ConfigMainDlg::ForgetGoneEncoder() {
+  const std::optional<database::EncoderRef> gone = model_->GoneEncoder();
+  if (!gone || forgetting_gone_encoder_) {
+    return;
+  }
+  // The tree is not rebuilt inside the view's own selection signal; until
+  // it is, further clicks must not say it again.
+  forgetting_gone_encoder_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this, encoder = *gone] {
+        Warn(tr("%1 ist nicht mehr in der Datenbank.").arg(Text(encoder.location + "/" + encoder.encoder)));
+        Rebuild(encoder.location);
+        forgetting_gone_encoder_ = false;
+      },
+      Qt::QueuedConnection);
 }
 
 bool ConfigMainDlg::SaveNode() {

@@ -18,6 +18,7 @@
 #include "config/pages/qt/property_page.h"
 #include "config/shell/link_operations.h"
 #include "config/shell/main_window_model.h"
+#include "config/shell/qt/changed_file_box.h"
 #include "config/shell/qt/status_notice.h"
 #include "controls/qt/about_dlg.h"
 
@@ -140,6 +141,9 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   void OnCurrentNodeChanged(database::NodeId current, database::NodeId previous);
   void OnContextMenu(const QPoint& position);
   void ReportSaveFailure();
+  // An encoder folder was found gone: says so once, then shows the tree
+  // without it and selects its location (later, outside the caller).
+  void ForgetGoneEncoder();
   void ShowServiceButtons();
   // Rebuilds the tree from the disk after an edit and selects the node at
   // `location` / `encoder` (empty: none).
@@ -164,6 +168,8 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   std::unique_ptr<database::LocationDatabase> database_;
   std::unique_ptr<database::LocationTree> tree_;
   std::unique_ptr<MainWindowModel> model_;
+  ChangedFileBox changed_file_box_{this, records_.device};
+  bool forgetting_gone_encoder_ = false;
   std::unique_ptr<controls::WarningBox> warnings_;
   LinkOperations operations_;
   history::KeepingOperations keeping_;

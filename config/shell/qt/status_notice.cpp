@@ -39,6 +39,17 @@ class QueuedNotice : public ProgressNotice {
     Post(text, 0, 0);
   }
   void Step(int done, int total) override { Post(text_, done, total); }
+  void ShowWaiting(std::string_view program, int pid) override {
+    QPointer<StatusNoticeDlg> notice = notice_;
+    QMetaObject::invokeMethod(
+        notice_,
+        [notice, name = QString::fromUtf8(program.data(), static_cast<qsizetype>(program.size())), pid] {
+          if (notice) {
+            notice->ShowWaiting(name, pid);
+          }
+        },
+        Qt::QueuedConnection);
+  }
   // The runner hides the notice when the whole operation is over, after any
   // warning the operation left open.
   void Hide() override {}
@@ -134,6 +145,19 @@ void StatusNoticeDlg::ShowNotice(NoticeText text, int done, int total) {
     // Escape, Enter and Space all reach the one thing the notice offers.
     cancel_->setFocus(Qt::OtherFocusReason);
   }
+}
+
+void StatusNoticeDlg::ShowWaiting(const QString& program, int pid) {
+  if (cancel_pending_) {
+    return;
+  }
+  const QString encoder = subject_->text().isEmpty() ? tr("das Gerät") : subject_->text();
+  const QString line = tr("Wartet auf %1 (benutzt von %2, PID %3)…")
+                           .arg(encoder, program.isEmpty() ? tr("einem anderen Programm") : program)
+                           .arg(pid);
+  label_->setText(line);
+  label_->setAccessibleName(line);
+  adjustSize();
 }
 
 QString StatusNoticeDlg::Text() const {

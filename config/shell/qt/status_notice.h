@@ -30,6 +30,10 @@ class StatusNoticeDlg : public QDialog {
   // is asked for, the line stays "Wird abgebrochen..." whatever comes in.
   void ShowNotice(NoticeText text, int done = 0, int total = 0);
   QString Text() const;
+  // UI thread: "Wartet auf Hochberg/Enc1 (benutzt von tarvoctl, PID 1234)…"
+  // while another program uses the encoder's connection; the next
+  // ShowNotice puts the operation's line back.
+  void ShowWaiting(const QString& program, int pid);
   // The encoder the operation talks to ("Hochberg/Enc1"), shown under the
   // line; empty hides it.
   void SetSubject(const QString& encoder);

@@ -21,6 +21,8 @@
 
 #include "config/database/location_database.h"
 #include "config/device/records.h"
+#include "config/link/connection_lock.h"
+#include "config/link/posix/lock_file.h"
 #include "controls/ping.h"
 #include "process.h"
 #include "row_name.h"
@@ -296,6 +298,56 @@ TEST_F(TarvoctlTest, BackupAndRestoreRoundTripByteIdentical) {
   outcome = Run({"--tcp", target, "backup", "b"});
   ASSERT_EQ(outcome.exit, 0) << outcome.err;
   EXPECT_EQ(BackupFiles(dir_ / "b"), original);
+}
+
+// ---------------------------------------------------------------------------
+// One encoder, one conversation at a time: two programs on one encoder take
+// turns through the lock of its port or address instead of failing.
+
+class TakingTurnsTest : public TarvoctlTest, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(TakingTurnsTest, TwoBackupsOfOneEncoderBothSucceed) {
+  std::vector<std::string> connection;
+  if (GetParam() == Transport::kTcp) {
+    connection = {"--tcp", StartTcpSimulator()};
+  } else {
+    StartSerialSimulator("COM7");
+    connection = {"--serial", "COM7"};
+  }
+  const auto backup = [&connection](const std::string& folder) {
+    std::vector<std::string> args = connection;
+    args.insert(args.end(), {"backup", folder});
+    return args;
+  };
+  ChildProcess first(TARVOCTL, backup("one"), Environment(), dir_);
+  ChildProcess second(TARVOCTL, backup("two"), Environment(), dir_);
+  const Outcome one = first.Finish();
+  const Outcome two = second.Finish();
+  EXPECT_EQ(one.exit, 0) << one.err;
+  EXPECT_EQ(two.exit, 0) << two.err;
+  EXPECT_EQ(BackupFiles(dir_ / "one"), BackupFiles(dir_ / "two"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, TakingTurnsTest, ::testing::Values(Transport::kTcp, Transport::kSerial),
+                         [](const ::testing::TestParamInfo<Transport>& transport) {
+                           return std::string(transport.param == Transport::kTcp ? "tcp" : "serial");
+                         });
+
+TEST_F(TarvoctlTest, WaitZeroFailsAtOnceNamingTheHolder) {
+  const std::string tcp = StartTcpSimulator();
+  const size_t colon = tcp.find(':');
+  // This test holds the encoder's lock as another program would.
+  const link::ConnectionLock held(link::LockFolder(),
+                                  link::TcpLockName(tcp.substr(0, colon), tcp.substr(colon + 1)),
+                                  std::chrono::milliseconds(0));
+  ASSERT_EQ(held.outcome(), link::LockOutcome::kHeld);
+  const Outcome outcome = Run({"--wait", "0", "--tcp", tcp, "get-clock"});
+  EXPECT_EQ(outcome.exit, 1);
+  EXPECT_NE(outcome.err.find("'" + tcp + "' belegt von " + link::posix::ProgramName(link::posix::OwnPid()) +
+                             " (PID " + std::to_string(link::posix::OwnPid()) + ")"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(CountLines(outcome.err), 1) << outcome.err;
 }
 
 TEST_F(TarvoctlTest, RestoreChecksEveryFileBeforeSending) {

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTime>
@@ -16,6 +18,7 @@
 #include "config/history/history_store.h"
 #include "config/overview/qt/overview_dlg.h"
 #include "config/pages/qt/property_sheet.h"
+#include "config/shell/qt/changed_file_box.h"
 #include "config/shell/qt/config_main_dlg.h"
 #include "config/shell/qt/encoder_prop_dlg.h"
 #include "config/shell/qt/location_tree_view.h"
@@ -92,6 +95,8 @@ TEST_P(Screenshots, MainWindowWithEachPageSet) {
   window.Runner().Notice().SetSubject(QStringLiteral("Hochberg/Enc1"));
   window.Runner().Notice().ShowNotice(NoticeText::kReadingPreset, 12, 28);
   SaveScreenshot(window.Runner().Notice(), Name("status_notice"));
+  window.Runner().Notice().ShowWaiting(QStringLiteral("tarvoctl"), 1234);
+  SaveScreenshot(window.Runner().Notice(), Name("status_notice_waiting"));
   window.Runner().Notice().hide();
 
   controls::CAboutDlg about(ConfigMainDlg::About(), &window);
@@ -266,6 +271,12 @@ TEST_P(Screenshots, EncoderOverviewAfterAuditAndSetClock) {
   EXPECT_TRUE(dialog.Summary().contains(GetParam()[0] == 'd' ? QStringLiteral("1 weicht ab")
                                                              : QStringLiteral("1 differs")))
       << dialog.Summary().toStdString();
+TEST_P(Screenshots, QuestionBeforeOverwritingAnotherProgramsChange) {
+  const ChangedFile file{{"Hochberg", "Enc1"}, "Preset-6.dat", std::nullopt, {}};
+  const std::unique_ptr<QMessageBox> box = ChangedFileBox::QuestionBox(file, nullptr);
+  box->show();
+  SaveScreenshot(*box, Name("changed_file_question"));
+  EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancelButton"));
 }
 
 std::string LanguageName(const ::testing::TestParamInfo<const char*>& language) {
