@@ -49,7 +49,8 @@ fs::path LockFolder() {
 
 std::string SerialLockName(const fs::path& device) {
   const fs::path relative = device.lexically_relative("/dev");
-  std::string name = !relative.empty() && *relative.begin() != ".." ? relative.string() : device.filename().string();
+  std::string name =
+      !relative.empty() && *relative.begin() != ".." ? relative.string() : device.filename().string();
   std::replace(name.begin(), name.end(), '/', '_');
   return "LCK.." + name;
 }
@@ -80,8 +81,9 @@ std::string LockNameOf(const ConnectionSettings& connection) {
   return SerialLockName(error ? fs::path(device) : real);
 }
 
-ConnectionLock::ConnectionLock(const fs::path& folder, const std::string& name, std::chrono::milliseconds wait,
-                               std::stop_token cancel, const WaitNotice& waiting, const FolderNotice& no_folder)
+ConnectionLock::ConnectionLock(const fs::path& folder, const std::string& name,
+                               std::chrono::milliseconds wait, std::stop_token cancel,
+                               const WaitNotice& waiting, const FolderNotice& no_folder)
     : file_(folder / name) {
   const std::stop_token stop = std::move(cancel);
   const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -138,7 +140,10 @@ ConnectionLock::~ConnectionLock() {
 }
 
 ConnectionLock::ConnectionLock(ConnectionLock&& other) noexcept
-    : outcome_(other.outcome_), holder_(std::move(other.holder_)), file_(std::move(other.file_)), held_(other.held_) {
+    : outcome_(other.outcome_),
+      holder_(std::move(other.holder_)),
+      file_(std::move(other.file_)),
+      held_(other.held_) {
   other.held_ = false;
 }
 

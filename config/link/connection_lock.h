@@ -45,10 +45,10 @@ struct LockHolder {
 };
 
 enum class LockOutcome {
-  kHeld,          // this object holds the lock until it is destroyed
-  kBusy,          // another holder kept it for the whole wait: holder()
-  kCancelled,     // the stop token asked us to give up
-  kUnlocked,      // no lock folder to use: go on without (said once)
+  kHeld,       // this object holds the lock until it is destroyed
+  kBusy,       // another holder kept it for the whole wait: holder()
+  kCancelled,  // the stop token asked us to give up
+  kUnlocked,   // no lock folder to use: go on without (said once)
 };
 
 class ConnectionLock {
@@ -63,7 +63,8 @@ class ConnectionLock {
   // while another process or another link of this one holds it. A lock whose
   // process is gone is taken over.
   ConnectionLock(const std::filesystem::path& folder, const std::string& name, std::chrono::milliseconds wait,
-                 std::stop_token cancel = {}, const WaitNotice& waiting = {}, const FolderNotice& no_folder = {});
+                 std::stop_token cancel = {}, const WaitNotice& waiting = {},
+                 const FolderNotice& no_folder = {});
   ~ConnectionLock();
   ConnectionLock(ConnectionLock&& other) noexcept;
   ConnectionLock& operator=(ConnectionLock&& other) noexcept;

@@ -12,8 +12,8 @@ namespace tarvo::link::posix {
 
 struct LockAttempt {
   enum class State {
-    kTaken,         // the file now holds our PID
-    kHeldByOther,   // a running process holds it: `holder_pid`
+    kTaken,           // the file now holds our PID
+    kHeldByOther,     // a running process holds it: `holder_pid`
     kFolderUnusable,  // the folder is missing or we may not create files in it: `error`
   };
   State state = State::kFolderUnusable;

@@ -72,11 +72,13 @@ void ChangedFileBox::Compare(const ChangedFile& file) {
   const std::vector<std::uint8_t> on_disk = file.on_disk.value_or(std::vector<std::uint8_t>{});
   const bool is_device = file.file_name == database::kDeviceFileName;
   const compare::RecordComparison comparison =
-      is_device ? compare::CompareDevices(RecordOf<device::DeviceRecord, device::kDeviceRecordSize>(on_disk),
-                                          RecordOf<device::DeviceRecord, device::kDeviceRecordSize>(file.window_image))
-                : compare::ComparePresets(RecordOf<device::PresetRecord, device::kPresetRecordSize>(on_disk),
-                                          RecordOf<device::PresetRecord, device::kPresetRecordSize>(file.window_image),
-                                          shown_with_);
+      is_device
+          ? compare::CompareDevices(
+                RecordOf<device::DeviceRecord, device::kDeviceRecordSize>(on_disk),
+                RecordOf<device::DeviceRecord, device::kDeviceRecordSize>(file.window_image))
+          : compare::ComparePresets(
+                RecordOf<device::PresetRecord, device::kPresetRecordSize>(on_disk),
+                RecordOf<device::PresetRecord, device::kPresetRecordSize>(file.window_image), shown_with_);
   QDialog dialog(parent_);
   dialog.setObjectName(QStringLiteral("changedFileComparison"));
   dialog.setWindowTitle(tr("Vergleichen"));

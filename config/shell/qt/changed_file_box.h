@@ -18,7 +18,8 @@ class ChangedFileBox : public ChangedFileQuestion {
 
  public:
   // `shown_with` gives preset levels the encoder's unit in the comparison.
-  ChangedFileBox(QWidget* parent, const device::DeviceRecord& shown_with) : parent_(parent), shown_with_(shown_with) {}
+  ChangedFileBox(QWidget* parent, const device::DeviceRecord& shown_with)
+      : parent_(parent), shown_with_(shown_with) {}
 
   ChangedFileAnswer Ask(const ChangedFile& file) override;
   // The file on disk against the window's values, field by field.

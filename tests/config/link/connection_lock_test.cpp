@@ -1,8 +1,5 @@
 #include "config/link/connection_lock.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +7,9 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,8 @@ TEST(ConnectionLockNames, FollowTheUucpConvention) {
       {"usb adapter", SerialLockName("/dev/ttyUSB0"), "LCK..ttyUSB0"},
       {"pseudo-terminal below /dev/pts", SerialLockName("/dev/pts/3"), "LCK..pts_3"},
       {"device outside /dev", SerialLockName("/tmp/ports/ttyV0"), "LCK..ttyV0"},
-      {"tcp host in lower case", TcpLockName("Encoder.Example", "4001"), "LCK..tarvo-tcp-encoder.example-4001"},
+      {"tcp host in lower case", TcpLockName("Encoder.Example", "4001"),
+       "LCK..tarvo-tcp-encoder.example-4001"},
       {"tcp with a slash in the settings", TcpLockName("10.0.0.7/../x", "4001"),
        "LCK..tarvo-tcp-10.0.0.7_.._x-4001"},
   };
@@ -120,8 +121,8 @@ TEST(ConnectionLock, SecondProcessWaitsItsTurnOrFailsAtOnceWithoutWait) {
   const std::string name = "LCK..tarvo-tcp-127.0.0.1-4001";
   Child child(folder.path(), name);
   ASSERT_EQ(child.WaitHeld(), 'H');
-  EXPECT_EQ(ReadFile(folder.path() / name), std::string(10 - std::to_string(child.pid()).size(), ' ') +
-                                                std::to_string(child.pid()) + "\n");
+  EXPECT_EQ(ReadFile(folder.path() / name),
+            std::string(10 - std::to_string(child.pid()).size(), ' ') + std::to_string(child.pid()) + "\n");
 
   const ConnectionLock refused(folder.path(), name, 0ms);
   EXPECT_EQ(refused.outcome(), LockOutcome::kBusy);
@@ -200,7 +201,8 @@ TEST(ConnectionLock, UnusableFolderIsSaidOnceAndWorkGoesOn) {
 
 TEST(ConnectionLock, BusyText) {
   EXPECT_EQ(BusyText("COM6", {1234, "tarvoctl"}), "'COM6' belegt von tarvoctl (PID 1234)");
-  EXPECT_EQ(BusyText("127.0.0.1:4001", {77, ""}), "'127.0.0.1:4001' belegt von einem anderen Programm (PID 77)");
+  EXPECT_EQ(BusyText("127.0.0.1:4001", {77, ""}),
+            "'127.0.0.1:4001' belegt von einem anderen Programm (PID 77)");
 }
 
 }  // namespace
