@@ -113,11 +113,13 @@ std::optional<MessageParts> SplitMessage(std::string_view text) {
     }
   }
   return std::nullopt;
-  std::string NoLockFolderText(std::string_view folder, int error) {
-    std::string text = "Sperrordner '";
-    text.append(folder).append("' nicht beschreibbar ( ").append(std::strerror(error));
-    text.append(" ): ohne Sperre weiter.");
-    return text;
-  }
+}
+
+std::string NoLockFolderText(std::string_view folder, int error) {
+  std::string text = "Sperrordner '";
+  text.append(folder).append("' nicht beschreibbar ( ").append(std::strerror(error));
+  text.append(" ): ohne Sperre weiter.");
+  return text;
+}
 
 }  // namespace tarvo::link

@@ -176,280 +176,282 @@ TEST(OverviewModel, FilterFindsANameAsItIsShown) {
   const std::vector<OverviewRow> rows = MakeRows(fleet);
   EXPECT_TRUE(Matches(rows[0], "t\xc3\xa4i"));
   EXPECT_FALSE(Matches(rows[0], "\xc3\xb6"));
-  // What a finished run leaves in a row that showed an old clock 40 s off,
-  // preset 2 and one field differing.
-  TEST(OverviewModel, ARunsResultReplacesWhatItFoundOut) {
-    const device::ClockValues old_clock{26, 12, 15, 14, 2, 11, 2};
-    const device::ClockValues set_clock{26, 12, 15, 21, 51, 17, 2};
-    struct Case {
-      const char* name;
-      RunKind kind;
-      RowResult result;
-      RowState state;
-      std::optional<device::ClockValues> clock;
-      std::optional<long long> drift;
-      std::optional<int> preset;
-      std::optional<std::size_t> differing;
-    };
-    RowResult set;
-    set.ok = true;
-    set.clock = set_clock;
-    set.drift_seconds = 0;
-    RowResult set_unread;  // set, but the read-back failed
-    set_unread.ok = true;
-    RowResult failed;
-    failed.message = "Keine Antwort vom Gerät ( Timeout )!";
-    RowResult refreshed;
-    refreshed.ok = true;
-    refreshed.active_preset = 5;
-    RowResult audited;
-    audited.ok = true;
-    audited.differing = 0;
-    const Case cases[] = {
-        {"clock set and read back", RunKind::kSetClock, set, RowState::kOk, set_clock, 0, 2, 1},
-        {"clock set, read-back failed", RunKind::kSetClock, set_unread, RowState::kOk, {}, {}, 2, 1},
-        {"clock setting failed", RunKind::kSetClock, failed, RowState::kFailed, old_clock, 40, 2, 1},
-        {"refresh without a clock", RunKind::kRefresh, refreshed, RowState::kOk, old_clock, 40, 5, 1},
-        {"audit that matches", RunKind::kAudit, audited, RowState::kOk, old_clock, 40, 2, 0},
-    };
-    for (const Case& c : cases) {
-      OverviewRow row = Row("Hochberg", "Enc1");
-      row.state = RowState::kRunning;
-      row.clock = old_clock;
-      row.drift_seconds = 40;
-      row.active_preset = 2;
-      row.differing = 1;
-      row.differing_fields.resize(1);
-      ApplyResult(row, c.kind, c.result);
-      EXPECT_EQ(row.state, c.state) << c.name;
-      EXPECT_EQ(row.message, c.result.message) << c.name;
-      EXPECT_EQ(row.clock.has_value(), c.clock.has_value()) << c.name;
-      if (row.clock && c.clock) {
-        EXPECT_EQ(IsoClockText(*row.clock), IsoClockText(*c.clock)) << c.name;
-      }
-      EXPECT_EQ(row.drift_seconds, c.drift) << c.name;
-      EXPECT_EQ(row.active_preset, c.preset) << c.name;
-      EXPECT_EQ(row.differing, c.differing) << c.name;
-      EXPECT_EQ(row.differing_fields.size(), c.differing.value_or(0)) << c.name;
-    }
-  }
+}
 
-  TEST(OverviewModel, ARunsCountsTellDifferingFromOkAndMarkTheRowsNeverStarted) {
-    std::vector<OverviewRow> rows(6, Row("Berg", "E"));
-    rows[0].state = RowState::kOk;
-    rows[0].differing = 0;
-    rows[1].state = RowState::kOk;
-    rows[1].differing = 3;
-    rows[2].state = RowState::kFailed;
-    rows[3].state = RowState::kWaiting;
-    rows[4].state = RowState::kOk;      // refreshed, never audited
-    rows[5].state = RowState::kFailed;  // not part of this run
-    for (OverviewRow& row : rows) {
-      MarkNotStarted(row);
-    }
-    EXPECT_EQ(rows[3].state, RowState::kNotRefreshed);
-    EXPECT_EQ(rows[0].state, RowState::kOk);
-    const RunCounts counts = CountRun(rows, {0, 1, 2, 3, 4});
-    EXPECT_EQ(counts.ok, 2U);
-    EXPECT_EQ(counts.differing, 1U);
-    EXPECT_EQ(counts.failed, 1U);
-    EXPECT_EQ(counts.not_started, 1U);
-  }
-
-  TEST(OverviewModel, TheEncodersClockInIso8601) {
-    EXPECT_EQ(IsoClockText({26, 12, 15, 14, 2, 11, 2}), "2026-12-15T14:02:11");
-    EXPECT_EQ(IsoClockText({99, 1, 2, 3, 4, 5, 0}), "1999-01-02T03:04:05");
-  }
-
-  TEST(OverviewModel, ConnectionTextNamesHostAndPortOrThePort) {
-    fleet::FleetEncoder tcp;
-    tcp.settings = {"TCP/IP", "10.0.0.7", "4001", 3, 1};
-    fleet::FleetEncoder serial;
-    serial.settings = {"COM3", "", "", 3, 1};
-    fleet::FleetEncoder unreadable;
-    unreadable.connection_unreadable = true;
-    EXPECT_EQ(ConnectionText(tcp), "10.0.0.7:4001");
-    EXPECT_EQ(ConnectionText(serial), "COM3");
-    EXPECT_EQ(ConnectionText(unreadable), "");
-  }
-
-  // Every call as it came, for the order and the states.
-  class Recorder : public RunObserver {
-   public:
-    void RowStarted(std::size_t row) override {
-      std::lock_guard lock(mutex_);
-      events.push_back("start " + std::to_string(row));
-    }
-    void RowFinished(std::size_t row, const RowResult& result) override {
-      std::lock_guard lock(mutex_);
-      events.push_back("end " + std::to_string(row) + (result.ok ? " ok" : " failed"));
-    }
-    std::vector<std::string> events;
-
-   private:
-    std::mutex mutex_;
+// What a finished run leaves in a row that showed an old clock 40 s off,
+// preset 2 and one field differing.
+TEST(OverviewModel, ARunsResultReplacesWhatItFoundOut) {
+  const device::ClockValues old_clock{26, 12, 15, 14, 2, 11, 2};
+  const device::ClockValues set_clock{26, 12, 15, 21, 51, 17, 2};
+  struct Case {
+    const char* name;
+    RunKind kind;
+    RowResult result;
+    RowState state;
+    std::optional<device::ClockValues> clock;
+    std::optional<long long> drift;
+    std::optional<int> preset;
+    std::optional<std::size_t> differing;
   };
-
-  // A database of encoders, each served by a simulator of its own in this
-  // process: over TCP, or two on one pseudo-terminal's port.
-  class OverviewRuns : public ::testing::Test {
-   protected:
-    void SetUp() override {
-      ASSERT_FALSE(work_.path().empty());
-      fs::create_directories(PortsDir());
-      ASSERT_EQ(::setenv("TARVO_PORTS_DIR", PortsDir().c_str(), 1), 0);
-      db_ = std::make_unique<database::LocationDatabase>(work_.path());
-      options_.database_folder = work_.path();
-      options_.timings.tcp_frame_wait = 300ms;
-      options_.timings.serial_silence = 300ms;
-      options_.history = history::HistoryStore(work_.path() / "history");
-    }
-
-    void TearDown() override { ::unsetenv("TARVO_PORTS_DIR"); }
-
-    std::string PortsDir() const { return (work_.path() / "ports").string(); }
-
-    sim::Encoder& Serve(const std::string& location, const std::string& name) {
-      auto& served = encoders_.emplace_back(std::make_unique<Served>());
-      served->name = location + "/" + name;
-      EXPECT_TRUE(served->servers.ServeTcp());
-      Add(location, name, {"TCP/IP", "127.0.0.1", std::to_string(served->servers.TcpPort()), 3, 1});
-      return served->encoder;
-    }
-    void Add(const std::string& location, const std::string& name, const link::ConnectionSettings& settings) {
-      fs::create_directories(db_->Root() / location / name);
-      ASSERT_TRUE(db_->WriteConnectionSettings({location, name}, settings));
-    }
-
-    std::vector<std::size_t> All(const std::vector<fleet::FleetEncoder>& fleet) const {
-      std::vector<std::size_t> rows(fleet.size());
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = i;
-      }
-      return rows;
-    }
-
-    struct Served {
-      std::string name;
-      sim::Encoder encoder;
-      test_support::SimulatorServers servers{encoder};
-    };
-    test_support::TemporaryFolder work_{"tarvo-overview"};
-    std::unique_ptr<database::LocationDatabase> db_;
-    std::vector<std::unique_ptr<Served>> encoders_;
-    RunOptions options_;
+  RowResult set;
+  set.ok = true;
+  set.clock = set_clock;
+  set.drift_seconds = 0;
+  RowResult set_unread;  // set, but the read-back failed
+  set_unread.ok = true;
+  RowResult failed;
+  failed.message = "Keine Antwort vom Gerät ( Timeout )!";
+  RowResult refreshed;
+  refreshed.ok = true;
+  refreshed.active_preset = 5;
+  RowResult audited;
+  audited.ok = true;
+  audited.differing = 0;
+  const Case cases[] = {
+      {"clock set and read back", RunKind::kSetClock, set, RowState::kOk, set_clock, 0, 2, 1},
+      {"clock set, read-back failed", RunKind::kSetClock, set_unread, RowState::kOk, {}, {}, 2, 1},
+      {"clock setting failed", RunKind::kSetClock, failed, RowState::kFailed, old_clock, 40, 2, 1},
+      {"refresh without a clock", RunKind::kRefresh, refreshed, RowState::kOk, old_clock, 40, 5, 1},
+      {"audit that matches", RunKind::kAudit, audited, RowState::kOk, old_clock, 40, 2, 0},
   };
-
-  TEST_F(OverviewRuns, RefreshAuditAndBackupOfAMixedFleet) {
-    Serve("Hochberg", "Enc1");
-    sim::Encoder& wandering = Serve("Hochberg", "Enc2");
-    sim::Encoder& changed = Serve("Tal", "Studio");
-    // Nothing listens there: refused.
-    Add("Tal", "Zu", {"TCP/IP", "127.0.0.1", std::to_string(test_support::ClosedLoopbackPort()), 3, 1});
-    sim::Encoder& silent = Serve("Tal", "Stumm");
-    silent.SetFaults(sim::FaultPlan({{sim::FaultKind::kNoAck}, {sim::FaultKind::kNoAnswer}}));
-
-    wandering.Modify([](sim::EncoderState& state) {
-      state.clock = sim::AdvanceClock(sim::HostClock(), 30s);
-      state.device.ActivePreset = 4;
-    });
-    // The answering encoders' files as they hold them; then another client
-    // changes one.
-    for (const auto& served : encoders_) {
-      const std::size_t slash = served->name.find('/');
-      const database::EncoderRef ref{served->name.substr(0, slash), served->name.substr(slash + 1)};
-      const sim::EncoderState state = served->encoder.State();
-      for (int number = 1; number <= database::kPresetCount; ++number) {
-        ASSERT_TRUE(db_->SavePresetRecord(ref, number, state.presets[static_cast<std::size_t>(number - 1)]));
-      }
-      ASSERT_TRUE(db_->SaveDeviceRecord(ref, state.device));
+  for (const Case& c : cases) {
+    OverviewRow row = Row("Hochberg", "Enc1");
+    row.state = RowState::kRunning;
+    row.clock = old_clock;
+    row.drift_seconds = 40;
+    row.active_preset = 2;
+    row.differing = 1;
+    row.differing_fields.resize(1);
+    ApplyResult(row, c.kind, c.result);
+    EXPECT_EQ(row.state, c.state) << c.name;
+    EXPECT_EQ(row.message, c.result.message) << c.name;
+    EXPECT_EQ(row.clock.has_value(), c.clock.has_value()) << c.name;
+    if (row.clock && c.clock) {
+      EXPECT_EQ(IsoClockText(*row.clock), IsoClockText(*c.clock)) << c.name;
     }
-    const auto fleet = fleet::ListFleetEncoders(*db_);
-    ASSERT_EQ(fleet.size(), 5U);
-    changed.Modify([](sim::EncoderState& state) { state.presets[2].MaxDeviation = 50.0; });
+    EXPECT_EQ(row.drift_seconds, c.drift) << c.name;
+    EXPECT_EQ(row.active_preset, c.preset) << c.name;
+    EXPECT_EQ(row.differing, c.differing) << c.name;
+    EXPECT_EQ(row.differing_fields.size(), c.differing.value_or(0)) << c.name;
+  }
+}
 
-    // Refresh.
-    Recorder recorder;
-    const std::atomic<bool> go{false};
-    options_.connections = 4;
-    auto results = RunOverview(fleet, All(fleet), options_, go, recorder);
-    ASSERT_EQ(results.size(), 5U);
-    EXPECT_EQ(recorder.events.size(), 10U);
-    std::map<std::string, RowResult> by_name;
-    for (std::size_t i = 0; i < fleet.size(); ++i) {
-      ASSERT_TRUE(results[i]) << fleet[i].name;
-      by_name[fleet[i].name] = *results[i];
-    }
-    EXPECT_TRUE(by_name["Hochberg/Enc1"].ok) << by_name["Hochberg/Enc1"].message;
-    ASSERT_TRUE(by_name["Hochberg/Enc1"].drift_seconds);  // a fresh simulator's clock starts in 2024
-    ASSERT_TRUE(by_name["Hochberg/Enc2"].drift_seconds);
-    EXPECT_NEAR(static_cast<double>(*by_name["Hochberg/Enc2"].drift_seconds), 30.0, 2.0);
-    EXPECT_EQ(by_name["Hochberg/Enc2"].active_preset, 5);
-    EXPECT_TRUE(by_name["Hochberg/Enc2"].last_seen);
-    EXPECT_FALSE(by_name["Tal/Zu"].ok);
-    EXPECT_NE(by_name["Tal/Zu"].message.find("Keine Verbindung"), std::string::npos)
-        << by_name["Tal/Zu"].message;
-    EXPECT_FALSE(by_name["Tal/Stumm"].ok);
-    EXPECT_FALSE(by_name["Tal/Stumm"].message.empty());
-    EXPECT_TRUE(options_.history->LastSeen({"Hochberg", "Enc2"}));
-    EXPECT_FALSE(options_.history->LastSeen({"Tal", "Zu"}));
+TEST(OverviewModel, ARunsCountsTellDifferingFromOkAndMarkTheRowsNeverStarted) {
+  std::vector<OverviewRow> rows(6, Row("Berg", "E"));
+  rows[0].state = RowState::kOk;
+  rows[0].differing = 0;
+  rows[1].state = RowState::kOk;
+  rows[1].differing = 3;
+  rows[2].state = RowState::kFailed;
+  rows[3].state = RowState::kWaiting;
+  rows[4].state = RowState::kOk;      // refreshed, never audited
+  rows[5].state = RowState::kFailed;  // not part of this run
+  for (OverviewRow& row : rows) {
+    MarkNotStarted(row);
+  }
+  EXPECT_EQ(rows[3].state, RowState::kNotRefreshed);
+  EXPECT_EQ(rows[0].state, RowState::kOk);
+  const RunCounts counts = CountRun(rows, {0, 1, 2, 3, 4});
+  EXPECT_EQ(counts.ok, 2U);
+  EXPECT_EQ(counts.differing, 1U);
+  EXPECT_EQ(counts.failed, 1U);
+  EXPECT_EQ(counts.not_started, 1U);
+}
 
-    // Audit: only the changed one differs, and the database is left as it was.
-    const auto before = test_support::FilesBelow(db_->Root());
-    options_.kind = RunKind::kAudit;
-    results = RunOverview(fleet, {0, 1, 2}, options_, go, recorder);
-    EXPECT_EQ(results[0]->differing, 0U);
-    EXPECT_EQ(results[1]->differing, 0U);
-    EXPECT_EQ(results[2]->differing, 1U) << results[2]->message;
-    ASSERT_EQ(results[2]->differing_fields.size(), 1U);
-    EXPECT_EQ(results[2]->differing_fields[0].record, 3);
-    EXPECT_EQ(results[2]->differing_fields[0].field.key, "MaxDeviation");
-    EXPECT_EQ(test_support::FilesBelow(db_->Root()), before);
+TEST(OverviewModel, TheEncodersClockInIso8601) {
+  EXPECT_EQ(IsoClockText({26, 12, 15, 14, 2, 11, 2}), "2026-12-15T14:02:11");
+  EXPECT_EQ(IsoClockText({99, 1, 2, 3, 4, 5, 0}), "1999-01-02T03:04:05");
+}
 
-    // Setting the clocks: the one 30 s ahead reads back as set.
-    options_.kind = RunKind::kSetClock;
-    results = RunOverview(fleet, {1, 3}, options_, go, recorder);
-    ASSERT_TRUE(results[0] && results[0]->ok) << fleet[1].name;
-    ASSERT_TRUE(results[0]->clock && results[0]->drift_seconds);
-    EXPECT_LE(std::llabs(*results[0]->drift_seconds), 1);
-    ASSERT_TRUE(results[1]);
-    EXPECT_FALSE(results[1]->ok);
-    EXPECT_FALSE(results[1]->clock);
+TEST(OverviewModel, ConnectionTextNamesHostAndPortOrThePort) {
+  fleet::FleetEncoder tcp;
+  tcp.settings = {"TCP/IP", "10.0.0.7", "4001", 3, 1};
+  fleet::FleetEncoder serial;
+  serial.settings = {"COM3", "", "", 3, 1};
+  fleet::FleetEncoder unreadable;
+  unreadable.connection_unreadable = true;
+  EXPECT_EQ(ConnectionText(tcp), "10.0.0.7:4001");
+  EXPECT_EQ(ConnectionText(serial), "COM3");
+  EXPECT_EQ(ConnectionText(unreadable), "");
+}
 
-    // Backup: the files of every encoder read, in LOCATION/ENCODER below the folder.
-    options_.kind = RunKind::kBackup;
-    options_.backup_folder = work_.path() / "backup";
-    results = RunOverview(fleet, All(fleet), options_, go, recorder);
-    const auto backup = test_support::FilesBelow(options_.backup_folder);
-    EXPECT_EQ(backup.size(), 3U * 9U);
-    EXPECT_TRUE(backup.contains("Tal/Studio/Preset-3.dat"));
-    EXPECT_FALSE(fs::exists(options_.backup_folder / "Tal" / "Zu"));
+// Every call as it came, for the order and the states.
+class Recorder : public RunObserver {
+ public:
+  void RowStarted(std::size_t row) override {
+    std::lock_guard lock(mutex_);
+    events.push_back("start " + std::to_string(row));
+  }
+  void RowFinished(std::size_t row, const RowResult& result) override {
+    std::lock_guard lock(mutex_);
+    events.push_back("end " + std::to_string(row) + (result.ok ? " ok" : " failed"));
+  }
+  std::vector<std::string> events;
+
+ private:
+  std::mutex mutex_;
+};
+
+// A database of encoders, each served by a simulator of its own in this
+// process: over TCP, or two on one pseudo-terminal's port.
+class OverviewRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(work_.path().empty());
+    fs::create_directories(PortsDir());
+    ASSERT_EQ(::setenv("TARVO_PORTS_DIR", PortsDir().c_str(), 1), 0);
+    db_ = std::make_unique<database::LocationDatabase>(work_.path());
+    options_.database_folder = work_.path();
+    options_.timings.tcp_frame_wait = 300ms;
+    options_.timings.serial_silence = 300ms;
+    options_.history = history::HistoryStore(work_.path() / "history");
   }
 
-  TEST_F(OverviewRuns, EncodersOnOneSerialPortTakeTurnsAndAStopStartsNoMore) {
-    // Two encoders behind one pseudo-terminal: the same COM name.
+  void TearDown() override { ::unsetenv("TARVO_PORTS_DIR"); }
+
+  std::string PortsDir() const { return (work_.path() / "ports").string(); }
+
+  sim::Encoder& Serve(const std::string& location, const std::string& name) {
+    auto& served = encoders_.emplace_back(std::make_unique<Served>());
+    served->name = location + "/" + name;
+    EXPECT_TRUE(served->servers.ServeTcp());
+    Add(location, name, {"TCP/IP", "127.0.0.1", std::to_string(served->servers.TcpPort()), 3, 1});
+    return served->encoder;
+  }
+  void Add(const std::string& location, const std::string& name, const link::ConnectionSettings& settings) {
+    fs::create_directories(db_->Root() / location / name);
+    ASSERT_TRUE(db_->WriteConnectionSettings({location, name}, settings));
+  }
+
+  std::vector<std::size_t> All(const std::vector<fleet::FleetEncoder>& fleet) const {
+    std::vector<std::size_t> rows(fleet.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      rows[i] = i;
+    }
+    return rows;
+  }
+
+  struct Served {
+    std::string name;
     sim::Encoder encoder;
-    test_support::SimulatorServers servers(encoder);
-    ASSERT_TRUE(servers.ServeSerial("COM7", PortsDir()));
-    Add("Berg", "A", {"COM7", "", "", 3, 1});
-    Add("Berg", "B", {"COM7", "", "", 3, 1});
-    const auto fleet = fleet::ListFleetEncoders(*db_);
-    options_.connections = 8;
-    Recorder recorder;
-    const std::atomic<bool> go{false};
-    const auto results = RunOverview(fleet, All(fleet), options_, go, recorder);
-    ASSERT_TRUE(results[0] && results[1]);
-    EXPECT_TRUE(results[0]->ok) << results[0]->message;
-    EXPECT_TRUE(results[1]->ok) << results[1]->message;
-    // One after the other, never both at once.
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"start 0", "end 0 ok", "start 1", "end 1 ok"}));
+    test_support::SimulatorServers servers{encoder};
+  };
+  test_support::TemporaryFolder work_{"tarvo-overview"};
+  std::unique_ptr<database::LocationDatabase> db_;
+  std::vector<std::unique_ptr<Served>> encoders_;
+  RunOptions options_;
+};
 
-    const std::atomic<bool> stopped{true};
-    Recorder none;
-    const auto unstarted = RunOverview(fleet, All(fleet), options_, stopped, none);
-    EXPECT_FALSE(unstarted[0] || unstarted[1]);
-    EXPECT_TRUE(none.events.empty());
+TEST_F(OverviewRuns, RefreshAuditAndBackupOfAMixedFleet) {
+  Serve("Hochberg", "Enc1");
+  sim::Encoder& wandering = Serve("Hochberg", "Enc2");
+  sim::Encoder& changed = Serve("Tal", "Studio");
+  // Nothing listens there: refused.
+  Add("Tal", "Zu", {"TCP/IP", "127.0.0.1", std::to_string(test_support::ClosedLoopbackPort()), 3, 1});
+  sim::Encoder& silent = Serve("Tal", "Stumm");
+  silent.SetFaults(sim::FaultPlan({{sim::FaultKind::kNoAck}, {sim::FaultKind::kNoAnswer}}));
+
+  wandering.Modify([](sim::EncoderState& state) {
+    state.clock = sim::AdvanceClock(sim::HostClock(), 30s);
+    state.device.ActivePreset = 4;
+  });
+  // The answering encoders' files as they hold them; then another client
+  // changes one.
+  for (const auto& served : encoders_) {
+    const std::size_t slash = served->name.find('/');
+    const database::EncoderRef ref{served->name.substr(0, slash), served->name.substr(slash + 1)};
+    const sim::EncoderState state = served->encoder.State();
+    for (int number = 1; number <= database::kPresetCount; ++number) {
+      ASSERT_TRUE(db_->SavePresetRecord(ref, number, state.presets[static_cast<std::size_t>(number - 1)]));
+    }
+    ASSERT_TRUE(db_->SaveDeviceRecord(ref, state.device));
   }
+  const auto fleet = fleet::ListFleetEncoders(*db_);
+  ASSERT_EQ(fleet.size(), 5U);
+  changed.Modify([](sim::EncoderState& state) { state.presets[2].MaxDeviation = 50.0; });
+
+  // Refresh.
+  Recorder recorder;
+  const std::atomic<bool> go{false};
+  options_.connections = 4;
+  auto results = RunOverview(fleet, All(fleet), options_, go, recorder);
+  ASSERT_EQ(results.size(), 5U);
+  EXPECT_EQ(recorder.events.size(), 10U);
+  std::map<std::string, RowResult> by_name;
+  for (std::size_t i = 0; i < fleet.size(); ++i) {
+    ASSERT_TRUE(results[i]) << fleet[i].name;
+    by_name[fleet[i].name] = *results[i];
+  }
+  EXPECT_TRUE(by_name["Hochberg/Enc1"].ok) << by_name["Hochberg/Enc1"].message;
+  ASSERT_TRUE(by_name["Hochberg/Enc1"].drift_seconds);  // a fresh simulator's clock starts in 2024
+  ASSERT_TRUE(by_name["Hochberg/Enc2"].drift_seconds);
+  EXPECT_NEAR(static_cast<double>(*by_name["Hochberg/Enc2"].drift_seconds), 30.0, 2.0);
+  EXPECT_EQ(by_name["Hochberg/Enc2"].active_preset, 5);
+  EXPECT_TRUE(by_name["Hochberg/Enc2"].last_seen);
+  EXPECT_FALSE(by_name["Tal/Zu"].ok);
+  EXPECT_NE(by_name["Tal/Zu"].message.find("Keine Verbindung"), std::string::npos)
+      << by_name["Tal/Zu"].message;
+  EXPECT_FALSE(by_name["Tal/Stumm"].ok);
+  EXPECT_FALSE(by_name["Tal/Stumm"].message.empty());
+  EXPECT_TRUE(options_.history->LastSeen({"Hochberg", "Enc2"}));
+  EXPECT_FALSE(options_.history->LastSeen({"Tal", "Zu"}));
+
+  // Audit: only the changed one differs, and the database is left as it was.
+  const auto before = test_support::FilesBelow(db_->Root());
+  options_.kind = RunKind::kAudit;
+  results = RunOverview(fleet, {0, 1, 2}, options_, go, recorder);
+  EXPECT_EQ(results[0]->differing, 0U);
+  EXPECT_EQ(results[1]->differing, 0U);
+  EXPECT_EQ(results[2]->differing, 1U) << results[2]->message;
+  ASSERT_EQ(results[2]->differing_fields.size(), 1U);
+  EXPECT_EQ(results[2]->differing_fields[0].record, 3);
+  EXPECT_EQ(results[2]->differing_fields[0].field.key, "MaxDeviation");
+  EXPECT_EQ(test_support::FilesBelow(db_->Root()), before);
+
+  // Setting the clocks: the one 30 s ahead reads back as set.
+  options_.kind = RunKind::kSetClock;
+  results = RunOverview(fleet, {1, 3}, options_, go, recorder);
+  ASSERT_TRUE(results[0] && results[0]->ok) << fleet[1].name;
+  ASSERT_TRUE(results[0]->clock && results[0]->drift_seconds);
+  EXPECT_LE(std::llabs(*results[0]->drift_seconds), 1);
+  ASSERT_TRUE(results[1]);
+  EXPECT_FALSE(results[1]->ok);
+  EXPECT_FALSE(results[1]->clock);
+
+  // Backup: the files of every encoder read, in LOCATION/ENCODER below the folder.
+  options_.kind = RunKind::kBackup;
+  options_.backup_folder = work_.path() / "backup";
+  results = RunOverview(fleet, All(fleet), options_, go, recorder);
+  const auto backup = test_support::FilesBelow(options_.backup_folder);
+  EXPECT_EQ(backup.size(), 3U * 9U);
+  EXPECT_TRUE(backup.contains("Tal/Studio/Preset-3.dat"));
+  EXPECT_FALSE(fs::exists(options_.backup_folder / "Tal" / "Zu"));
+}
+
+TEST_F(OverviewRuns, EncodersOnOneSerialPortTakeTurnsAndAStopStartsNoMore) {
+  // Two encoders behind one pseudo-terminal: the same COM name.
+  sim::Encoder encoder;
+  test_support::SimulatorServers servers(encoder);
+  ASSERT_TRUE(servers.ServeSerial("COM7", PortsDir()));
+  Add("Berg", "A", {"COM7", "", "", 3, 1});
+  Add("Berg", "B", {"COM7", "", "", 3, 1});
+  const auto fleet = fleet::ListFleetEncoders(*db_);
+  options_.connections = 8;
+  Recorder recorder;
+  const std::atomic<bool> go{false};
+  const auto results = RunOverview(fleet, All(fleet), options_, go, recorder);
+  ASSERT_TRUE(results[0] && results[1]);
+  EXPECT_TRUE(results[0]->ok) << results[0]->message;
+  EXPECT_TRUE(results[1]->ok) << results[1]->message;
+  // One after the other, never both at once.
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"start 0", "end 0 ok", "start 1", "end 1 ok"}));
+
+  const std::atomic<bool> stopped{true};
+  Recorder none;
+  const auto unstarted = RunOverview(fleet, All(fleet), options_, stopped, none);
+  EXPECT_FALSE(unstarted[0] || unstarted[1]);
+  EXPECT_TRUE(none.events.empty());
+}
 
 }  // namespace
 }  // namespace tarvo::overview

@@ -271,19 +271,21 @@ TEST_P(Screenshots, EncoderOverviewAfterAuditAndSetClock) {
   EXPECT_TRUE(dialog.Summary().contains(GetParam()[0] == 'd' ? QStringLiteral("1 weicht ab")
                                                              : QStringLiteral("1 differs")))
       << dialog.Summary().toStdString();
-  TEST_P(Screenshots, QuestionBeforeOverwritingAnotherProgramsChange) {
-    const ChangedFile file{{"Hochberg", "Enc1"}, "Preset-6.dat", std::nullopt, {}};
-    const std::unique_ptr<QMessageBox> box = ChangedFileBox::QuestionBox(file, nullptr);
-    box->show();
-    SaveScreenshot(*box, Name("changed_file_question"));
-    EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancelButton"));
-  }
+}
 
-  std::string LanguageName(const ::testing::TestParamInfo<const char*>& language) {
-    return std::string(language.param).substr(0, 2);
-  }
+TEST_P(Screenshots, QuestionBeforeOverwritingAnotherProgramsChange) {
+  const ChangedFile file{{"Hochberg", "Enc1"}, "Preset-6.dat", std::nullopt, {}};
+  const std::unique_ptr<QMessageBox> box = ChangedFileBox::QuestionBox(file, nullptr);
+  box->show();
+  SaveScreenshot(*box, Name("changed_file_question"));
+  EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancelButton"));
+}
 
-  INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("de_DE", "en_GB"), LanguageName);
+std::string LanguageName(const ::testing::TestParamInfo<const char*>& language) {
+  return std::string(language.param).substr(0, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("de_DE", "en_GB"), LanguageName);
 
 }  // namespace
 }  // namespace tarvo::shell
