@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/leftovers.h"
+#include "common/posix/write_all.h"
 
 namespace tarvo::common {
 namespace {
@@ -48,20 +49,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // The file a chain of symbolic links ends at; the path itself when it is no
 // link. A dangling link gives the missing file it names, which a

@@ -11,6 +11,7 @@
 
 #include "common/file_save.h"
 #include "common/leftovers.h"
+#include "common/posix/write_all.h"
 
 namespace tarvo::common {
 namespace {
@@ -27,20 +28,6 @@ std::string ErrorText(int error) {
 
 std::string Refused(const fs::path& path, std::string_view reason) {
   return SaveFailureText(path.string()) + " ( " + std::string(reason) + " )";
-}
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // A terminal or pipe: there is nothing to replace and nothing to tear.

@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include <pthread.h>
+#include "common/posix/interrupts_blocked.h"
 
 namespace tarvo::fleet {
 namespace {
@@ -94,20 +94,16 @@ std::vector<std::optional<FleetResult>> RunFleet(const std::vector<FleetTask>& t
                                                  const std::atomic<bool>& stop, FleetObserver& observer) {
   Scheduler scheduler(tasks, stop, observer);
   const size_t workers = std::min(tasks.size(), static_cast<size_t>(std::max(jobs, 1)));
-  // The workers inherit a mask without SIGINT and SIGTERM: a signal landing
-  // in the middle of a connect or a read would only cut an exchange short.
-  sigset_t blocked;
-  sigset_t previous;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, SIGINT);
-  sigaddset(&blocked, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   std::vector<std::thread> threads;
   threads.reserve(workers);
-  for (size_t i = 0; i < workers; ++i) {
-    threads.emplace_back([&scheduler] { scheduler.Work(); });
+  {
+    // The workers inherit a mask without SIGINT and SIGTERM: a signal landing
+    // in the middle of a connect or a read would only cut an exchange short.
+    const common::InterruptsBlocked blocked;
+    for (size_t i = 0; i < workers; ++i) {
+      threads.emplace_back([&scheduler] { scheduler.Work(); });
+    }
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   for (auto& thread : threads) {
     thread.join();
   }

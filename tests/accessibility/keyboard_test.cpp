@@ -152,12 +152,17 @@ TEST_F(KeyboardTest, PageKeysSwitchTabsFromAnywhere) {
     int page;  // the page shown after it
   };
   const Step steps[] = {
+      // An encoder's four pages: Einstellungen, Echtzeit Uhr, Schnittstellen,
+      // Zeitplan; the keys go round.
       {"locationTree", Qt::Key_PageDown, Qt::ControlModifier, 1},
       {"read", Qt::Key_PageDown, Qt::ControlModifier, 2},
+      {"read", Qt::Key_PageDown, Qt::ControlModifier, 3},
       {"read", Qt::Key_PageDown, Qt::ControlModifier, 0},
-      {"sensitivity", Qt::Key_PageUp, Qt::ControlModifier, 2},
-      {"frontSpeed", Qt::Key_Tab, Qt::ControlModifier, 0},
-      {"sensitivity", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+      {"sensitivity", Qt::Key_PageUp, Qt::ControlModifier, 3},
+      {"read", Qt::Key_PageUp, Qt::ControlModifier, 2},
+      {"frontSpeed", Qt::Key_Tab, Qt::ControlModifier, 3},
+      {"read", Qt::Key_Tab, Qt::ControlModifier, 0},
+      {"sensitivity", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 3},
   };
   for (const Step& step : steps) {
     ASSERT_TRUE(TabTo(step.focus)) << step.focus;

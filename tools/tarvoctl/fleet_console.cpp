@@ -12,7 +12,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <pthread.h>
+#include "common/posix/interrupts_blocked.h"
 
 namespace tarvo::ctl {
 namespace {
@@ -59,14 +59,8 @@ void StartWatching() {
   if (::pipe2(g_wake.data(), O_CLOEXEC) != 0) {
     return;  // the flag still stops the run between encoders
   }
-  sigset_t blocked;
-  sigset_t previous;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, SIGINT);
-  sigaddset(&blocked, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  const common::InterruptsBlocked blocked;
   std::thread(WatchForInterrupt).detach();
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void Write(std::FILE* stream, const std::string& text) {
