@@ -406,12 +406,4 @@ QString CompareDlg::Summary() const {
   return summary_->text();
 }
 
-QString FieldText(const CompareRow& row) {
-  return LabelText(row);
-}
-
-QString ShownValueText(const pages::ShownValue& value) {
-  return ValueText(value);
-}
-
 }  // namespace tarvo::compare

@@ -26,13 +26,10 @@ class QTableWidget;
 
 namespace tarvo::compare {
 
-// A field's label and a value as its page shows them, in the user's language.
+// A field's label and a value as the compare window shows them, in the
+// user's language; other windows that list a comparison show them alike.
 QString LabelText(const CompareRow& row);
 QString ValueText(const pages::ShownValue& value);
-// A field's label and a value as the compare window shows them, in the
-// user's language: for other windows that list a comparison.
-QString FieldText(const CompareRow& row);
-QString ShownValueText(const pages::ShownValue& value);
 
 class CompareDlg : public QDialog {
   Q_OBJECT

@@ -95,9 +95,9 @@ void ChangedFileBox::Compare(const ChangedFile& file) {
       }
       const int at = table->rowCount();
       table->insertRow(at);
-      table->setItem(at, 0, new QTableWidgetItem(compare::FieldText(row)));
-      table->setItem(at, 1, new QTableWidgetItem(compare::ShownValueText(row.left)));
-      table->setItem(at, 2, new QTableWidgetItem(compare::ShownValueText(row.right)));
+      table->setItem(at, 0, new QTableWidgetItem(compare::LabelText(row)));
+      table->setItem(at, 1, new QTableWidgetItem(compare::ValueText(row.left)));
+      table->setItem(at, 2, new QTableWidgetItem(compare::ValueText(row.right)));
     }
   }
   table->resizeColumnsToContents();
