@@ -1,13 +1,12 @@
 #include "config/database/location_database.h"
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 #include <locale>
 #include <system_error>
 #include <utility>
 
 #include "common/file_save.h"
+#include "common/text.h"
 #include "config/database/loaded_file.h"
 
 namespace tarvo::database {
@@ -119,31 +118,6 @@ std::string WithoutLineEnd(std::string line) {
   return line;
 }
 
-// Plain decimal conversion: leading blanks, a sign, digits; no digits give 0;
-// values beyond int32 saturate.
-std::int32_t DecimalValue(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  if (text.starts_with('+')) {
-    text.remove_prefix(1);
-    if (text.starts_with('-')) {
-      return 0;
-    }
-  }
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    return text.starts_with('-') ? std::numeric_limits<std::int32_t>::min()
-                                 : std::numeric_limits<std::int32_t>::max();
-  }
-  if (error != std::errc{}) {
-    return 0;
-  }
-  return static_cast<std::int32_t>(std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
-                                                         std::numeric_limits<std::int32_t>::max()));
-}
-
 // A value never carries a line end into the file, where it would shift every
 // later line.
 std::string_view FirstLineOf(std::string_view value) {
@@ -201,7 +175,7 @@ void ParseConnectionFile(std::string_view content, link::ConnectionSettings& set
   }
   for (std::int32_t* number : {&settings.SpeedIndex, &settings.ReadAck}) {
     if (auto line = reader.Next()) {
-      *number = DecimalValue(*line);
+      *number = common::LeadingNumber(*line, common::LeadingBlanks::kSpaceOrTab);
     }
   }
 }

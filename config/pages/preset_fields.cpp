@@ -1,9 +1,8 @@
 #include "config/pages/preset_fields.h"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "common/text.h"
 #include "config/device/real_value.h"
 
 // Marks the texts for the translation tools without Qt; the widgets
@@ -62,24 +61,7 @@ std::string FormatInteger(int value) {
 }
 
 int ReadInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  // Saturates instead of overflowing on a long run of digits.
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value =
-        std::min(value * 10 + (text[i] - '0'), static_cast<long long>(std::numeric_limits<int>::max()) + 1);
-  }
-  value = negative ? -value : value;
-  return static_cast<int>(
-      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return common::LeadingNumber(text, common::LeadingBlanks::kSpaceOrTab);
 }
 
 std::string FormatInputLevel(double khz, const device::DeviceRecord& device, device::LevelRanges& ranges) {

@@ -2,16 +2,22 @@
 
 // Small helpers the data pages share to build and bind their controls.
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "config/device/field_table.h"
 #include "config/pages/preset_fields.h"
 #include "controls/qt/mask_edit.h"
 
@@ -89,6 +95,59 @@ inline void AddRow(QGridLayout* grid, int row, QLabel* label, QWidget* field, QW
   if (unit != nullptr) {
     grid->addWidget(unit, row, 2);
   }
+}
+
+// What the preset pages build their forms from.
+
+// The page's form inside its frame, pushed to the top left.
+inline QGridLayout* FormIn(QWidget* frame) {
+  auto* layout = new QVBoxLayout(frame);
+  auto* grid = new QGridLayout;
+  grid->setColumnStretch(3, 1);
+  layout->addLayout(grid);
+  layout->addStretch(1);
+  return grid;
+}
+
+// A numeric field's label and unit text as the field table holds them,
+// translated in the context of its page.
+inline QString FieldLabel(std::string_view field) {
+  const device::FieldRow* row = device::FindFieldRow(field);
+  return QCoreApplication::translate(row->context, row->label);
+}
+inline QString FieldUnit(std::string_view field) {
+  const device::FieldRow* row = device::FindFieldRow(field);
+  return QCoreApplication::translate(row->context, row->unit);
+}
+
+inline QRadioButton* Radio(const QString& text, const char* name, QWidget* parent) {
+  auto* button = new QRadioButton(text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+// Buttons of one choice: exclusive among themselves only. The group lives
+// as long as `owner`, its parent.
+inline void Group(std::initializer_list<QRadioButton*> buttons, QObject* owner) {
+  auto* group = new QButtonGroup;
+  group->setParent(owner);
+  for (QRadioButton* button : buttons) {
+    group->addButton(button);
+  }
+}
+
+inline QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
+  auto* row = new QHBoxLayout;
+  for (QWidget* widget : widgets) {
+    row->addWidget(widget);
+  }
+  row->addStretch(1);
+  return row;
+}
+
+// A pair of "An"/"Aus" buttons shows a flag: the first one for non-zero.
+inline void ShowFlag(int flag, QRadioButton* on, QRadioButton* off) {
+  (flag != 0 ? on : off)->setChecked(true);
 }
 
 }  // namespace tarvo::pages::widgets

@@ -10,10 +10,15 @@
 
 #include "config/pages/qt/adjust_prop.h"
 #include "config/pages/qt/encoder_list_pages.h"
-#include "config/pages/qt/preset_pages.h"
+#include "config/pages/qt/input_prop.h"
+#include "config/pages/qt/limit_prop.h"
+#include "config/pages/qt/mod_chk.h"
+#include "config/pages/qt/output_prop.h"
+#include "config/pages/qt/pmode_prop.h"
 #include "config/pages/qt/rtc_prop.h"
 #include "config/pages/qt/schedule_prop.h"
 #include "config/pages/qt/simple_pages.h"
+#include "config/pages/qt/test_prop.h"
 #include "config/pages/value_ranges.h"
 
 namespace tarvo::pages {
