@@ -9,11 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include <sys/resource.h>
-
 #include <benchmark/benchmark.h>
 
 #include "simulated_fleet.h"
+#include "support/descriptor_limit.h"
 
 namespace {
 
@@ -22,18 +21,8 @@ constexpr int kJobs = 64;
 constexpr auto kReplyDelay = std::chrono::milliseconds(100);
 constexpr int kDelaysPerEncoder = 3;
 
-// 500 servers and their connections need more descriptors than the usual
-// soft limit of 1024; the hard limit allows them.
-void RaiseDescriptorLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-  }
-}
-
 void BM_ScheduleApplyAll(benchmark::State& state) {
-  RaiseDescriptorLimit();
+  tarvo::test_support::RaiseDescriptorLimit();
   tarvo::bench::SimulatedFleet fleet(kEncoders);
   if (!fleet.Error().empty()) {
     state.SkipWithError(fleet.Error().c_str());

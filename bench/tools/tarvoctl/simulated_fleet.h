@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +82,14 @@ class SimulatedFleet {
     }
   }
 
+  int CommandCount() const {
+    int commands = 0;
+    for (const auto& encoder : encoders_) {
+      commands += encoder->CommandCount();
+    }
+    return commands;
+  }
+
   int WriteCount() const {
     int writes = 0;
     for (const auto& encoder : encoders_) {
@@ -88,6 +97,9 @@ class SimulatedFleet {
     }
     return writes;
   }
+
+  // The peak resident memory of the last tarvoctl run, in MB.
+  double LastPeakRssMb() const { return static_cast<double>(last_peak_rss_kb_) / 1024.0; }
 
   // tarvoctl --db DIR WORDS..., stdout to /dev/null; answers its exit status.
   int Run(const std::vector<std::string>& words) const {
@@ -119,7 +131,9 @@ class SimulatedFleet {
       return -1;
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    last_peak_rss_kb_ = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -129,6 +143,7 @@ class SimulatedFleet {
   std::vector<std::unique_ptr<sim::Encoder>> encoders_;
   std::vector<std::unique_ptr<sim::TcpServer>> servers_;
   std::string error_;
+  mutable long last_peak_rss_kb_ = 0;
 };
 
 }  // namespace tarvo::bench
