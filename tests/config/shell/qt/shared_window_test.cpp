@@ -295,7 +295,8 @@ TEST_F(SharedWindowTest, TheOverviewFollowsAddedAndRemovedEncoders) {
 TEST_F(SharedWindowTest, TheNoticeNamesTheProgramHoldingTheEncoder) {
   const int other = static_cast<int>(::getppid());
   std::string program;
-  std::ifstream(fs::path("/proc") / std::to_string(other) / "comm") >> program;
+  std::ifstream comm(fs::path("/proc") / std::to_string(other) / "comm");
+  std::getline(comm, program);
   const fs::path lock =
       work_.path() / "locks" / link::TcpLockName("127.0.0.1", std::to_string(server_->Port()));
   char line[16];
