@@ -84,6 +84,9 @@ void DatabaseFollower::Rearm() {
     std::error_code error;
     if (std::filesystem::is_directory(root, error)) {
       wanted.insert(PathText(root));
+    } else if (std::filesystem::is_directory(root.parent_path(), error)) {
+      // A new database: its first location makes LocationData.
+      wanted.insert(PathText(root.parent_path()));
     }
     for (const auto& [location, encoders] : last_.locations) {
       wanted.insert(PathText(root / location));

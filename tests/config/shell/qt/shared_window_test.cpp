@@ -186,6 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
                               {QStringLiteral("Tal ist nicht mehr in der Datenbank.")}}),
     [](const testing::TestParamInfo<FollowRow>& row) { return std::string(row.param.name); });
 
+// A folder without LocationData yet: the first location made outside (by
+// tarvoctl, by a colleague) appears without waiting for the periodic look.
+TEST_F(SharedWindowTest, TheFirstLocationOfANewDatabaseAppears) {
+  fs::remove_all(Data());
+  Window().OpenFolder(work_.path());
+  Window().Follower().SetIntervals(20ms, 1h);
+  ASSERT_EQ(Listing(), "");
+  AddEncoder("Berg", "Enc1");
+  EXPECT_TRUE(WaitFor([&] { return Listing() == "Berg: Enc1"; })) << Listing();
+}
+
 // The window's edits of a preset whose encoder was renamed meanwhile are
 // saved into the new folder, not refused as a file gone or changed.
 TEST_F(SharedWindowTest, EditsOfARenamedEncoderAreSavedInItsNewFolder) {
