@@ -237,6 +237,18 @@ TEST_F(SharedWindowTest, ABurstOfChangesGivesOneReload) {
   EXPECT_EQ(Window().Follower().Looks(), looks + 1);
 }
 
+// An encoder's settings changed outside (a read by tarvoctl) are shown too.
+TEST_F(SharedWindowTest, AShownEncoderReloadsItsSettings) {
+  Show(At("Hochberg", "Enc1"));
+  device::DeviceRecord device;
+  device.ActivePreset = 5;
+  ASSERT_TRUE(database::LocationDatabase(work_.path()).SaveDeviceRecord({"Hochberg", "Enc1"}, device));
+  ASSERT_TRUE(WaitFor([&] { return !Status().isEmpty(); }));
+  EXPECT_EQ(Status(),
+            QStringLiteral("Einstellungen von Hochberg/Enc1 wurden außerhalb geändert und neu geladen"));
+  EXPECT_EQ(Window().Records().device.ActivePreset, 5);
+}
+
 // With edits of its own the window keeps them: nothing on disk or in the
 // window is overwritten, and no status line claims a reload.
 TEST_F(SharedWindowTest, AShownNodeWithEditsIsNotReloaded) {
