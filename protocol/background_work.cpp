@@ -19,6 +19,9 @@ class RunNotice : public ProgressNotice {
     shown_.Step(done, total);
   }
   void Hide() override { shown_.Hide(); }
+  // Without it a window's operation waiting for another program's lock would
+  // go on saying it reads.
+  void ShowWaiting(std::string_view program, int pid) override { shown_.ShowWaiting(program, pid); }
   std::stop_token CancelToken() const override { return stop_; }
 
   int LastStep() const { return last_step_; }

@@ -200,6 +200,28 @@ OutsideChange MainWindowModel::OnFilesChangedOutside() {
   return OutsideChange::kReloaded;
 }
 
+database::NodeId MainWindowModel::RebuildTree(const std::optional<database::NodePath>& shown) {
+  tree_.Build();
+  const database::NodeId node = shown ? database::FindNode(tree_, *shown) : database::kNoNode;
+  selected_ = node;
+  node_loaded_last_ = node;
+  const std::optional<database::EncoderRef> encoder = tree_.EncoderOf(node);
+  if (!encoder) {
+    loaded_device_.reset();
+    loaded_preset_.reset();
+    return node;
+  }
+  // A renamed folder keeps its files' names: the window's edits are saved,
+  // and changes are looked for, in the new folder.
+  for (auto* loaded : {&loaded_device_, &loaded_preset_}) {
+    if (*loaded) {
+      (*loaded)->path =
+          database_.EncoderFile(*encoder, (*loaded)->path.filename().string()).value_or((*loaded)->path);
+    }
+  }
+  return node;
+}
+
 bool MainWindowModel::OnSelectionChanging() {
   records_.status.ForgetInputReadings();
   return SaveNodeFiles(selected_);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/database/folder_scan.h"
 #include "config/database/loaded_file.h"
 #include "config/database/location_database.h"
 #include "config/database/location_tree.h"
@@ -108,6 +109,15 @@ class MainWindowModel {
   // are no longer what was loaded and the window holds no edits of its own,
   // loads and shows them again.
   OutsideChange OnFilesChangedOutside();
+
+  // Locations or encoders came, went or were renamed outside: builds the
+  // tree anew and goes on showing the selected node at `shown`, its place in
+  // the new tree (followed through renames by the caller), with its values
+  // and what its files held when loaded untouched; a renamed encoder's files
+  // are kept in its new folder. Nothing is loaded or saved. Answers the
+  // selected node in the new tree, or kNoNode when `shown` is not in it:
+  // nothing is selected then and the caller selects another node.
+  database::NodeId RebuildTree(const std::optional<database::NodePath>& shown);
 
   // The encoder whose folder was found gone by the last save or look.
   const std::optional<database::EncoderRef>& GoneEncoder() const { return gone_encoder_; }

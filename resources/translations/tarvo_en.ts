@@ -1639,6 +1639,14 @@ It is sent to the encoder only when you press “Update”.</translation>
         <translation>%1 is no longer in the database.</translation>
     </message>
     <message>
+        <source>Preset %1 von %2 wurde außerhalb geändert und neu geladen</source>
+        <translation>Preset %1 of %2 was changed outside and reloaded</translation>
+    </message>
+    <message>
+        <source>Einstellungen von %1 wurden außerhalb geändert und neu geladen</source>
+        <translation>Settings of %1 were changed outside and reloaded</translation>
+    </message>
+    <message>
         <source>&amp;PortLog</source>
         <translation>&amp;PortLog</translation>
     </message>

@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <span>
 
 #include "common/file_save.h"
@@ -554,11 +556,65 @@ void OverviewDlg::Finish(RunKind kind, std::size_t total) {
   ShowSummary(text + QStringLiteral(" (%1)").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
   relay_.reset();
   SetRunning(false);
+  if (follow_after_run_) {
+    FollowDatabase();
+  }
   view_->resizeColumnsToContents();
   // A longer state ("weicht ab: 3 Felder") must not push columns out of view.
   if (const int wanted = sizeHint().width(); width() < wanted) {
     resize(wanted, height());
   }
+}
+
+void OverviewDlg::FollowDatabase() {
+  if (Running()) {
+    // The run's rows are positions in the table it started with.
+    follow_after_run_ = true;
+    return;
+  }
+  follow_after_run_ = false;
+  std::set<std::string> chosen;
+  for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
+    chosen.insert(table_->Rows()[static_cast<std::size_t>(filter_->mapToSource(index).row())].encoder.name);
+  }
+  std::map<std::string, const OverviewRow*> before;
+  for (const OverviewRow& row : table_->Rows()) {
+    before.emplace(row.encoder.name, &row);
+  }
+  const database::LocationDatabase database(options_.database_folder);
+  std::vector<fleet::FleetEncoder> fleet = fleet::ListFleetEncoders(database);
+  std::vector<OverviewRow> rows = MakeRows(fleet);
+  FillPlans(rows, database, schedule::NowMinute(), schedule::LocalZoneOffset);
+  std::optional<history::HistoryStore> history;
+  if (options_.history_folder) {
+    history.emplace(*options_.history_folder);
+  }
+  for (OverviewRow& row : rows) {
+    const auto known = before.find(row.encoder.name);
+    if (known == before.end()) {
+      if (history) {
+        row.last_seen = history->LastSeen(row.encoder.ref);
+      }
+      continue;
+    }
+    OverviewRow kept = *known->second;
+    kept.encoder = std::move(row.encoder);
+    kept.connection = std::move(row.connection);
+    kept.planned_preset = row.planned_preset;
+    kept.next_switch_minute = row.next_switch_minute;
+    kept.next_switch = std::move(row.next_switch);
+    row = std::move(kept);
+  }
+  fleet_ = std::move(fleet);
+  table_->SetRows(std::move(rows));
+  for (int row = 0; row < filter_->rowCount(); ++row) {
+    const QModelIndex index = filter_->index(row, 0);
+    if (chosen.contains(
+            table_->Rows()[static_cast<std::size_t>(filter_->mapToSource(index).row())].encoder.name)) {
+      view_->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+  ShowSummary(tr("%n Encoder", nullptr, static_cast<int>(fleet_.size())));
 }
 
 void OverviewDlg::SetRunning(bool running) {

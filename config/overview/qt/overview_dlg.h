@@ -98,6 +98,12 @@ class OverviewDlg : public QDialog {
   // The table as CSV, as shown (filtered and sorted).
   std::string Csv() const;
 
+  // Locations or encoders came, went or were renamed on disk: the table
+  // lists the database's encoders anew, those still there keeping what was
+  // found about them and their selection. During a run this waits for its
+  // end.
+  void FollowDatabase();
+
   OverviewTable& Table() { return *table_; }
   QTableView& View() { return *view_; }
   QString Summary() const;
@@ -140,6 +146,7 @@ class OverviewDlg : public QDialog {
   QLabel* summary_;
   std::atomic<bool> stop_{false};
   bool running_ = false;
+  bool follow_after_run_ = false;
   RunOptions run_options_;
   std::vector<std::size_t> run_rows_;
   std::unique_ptr<Relay> relay_;

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTime>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -158,6 +159,15 @@ QString OperationStatusLine(NoticeText text, const OperationSubject& subject, co
   return ConfigMainDlg::tr("%1 fehlgeschlagen: %2 (%3)").arg(what, message, at);
 }
 
+QString OutsideReloadLine(const OperationSubject& subject) {
+  if (subject.preset > 0) {
+    return ConfigMainDlg::tr("Preset %1 von %2 wurde außerhalb geändert und neu geladen")
+        .arg(QString::number(subject.preset), subject.encoder);
+  }
+  return ConfigMainDlg::tr("Einstellungen von %1 wurden außerhalb geändert und neu geladen")
+      .arg(subject.encoder);
+}
+
 QString MainWindowTitle() {
   return QStringLiteral("Tarvo Config V%1")
       .arg(Text(VersionText(TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR, TARVO_VERSION_PATCH)));
@@ -172,6 +182,8 @@ ConfigMainDlg::ConfigMainDlg(MainWindowOptions options, QWidget* parent)
           operations_, records_, HistoryStore(), [this] { return HistorySubject(); },
           [this](const std::string& reason) { ReportHistoryProblem(reason); }),
       runner_(this),
+      follower_(new DatabaseFollower(
+          [this](const database::FolderChanges& changes) { return FollowDatabase(changes); }, this)),
       view_(new LocationTreeView(this)),
       sheet_(new pages::MyPropertySheet(records_, *this, this)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
@@ -290,6 +302,7 @@ void ConfigMainDlg::BuildDatabase() {
            database::PresetFileOutsideRanges(*database_, *encoder, tree_->Node(node).preset_number);
   });
   view_->Fill(*tree_);
+  follower_->Start(*database_);
   std::error_code error;
   const auto shown = std::filesystem::absolute(options_.folder, error);
   ShowServiceButtons();
@@ -370,6 +383,10 @@ void ConfigMainDlg::Warn(const QString& text) {
   warnings_->ShowWarning(text.toStdString());
 }
 
+QString ConfigMainDlg::StatusText() const {
+  return operation_label_->text();
+}
+
 void ConfigMainDlg::ShowStatus(const QString& text) {
   controls::SetSpokenText(*operation_label_, text);
 }
@@ -437,6 +454,87 @@ void ConfigMainDlg::OnCurrentNodeChanged(database::NodeId current, database::Nod
   view_->ForgetRangeMarks();
   model_->OnSelectionChanged(current);
   ShowServiceButtons();
+  follower_->WatchEncoderFiles(EncoderFolder());
+}
+
+bool ConfigMainDlg::FollowDatabase(const database::FolderChanges& changes) {
+  // The records belong to a running operation's worker, and a box's own
+  // event loop may be inside a save of the shown node.
+  if (runner_.Busy() || forgetting_gone_encoder_ || QApplication::activeModalWidget() != nullptr) {
+    return false;
+  }
+  const bool relabel = std::any_of(changes.changed_files.begin(), changes.changed_files.end(),
+                                   [](const database::ChangedEncoderFile& file) {
+                                     return file.file_name == database::kConnectionFileName;
+                                   });
+  if (changes.FoldersChanged() || relabel) {
+    FollowFolders(changes);
+  }
+  const std::optional<database::EncoderRef> shown = tree_->EncoderOf(model_->selected());
+  if (shown && changes.FilesChangedOf(*shown)) {
+    switch (model_->OnFilesChangedOutside()) {
+      case OutsideChange::kReloaded:
+        ShowStatus(OutsideReloadLine(SubjectOf(model_->selected())));
+        break;
+      case OutsideChange::kFolderGone:
+        ForgetGoneEncoder();
+        break;
+      case OutsideChange::kNone:
+      case OutsideChange::kKeptValues:
+        break;  // the window's own edits are kept: leaving or sending asks
+    }
+  }
+  if (!changes.changed_files.empty()) {
+    view_->ForgetRangeMarks();
+  }
+  if (overview_ != nullptr && changes.FoldersChanged()) {
+    overview_->FollowDatabase();
+  }
+  follower_->WatchEncoderFiles(EncoderFolder());
+  return true;
+}
+
+void ConfigMainDlg::FollowFolders(const database::FolderChanges& changes) {
+  const std::optional<database::NodePath> shown = database::PathOfNode(*tree_, model_->selected());
+  const std::optional<database::NodePath> followed =
+      shown ? database::FollowPath(*shown, changes) : std::nullopt;
+  std::vector<database::NodePath> unfolded;
+  const auto note_unfolded = [&](database::NodeId node) {
+    if (view_->isExpanded(view_->Index(node))) {
+      if (std::optional<database::NodePath> path =
+              database::FollowPath(*database::PathOfNode(*tree_, node), changes)) {
+        unfolded.push_back(std::move(*path));
+      }
+    }
+  };
+  for (const database::NodeId location : tree_->TopLevel()) {
+    note_unfolded(location);
+    for (const database::NodeId encoder : tree_->Node(location).children) {
+      note_unfolded(encoder);
+    }
+  }
+  const database::NodeId selected = model_->RebuildTree(followed);
+  view_->Fill(*tree_);
+  for (const database::NodePath& path : unfolded) {
+    view_->setExpanded(view_->Index(database::FindNode(*tree_, path)), true);
+  }
+  if (selected != database::kNoNode) {
+    view_->SelectQuietly(selected);
+    return;
+  }
+  if (!shown) {
+    return;
+  }
+  // The shown folder went: said once, then its location, if that is still
+  // there, is shown instead.
+  Warn(tr("%1 ist nicht mehr in der Datenbank.")
+           .arg(Name(shown->encoder.empty() ? shown->location : shown->location + "/" + shown->encoder)));
+  const database::NodeId parent = database::FindNode(*tree_, database::NodePath{shown->location, {}, 0});
+  if (parent != database::kNoNode) {
+    view_->SelectNode(parent);
+  } else {
+    model_->OnSelectionChanged(database::kNoNode);
+  }
 }
 
 void ConfigMainDlg::ShowServiceButtons() {

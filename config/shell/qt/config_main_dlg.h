@@ -19,6 +19,7 @@
 #include "config/shell/link_operations.h"
 #include "config/shell/main_window_model.h"
 #include "config/shell/qt/changed_file_box.h"
+#include "config/shell/qt/database_follower.h"
 #include "config/shell/qt/status_notice.h"
 #include "controls/qt/about_dlg.h"
 
@@ -74,6 +75,11 @@ struct OperationSubject {
 QString OperationStatusLine(NoticeText text, const OperationSubject& subject, const RunOutcome& outcome,
                             const QString& message, const QTime& time);
 
+// The status bar's line after the shown node was changed outside and loaded
+// again: "Preset 6 von Hochberg/Enc1 wurde außerhalb geändert und neu
+// geladen", or for an encoder its settings.
+QString OutsideReloadLine(const OperationSubject& subject);
+
 class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::PageHost, public OperationHost {
   Q_OBJECT
 
@@ -127,6 +133,9 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   device::ParameterRecords& Records() { return records_; }
   controls::PortLog* PortLogWindow() { return port_log_; }
   OperationRunner& Runner() { return runner_; }
+  DatabaseFollower& Follower() { return *follower_; }
+  // The status bar's line.
+  QString StatusText() const;
 
   QSize sizeHint() const override { return {980, 560}; }
 
@@ -141,6 +150,13 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   void OnCurrentNodeChanged(database::NodeId current, database::NodeId previous);
   void OnContextMenu(const QPoint& position);
   void ReportSaveFailure();
+  // The follower found changes on disk: the tree, the overview and the shown
+  // node follow them. False while an operation or a box is up.
+  bool FollowDatabase(const database::FolderChanges& changes);
+  // Builds the tree anew keeping the selection and the unfolded nodes where
+  // they still are; a shown folder that went is said once and its parent
+  // selected.
+  void FollowFolders(const database::FolderChanges& changes);
   // An encoder folder was found gone: says so once, then shows the tree
   // without it and selects its location (later, outside the caller).
   void ForgetGoneEncoder();
@@ -175,6 +191,7 @@ class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::Page
   history::KeepingOperations keeping_;
   overview::OverviewDlg* overview_ = nullptr;
   OperationRunner runner_;
+  DatabaseFollower* follower_;
 
   LocationTreeView* view_;
   pages::MyPropertySheet* sheet_;

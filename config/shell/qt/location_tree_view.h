@@ -63,6 +63,8 @@ class LocationTreeView : public QTreeView {
   // Makes `node` current without telling anybody (a refused change goes back).
   void SelectQuietly(database::NodeId node);
   database::NodeId NodeAt(const QPoint& position) const;
+  // The view's index of `node` (invalid for no node).
+  QModelIndex Index(database::NodeId node) const { return model_.IndexOf(node); }
   QString Label(database::NodeId node) const;
   void Relabelled(database::NodeId node) { model_.Relabelled(node); }
   void SetRangeCheck(std::function<bool(database::NodeId)> outside) {

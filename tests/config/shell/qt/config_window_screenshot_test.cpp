@@ -285,6 +285,32 @@ std::string LanguageName(const ::testing::TestParamInfo<const char*>& language) 
   return std::string(language.param).substr(0, 2);
 }
 
+// Preset 6 of Hochberg/Enc1 is shown when another program writes its file:
+// the window loads it again and says so in the status bar.
+TEST_P(Screenshots, StatusBarAfterAnOutsideReload) {
+  MainWindowOptions options;
+  options.folder = work_.path();
+  options.remember_settings = false;
+  ConfigMainDlg window(options);
+  window.resize(860, 480);
+  window.show();
+  LocationTreeView& view = window.TreeView();
+  view.expandAll();
+  const database::LocationTree& tree = window.Tree();
+  const database::NodeId enc1 = tree.Node(tree.TopLevel()[0]).children[0];
+  view.SelectNode(tree.Node(enc1).children[5]);
+  device::PresetRecord preset = test_support::InRangePreset({}, 6);
+  preset.PilotLevel = 7.3;
+  ASSERT_TRUE(database::LocationDatabase(work_.path()).SavePresetRecord({"Hochberg", "Enc1"}, 6, preset));
+  window.Follower().LookNow();
+  EXPECT_EQ(window.StatusText(),
+            QString::fromLatin1(GetParam()).startsWith(QLatin1String("de"))
+                ? QStringLiteral("Preset 6 von Hochberg/Enc1 wurde außerhalb geändert und neu geladen")
+                : QStringLiteral("Preset 6 of Hochberg/Enc1 was changed outside and reloaded"));
+  EXPECT_DOUBLE_EQ(window.Records().preset.PilotLevel, 7.3);
+  SaveScreenshot(window, Name("main_outside_reload"), true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("de_DE", "en_GB"), LanguageName);
 
 }  // namespace

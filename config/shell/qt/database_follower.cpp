@@ -1,0 +1,128 @@
+#include "config/shell/qt/database_follower.h"
+
+#include <QSet>
+#include <QStringList>
+#include <system_error>
+
+namespace tarvo::shell {
+namespace {
+
+QString PathText(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
+
+}  // namespace
+
+DatabaseFollower::DatabaseFollower(ChangeHandler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)) {
+  gather_.setSingleShot(true);
+  gather_.setInterval(kGatherChangesTime);
+  periodic_.setInterval(kPeriodicLookInterval);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &DatabaseFollower::OnNotification);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &DatabaseFollower::OnNotification);
+  connect(&gather_, &QTimer::timeout, this, &DatabaseFollower::LookNow);
+  connect(&periodic_, &QTimer::timeout, this, &DatabaseFollower::LookNow);
+}
+
+void DatabaseFollower::Start(const database::LocationDatabase& database) {
+  database_ = &database;
+  encoder_folder_.reset();
+  last_ = database::ScanFolder(database);
+  gather_.stop();
+  Rearm();
+  periodic_.start();
+}
+
+void DatabaseFollower::SetIntervals(std::chrono::milliseconds gather, std::chrono::milliseconds periodic) {
+  gather_.setInterval(gather);
+  periodic_.setInterval(periodic);
+  if (periodic_.isActive()) {
+    periodic_.start();
+  }
+}
+
+void DatabaseFollower::WatchEncoderFiles(const std::optional<std::filesystem::path>& folder) {
+  if (folder == encoder_folder_) {
+    return;
+  }
+  encoder_folder_ = folder;
+  Rearm();
+}
+
+void DatabaseFollower::OnNotification() {
+  ++notifications_;
+  // Restarted on each: a burst is looked at once, when it is over.
+  gather_.start();
+}
+
+void DatabaseFollower::LookNow() {
+  if (database_ == nullptr) {
+    return;
+  }
+  ++looks_;
+  gather_.stop();
+  database::FolderSnapshot now = database::ScanFolder(*database_);
+  const database::FolderChanges changes = database::CompareSnapshots(last_, now);
+  if (changes.Empty()) {
+    return;
+  }
+  if (!handler_(changes)) {
+    // Kept for later: the next look compares against the same old state.
+    gather_.start();
+    return;
+  }
+  last_ = std::move(now);
+  if (changes.FoldersChanged() || !changes.changed_files.empty()) {
+    Rearm();
+  }
+}
+
+void DatabaseFollower::Rearm() {
+  QSet<QString> wanted;
+  if (database_ != nullptr) {
+    const std::filesystem::path& root = database_->Root();
+    std::error_code error;
+    if (std::filesystem::is_directory(root, error)) {
+      wanted.insert(PathText(root));
+    } else if (std::filesystem::is_directory(root.parent_path(), error)) {
+      // A new database: its first location makes LocationData.
+      wanted.insert(PathText(root.parent_path()));
+    }
+    for (const auto& [location, encoders] : last_.locations) {
+      wanted.insert(PathText(root / location));
+      for (const auto& [encoder, files] : encoders) {
+        const std::filesystem::path folder = root / location / encoder;
+        wanted.insert(PathText(folder));
+        if (folder == encoder_folder_) {
+          for (const auto& [file, stamp] : files) {
+            wanted.insert(PathText(folder / file));
+          }
+        }
+      }
+    }
+  }
+  QStringList stale;
+  for (const QStringList& list : {watcher_.directories(), watcher_.files()}) {
+    for (const QString& path : list) {
+      if (!wanted.contains(path)) {
+        stale << path;
+      }
+    }
+  }
+  if (!stale.isEmpty()) {
+    watcher_.removePaths(stale);
+  }
+  const QStringList watched = watcher_.directories() + watcher_.files();
+  QStringList added;
+  for (const QString& path : wanted) {
+    if (!watched.contains(path)) {
+      added << path;
+    }
+  }
+  if (!added.isEmpty()) {
+    // A path that went away meanwhile is refused; the next look re-arms.
+    watcher_.addPaths(added);
+  }
+}
+
+}  // namespace tarvo::shell
