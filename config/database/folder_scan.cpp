@@ -95,8 +95,12 @@ std::vector<std::string> KeysOnlyIn(const std::map<std::string, Value>& one,
 }  // namespace
 
 FolderSnapshot ScanFolder(const LocationDatabase& database) {
+  return ScanFolder(database.Root());
+}
+
+FolderSnapshot ScanFolder(const fs::path& root) {
   FolderSnapshot snapshot;
-  ForEachEntry(database.Root(), [&snapshot](const fs::directory_entry& location, std::string location_name) {
+  ForEachEntry(root, [&snapshot](const fs::directory_entry& location, std::string location_name) {
     if (!IsFolder(location)) {
       return;
     }

@@ -45,6 +45,9 @@ struct FolderSnapshot {
 // cannot be listed or stat'ed are left out; a missing LocationData gives an
 // empty snapshot.
 FolderSnapshot ScanFolder(const LocationDatabase& database);
+// The same for the LocationData folder `root`, for a scan on another thread
+// than the database's owner.
+FolderSnapshot ScanFolder(const std::filesystem::path& root);
 
 // One file of an encoder that appeared, went or changed its stamp.
 struct ChangedEncoderFile {

@@ -58,7 +58,8 @@ void RunAgainstFloor(benchmark::State& state, const std::vector<std::string>& wo
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     if (status != 0) {
-      state.SkipWithError(("tarvoctl " + words.front() + " ended with status " + std::to_string(status)).c_str());
+      state.SkipWithError(
+          ("tarvoctl " + words.front() + " ended with status " + std::to_string(status)).c_str());
       return;
     }
     commands = fleet.CommandCount() - commands_before;

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QStringList>
 #include <system_error>
+#include <utility>
 
 namespace tarvo::shell {
 namespace {
@@ -20,13 +21,16 @@ DatabaseFollower::DatabaseFollower(ChangeHandler handler, QObject* parent)
   periodic_.setInterval(kPeriodicLookInterval);
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &DatabaseFollower::OnNotification);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &DatabaseFollower::OnNotification);
-  connect(&gather_, &QTimer::timeout, this, &DatabaseFollower::LookNow);
-  connect(&periodic_, &QTimer::timeout, this, &DatabaseFollower::LookNow);
+  connect(&gather_, &QTimer::timeout, this, &DatabaseFollower::LookSoon);
+  connect(&periodic_, &QTimer::timeout, this, &DatabaseFollower::LookSoon);
 }
 
 void DatabaseFollower::Start(const database::LocationDatabase& database) {
   database_ = &database;
   encoder_folder_.reset();
+  // A scan of the folder shown before that is still under way is dropped
+  // when it arrives.
+  taken_look_ = ++scans_;
   last_ = database::ScanFolder(database);
   gather_.stop();
   Rearm();
@@ -60,8 +64,45 @@ void DatabaseFollower::LookNow() {
     return;
   }
   ++looks_;
+  const int look = ++scans_;
   gather_.stop();
-  database::FolderSnapshot now = database::ScanFolder(*database_);
+  Take(database::ScanFolder(*database_), look);
+}
+
+void DatabaseFollower::LookSoon() {
+  if (database_ == nullptr) {
+    return;
+  }
+  gather_.stop();
+  if (scan_.Running()) {
+    look_again_ = true;
+    return;
+  }
+  ++looks_;
+  const int look = ++scans_;
+  scan_.Start(
+      [this, root = database_->Root(), look](const std::stop_token&) {
+        database::FolderSnapshot now = database::ScanFolder(root);
+        // Dropped by Qt if the follower is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, now = std::move(now), look]() mutable { Take(std::move(now), look); },
+            Qt::QueuedConnection);
+        return 0;
+      },
+      [this] { QMetaObject::invokeMethod(this, &DatabaseFollower::ScanEnded, Qt::QueuedConnection); });
+}
+
+void DatabaseFollower::ScanEnded() {
+  if (std::exchange(look_again_, false)) {
+    LookSoon();
+  }
+}
+
+void DatabaseFollower::Take(database::FolderSnapshot now, int look) {
+  if (look < taken_look_) {
+    return;
+  }
+  taken_look_ = look;
   const database::FolderChanges changes = database::CompareSnapshots(last_, now);
   if (changes.Empty()) {
     return;
@@ -112,7 +153,14 @@ void DatabaseFollower::Rearm() {
   if (!stale.isEmpty()) {
     watcher_.removePaths(stale);
   }
-  const QStringList watched = watcher_.directories() + watcher_.files();
+  // A set: with thousands of encoders a list's search per path adds up to
+  // seconds.
+  QSet<QString> watched;
+  for (const QStringList& list : {watcher_.directories(), watcher_.files()}) {
+    for (const QString& path : list) {
+      watched.insert(path);
+    }
+  }
   QStringList added;
   for (const QString& path : wanted) {
     if (!watched.contains(path)) {

@@ -7,7 +7,9 @@
 // at once; a look every few seconds besides catches what notifications miss,
 // such as a colleague's change on a network drive. Each look lists the
 // folders and stats the files (it reads and writes nothing) and hands the
-// difference from the last look to the window.
+// difference from the last look to the window. The timers' looks list and
+// stat on a thread of their own: on a network drive, or with thousands of
+// encoders, that takes long enough to be felt in the window.
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -19,6 +21,7 @@
 
 #include "config/database/folder_scan.h"
 #include "config/database/location_database.h"
+#include "protocol/background_work.h"
 
 namespace tarvo::shell {
 
@@ -47,8 +50,13 @@ class DatabaseFollower : public QObject {
   // a program that writes a file in place, rather than replacing it, is seen.
   void WatchEncoderFiles(const std::optional<std::filesystem::path>& folder);
 
-  // One look now: scan, compare with the last look, hand over what changed.
+  // One look now, on the calling thread: scan, compare with the last look,
+  // hand over what changed.
   void LookNow();
+  // One look with the scan on a worker; what changed is handed over on this
+  // object's thread when the scan is done. A look asked for while one scans
+  // follows it.
+  void LookSoon();
   // Notifications seen and looks taken, for tests.
   int Notifications() const { return notifications_; }
   int Looks() const { return looks_; }
@@ -56,6 +64,12 @@ class DatabaseFollower : public QObject {
  private:
   void OnNotification();
   void Rearm();
+  // Compares `now`, scanned for look number `look`, with the last look and
+  // hands over what changed; a scan older than the last one taken is
+  // dropped, so a slow scan never reverses what a later one saw.
+  void Take(database::FolderSnapshot now, int look);
+  // After a scan's run: the look asked for meanwhile.
+  void ScanEnded();
 
   ChangeHandler handler_;
   const database::LocationDatabase* database_ = nullptr;
@@ -66,6 +80,11 @@ class DatabaseFollower : public QObject {
   QTimer periodic_;
   int notifications_ = 0;
   int looks_ = 0;
+  // Scans are numbered as they start; the number of the last one taken.
+  int scans_ = 0;
+  int taken_look_ = 0;
+  bool look_again_ = false;
+  BackgroundWork scan_;  // last: its run ends before the above go away
 };
 
 }  // namespace tarvo::shell
