@@ -131,12 +131,17 @@ void DatabaseFollower::Rearm() {
     }
     for (const auto& [location, encoders] : last_.locations) {
       wanted.insert(PathText(root / location));
-      for (const auto& [encoder, files] : encoders) {
-        const std::filesystem::path folder = root / location / encoder;
-        wanted.insert(PathText(folder));
-        if (folder == encoder_folder_) {
-          for (const auto& [file, stamp] : files) {
-            wanted.insert(PathText(folder / file));
+      // An encoder added, removed or renamed changes its location's folder;
+      // only the shown encoder's own folder and files are watched besides.
+      // The others' files are the periodic look's: a watch for each of
+      // thousands of encoders would cost the window's start a second and
+      // run into the system's limit of watches.
+      if (encoder_folder_ && encoder_folder_->parent_path() == root / location) {
+        const auto shown = encoders.find(encoder_folder_->filename().string());
+        if (shown != encoders.end()) {
+          wanted.insert(PathText(*encoder_folder_));
+          for (const auto& [file, stamp] : shown->second) {
+            wanted.insert(PathText(*encoder_folder_ / file));
           }
         }
       }
