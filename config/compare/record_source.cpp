@@ -4,7 +4,8 @@
 
 namespace tarvo::compare {
 
-std::optional<SourcedRecord> SourcedRecord::FromImage(RecordSource source, std::span<const std::uint8_t> image) {
+std::optional<SourcedRecord> SourcedRecord::FromImage(RecordSource source,
+                                                      std::span<const std::uint8_t> image) {
   if (image.size() == device::kPresetRecordSize) {
     return SourcedRecord(source, device::PresetRecord::FromBytes(image.first<device::kPresetRecordSize>()));
   }

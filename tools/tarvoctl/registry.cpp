@@ -12,8 +12,8 @@ void Registry::Add(Command command) {
 }
 
 const Command* Registry::Find(std::string_view name) const {
-  const auto found =
-      std::find_if(commands_.begin(), commands_.end(), [name](const Command& command) { return command.name == name; });
+  const auto found = std::find_if(commands_.begin(), commands_.end(),
+                                  [name](const Command& command) { return command.name == name; });
   return found != commands_.end() ? &*found : nullptr;
 }
 
