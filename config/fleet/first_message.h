@@ -18,6 +18,13 @@ namespace tarvo::fleet {
 // the caller says it.
 void SayUnsaidFailure(bool said, const link::DeviceLink& used, MessageSink& messages);
 
+// Swallows what it is told: for an exchange whose failure fails nothing,
+// or a front end that shows only the first message, which the result holds.
+class Unheard : public MessageSink {
+ public:
+  void ShowWarning(std::string_view /*text*/) override {}
+};
+
 // Passes every warning on and keeps the first.
 class FirstMessage : public MessageSink {
  public:

@@ -8,12 +8,6 @@
 namespace tarvo::fleet {
 namespace {
 
-// Swallows what it is told: for an exchange whose failure fails nothing.
-class Unheard : public MessageSink {
- public:
-  void ShowWarning(std::string_view) override {}
-};
-
 Outcome Finished(bool ok, const FirstMessage& first) {
   return {ok, ok ? std::string() : first.Text()};
 }

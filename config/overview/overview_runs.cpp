@@ -13,13 +13,6 @@
 namespace tarvo::overview {
 namespace {
 
-// The row shows the operation's first message; the window has no other
-// place for the rest.
-class Unheard : public MessageSink {
- public:
-  void ShowWarning(std::string_view) override {}
-};
-
 // Hands the runner's calls on with the row's index into the fleet.
 class Relay : public fleet::JobObserver {
  public:
@@ -51,7 +44,9 @@ class EncoderRun {
       result.message = fleet::UnreadableConnectionText(db_, encoder_.ref);
       return result;
     }
-    Unheard unheard;
+    // The row shows the operation's first message, which the result holds;
+    // the window has no place for the rest.
+    fleet::Unheard unheard;
     fleet::Outcome outcome;
     switch (options_.kind) {
       case RunKind::kRefresh: {

@@ -16,6 +16,7 @@
 #include "tools/tarvoctl/clock_text.h"
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/history_keeping.h"
+#include "tools/tarvoctl/output_choice.h"
 #include "tools/tarvoctl/range_check.h"
 #include "tools/tarvoctl/record_files.h"
 #include "tools/tarvoctl/record_text.h"
@@ -35,7 +36,7 @@ std::optional<int> PresetNumber(const CommandArguments& arguments) {
 }
 
 TextForm FormOf(const CommandArguments& arguments) {
-  return arguments.Has("--json") ? TextForm::kJson : TextForm::kReadable;
+  return ChosenForm(arguments) == OutputForm::kJson ? TextForm::kJson : TextForm::kReadable;
 }
 
 int ReadDeviceCommand(const Invocation& call) {

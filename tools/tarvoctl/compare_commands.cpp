@@ -298,7 +298,7 @@ int DiffCommand(const Invocation& call) {
 
   const bool every = call.arguments.Has("--all");
   const std::vector<FieldText> fields = FieldTexts(comparison, every);
-  if (call.arguments.Has("--json")) {
+  if (ChosenForm(call.arguments) == OutputForm::kJson) {
     PrintOut(DiffJson(fields, comparison.Same()));
   } else {
     PrintOut(DiffTable(fields, sides[0].name, sides[1].name, every));
@@ -335,15 +335,11 @@ int AuditCommand(const Invocation& call) {
   if (const int status = ListFleet(global, call.arguments, "audit", fleet, jobs)) {
     return status;
   }
-  const database::LocationDatabase db(global.db);
-  const history::RecordKeeper keeper = HistoryKeeper(global);
+  const FleetAccess access(global);
   std::vector<EncoderAudit> audits(fleet.size());
   const FleetOutcome outcome =
       RunOverFleet(global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
-        const fleet::EncoderAccess access{
-            db, encoder.ref, FleetLinks(global, encoder.settings, common::ShownName(encoder.name) + ": "),
-            keeper};
-        fleet::AuditResult result = fleet::Audit(access, messages);
+        fleet::AuditResult result = fleet::Audit(access.For(encoder), messages);
         audits[static_cast<size_t>(&encoder - fleet.data())] = std::move(result.audit);
         return StatusOf(result.outcome.ok);
       });

@@ -29,30 +29,20 @@ namespace {
 namespace fs = std::filesystem;
 using fleet::FleetEncoder;
 
-// The fleet's access to one of its encoders, port log lines after its name.
-fleet::EncoderAccess AccessOf(const GlobalOptions& global, const database::LocationDatabase& db,
-                              const history::RecordKeeper& keeper, const FleetEncoder& encoder,
-                              const std::string& log_prefix) {
-  return {db, encoder.ref, FleetLinks(global, encoder.settings, log_prefix), keeper};
-}
-
 int BackupAll(const Invocation& call, const fs::path& folder) {
   std::vector<FleetEncoder> fleet;
   int jobs = 1;
   if (const int status = ListFleet(call.global, call.arguments, "backup", fleet, jobs)) {
     return status;
   }
-  const database::LocationDatabase db(call.global.db);
-  const history::RecordKeeper keeper = HistoryKeeper(call.global);
+  const FleetAccess access(call.global);
   const FleetOutcome outcome =
       RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
         // Each encoder's folder whole or absent, whenever the run ends.
         const fleet::BackupWriter write = [&](const fleet::EncoderRecords& records, MessageSink& sink) {
           return fleet::WriteBackupSet(folder, encoder.ref, records, sink);
         };
-        const auto access =
-            AccessOf(call.global, db, keeper, encoder, common::ShownName(encoder.name) + ": ");
-        return StatusOf(fleet::Backup(access, write, messages).outcome.ok);
+        return StatusOf(fleet::Backup(access.For(encoder), write, messages).outcome.ok);
       });
   PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   return outcome.status;
@@ -68,14 +58,11 @@ int GetClockAll(const Invocation& call) {
   if (const int status = ListFleet(call.global, call.arguments, "get-clock", fleet, jobs)) {
     return status;
   }
-  const database::LocationDatabase db(call.global.db);
-  const history::RecordKeeper keeper = HistoryKeeper(call.global);
+  const FleetAccess access(call.global);
   std::vector<fleet::ClockReading> rows(fleet.size());
   const FleetOutcome outcome =
       RunOverFleet(call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
-        const auto access =
-            AccessOf(call.global, db, keeper, encoder, common::ShownName(encoder.name) + ": ");
-        const fleet::ClockResult read = fleet::ReadClock(access, messages);
+        const fleet::ClockResult read = fleet::ReadClock(access.For(encoder), messages);
         rows[static_cast<size_t>(&encoder - fleet.data())] = read.clock;
         return StatusOf(read.outcome.ok);
       });
@@ -121,14 +108,11 @@ int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>
   if (const int status = ListFleet(call.global, call.arguments, "set-clock", fleet, jobs)) {
     return status;
   }
-  const database::LocationDatabase db(call.global.db);
-  const history::RecordKeeper keeper = HistoryKeeper(call.global);
+  const FleetAccess access(call.global);
   const fleet::ClockSetting setting{fixed, offset_code, false};
   const FleetOutcome outcome =
       RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
-        const auto access =
-            AccessOf(call.global, db, keeper, encoder, common::ShownName(encoder.name) + ": ");
-        return StatusOf(fleet::SetClock(access, setting, messages).outcome.ok);
+        return StatusOf(fleet::SetClock(access.For(encoder), setting, messages).outcome.ok);
       });
   PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   return outcome.status;
@@ -162,7 +146,7 @@ int GetClockCommand(const Invocation& call) {
   if (target.stored) {
     NoteContact(call.global, *target.stored);
   }
-  if (call.arguments.Has("--json")) {
+  if (ChosenForm(call.arguments) == OutputForm::kJson) {
     PrintOut(ClockJson(reading.clock, reading.drift_seconds));
   } else {
     PrintOut(FormatClock(reading.clock) + "\n");

@@ -22,7 +22,7 @@ constexpr int kMostJobs = 256;
 constexpr int kExitInterrupted = 130;  // as a shell reports a command ended by Ctrl+C
 
 std::vector<Job> FleetTasks(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet,
-                                  const EncoderOperation& operation) {
+                            const EncoderOperation& operation) {
   std::vector<Job> tasks;
   tasks.reserve(fleet.size());
   for (const FleetEncoder& encoder : fleet) {
@@ -180,6 +180,14 @@ FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<
   }
   outcome.status = RunStatus(outcome, fleet.size());
   return outcome;
+}
+
+FleetAccess::FleetAccess(const GlobalOptions& global)
+    : global_(global), db_(global.db), keeper_(HistoryKeeper(global)) {}
+
+fleet::EncoderAccess FleetAccess::For(const fleet::FleetEncoder& encoder) const {
+  return {db_, encoder.ref, FleetLinks(global_, encoder.settings, common::ShownName(encoder.name) + ": "),
+          keeper_};
 }
 
 fleet::LinkFactory FleetLinks(const GlobalOptions& global, const link::ConnectionSettings& settings,

@@ -15,7 +15,9 @@
 #include "config/database/location_database.h"
 #include "config/fleet/encoder_backup.h"
 #include "config/fleet/fleet_encoders.h"
+#include "config/fleet/fleet_operations.h"
 #include "config/fleet/fleet_run.h"
+#include "config/history/record_keeper.h"
 #include "config/link/connection_settings.h"
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/options.h"
@@ -56,6 +58,20 @@ FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<
 // for the fleet's operations; `log_prefix` goes before every port log line.
 fleet::LinkFactory FleetLinks(const GlobalOptions& global, const link::ConnectionSettings& settings,
                               const std::string& log_prefix = {});
+
+// The database and the history every encoder of a --all command is reached
+// through by the fleet's operations.
+class FleetAccess {
+ public:
+  explicit FleetAccess(const GlobalOptions& global);
+  // The encoder's access; its port log lines start with its shown name.
+  fleet::EncoderAccess For(const fleet::FleetEncoder& encoder) const;
+
+ private:
+  const GlobalOptions& global_;
+  database::LocationDatabase db_;
+  history::RecordKeeper keeper_;
+};
 
 // The status of a fleet operation's outcome as the commands answer it.
 inline int StatusOf(bool ok) {

@@ -15,6 +15,7 @@
 #include "config/history/history_store.h"
 #include "config/history/record_keeper.h"
 #include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/output_choice.h"
 #include "tools/tarvoctl/registry.h"
 #include "tools/tarvoctl/target.h"
 
@@ -79,7 +80,7 @@ int HistoryCommand(const Invocation& call) {
                "' and has no history (--db DIR names another database)");
     return kExitFailure;
   }
-  if (call.arguments.Has("--json")) {
+  if (ChosenForm(call.arguments) == OutputForm::kJson) {
     PrintOut(EntriesJson(entries));
     return kExitOk;
   }

@@ -20,11 +20,12 @@ int ReadOutputChoice(const CommandArguments& arguments, OutputChoice& choice) {
   return kExitOk;
 }
 
-OutputForm ChosenForm(const CommandArguments& arguments, const OutputChoice& choice) {
-  if (choice.prometheus) {
-    return OutputForm::kPrometheus;
-  }
+OutputForm ChosenForm(const CommandArguments& arguments) {
   return arguments.Has("--json") ? OutputForm::kJson : OutputForm::kText;
+}
+
+OutputForm ChosenForm(const CommandArguments& arguments, const OutputChoice& choice) {
+  return choice.prometheus ? OutputForm::kPrometheus : ChosenForm(arguments);
 }
 
 bool DeliverOutput(const OutputChoice& choice, const std::string& text) {

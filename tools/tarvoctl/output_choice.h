@@ -12,6 +12,9 @@ namespace tarvo::ctl {
 
 enum class OutputForm { kText, kJson, kPrometheus };
 
+// The form --json asks for, for the commands without metrics.
+OutputForm ChosenForm(const CommandArguments& arguments);
+
 // The form --json and --format ask for. --format and --output into
 // `choice`, or the usage status after its message.
 int ReadOutputChoice(const CommandArguments& arguments, OutputChoice& choice);

@@ -15,6 +15,7 @@
 #include "tools/tarvoctl/fleet_runner.h"
 #include "tools/tarvoctl/fleet_text.h"
 #include "tools/tarvoctl/history_keeping.h"
+#include "tools/tarvoctl/output_choice.h"
 #include "tools/tarvoctl/registry.h"
 #include "tools/tarvoctl/target.h"
 
@@ -163,7 +164,7 @@ int ScheduleList(const Invocation& call, const fs::path& folder) {
   const schedule::Plan& plan = parsed->plan;
   const auto due = schedule::DueEntry(plan, now, schedule::LocalZoneOffset);
   const auto next = schedule::NextSwitch(plan, now, schedule::LocalZoneOffset);
-  if (call.arguments.Has("--json")) {
+  if (ChosenForm(call.arguments) == OutputForm::kJson) {
     nlohmann::json entries = nlohmann::json::array();
     for (size_t index = 0; index < plan.entries.size(); ++index) {
       const schedule::Entry& entry = plan.entries[index];
