@@ -3,47 +3,24 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 #include "common/file_save.h"
 #include "common/folder_replace.h"
 #include "common/leftovers.h"
 #include "config/device/operations.h"
-#include "config/link/link_messages.h"
+#include "config/fleet/first_message.h"
 
 namespace tarvo::fleet {
 namespace {
-
-// Passes the warnings on and remembers whether there was one.
-class WarningSeen : public MessageSink {
- public:
-  explicit WarningSeen(MessageSink& to) : to_(to) {}
-  void ShowWarning(std::string_view text) override {
-    seen_ = true;
-    to_.ShowWarning(text);
-  }
-  bool Seen() const { return seen_; }
-
- private:
-  MessageSink& to_;
-  bool seen_ = false;
-};
 
 // One operation on a link of its own; a failure without a word of its own
 // gets the message the read operations show for a port that does not open.
 template <typename Operation>
 bool RunOperation(const LinkFactory& links, MessageSink& messages, const Operation& operation) {
-  WarningSeen seen(messages);
-  const auto link = links(seen);
-  if (operation(*link) == 0) {
-    return true;
-  }
-  // A stop asked for is no port that failed to open; the caller says it.
-  if (!seen.Seen() && !link->Cancelled()) {
-    messages.ShowWarning(link::CannotOpenText(link->PortName()));
-  }
-  return false;
+  FirstMessage first(messages);
+  const auto link = links(first);
+  return first.Succeeded(operation(*link), *link);
 }
 
 bool SaveRecordFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,

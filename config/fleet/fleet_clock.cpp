@@ -56,4 +56,12 @@ std::optional<long long> ClockDriftSeconds(const device::ClockValues& clock,
   return std::llround(drift);
 }
 
+int ReadClockDrift(link::DeviceLink& link, ClockReading& reading) {
+  const auto before = std::chrono::system_clock::now();
+  const int result = device::ReadClock(link, reading.clock, nullptr);
+  const auto after = std::chrono::system_clock::now();
+  reading.drift_seconds = ClockDriftSeconds(reading.clock, before + (after - before) / 2);
+  return result;
+}
+
 }  // namespace tarvo::fleet

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "config/device/operations.h"
+#include "config/link/device_link.h"
 
 namespace tarvo::fleet {
 
@@ -20,5 +21,17 @@ device::ClockValues LocalClockNow();
 // when the encoder's date is no calendar date.
 std::optional<long long> ClockDriftSeconds(const device::ClockValues& clock,
                                            std::chrono::system_clock::time_point pc_time);
+
+// A clock read with the drift it shows.
+struct ClockReading {
+  device::ClockValues clock{};
+  // Nullopt when the encoder's date is no calendar date.
+  std::optional<long long> drift_seconds;
+};
+
+// Reads the encoder's clock; the drift is held against the PC's time halfway
+// through the exchange, where the encoder's answer most likely stood. The
+// operation's result (0 ok); `reading` holds whatever was read either way.
+int ReadClockDrift(link::DeviceLink& link, ClockReading& reading);
 
 }  // namespace tarvo::fleet

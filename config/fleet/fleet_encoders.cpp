@@ -1,5 +1,7 @@
 #include "config/fleet/fleet_encoders.h"
 
+#include "common/file_save.h"
+
 namespace tarvo::fleet {
 
 std::vector<FleetEncoder> ListFleetEncoders(const database::LocationDatabase& db) {
@@ -18,6 +20,10 @@ std::vector<FleetEncoder> ListFleetEncoders(const database::LocationDatabase& db
 std::filesystem::path ConnectionFilePath(const database::LocationDatabase& db,
                                          const database::EncoderRef& ref) {
   return db.EncoderFolder(ref).value_or(db.Root()) / database::kConnectionFileName;
+}
+
+std::string UnreadableConnectionText(const database::LocationDatabase& db, const database::EncoderRef& ref) {
+  return common::OpenFailureText(ConnectionFilePath(db, ref).string());
 }
 
 std::string ExclusivePort(const FleetEncoder& encoder) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/database/location_database.h"
-#include "config/fleet/scheduler.h"
+#include "config/fleet/fleet_run.h"
 #include "config/link/connection_settings.h"
 
 namespace tarvo::fleet {
@@ -28,6 +28,10 @@ std::vector<FleetEncoder> ListFleetEncoders(const database::LocationDatabase& db
 // The encoder's tcp.txt (the database root's, when the names lead outside it).
 std::filesystem::path ConnectionFilePath(const database::LocationDatabase& db,
                                          const database::EncoderRef& ref);
+
+// Why an encoder whose tcp.txt could not be read fails: the file that does
+// not open.
+std::string UnreadableConnectionText(const database::LocationDatabase& db, const database::EncoderRef& ref);
 
 // The port the encoder's task holds alone: its serial port, none for TCP or
 // an encoder without a connection.

@@ -14,9 +14,8 @@ KeepingOperations::KeepingOperations(device::EncoderOperations& inner,
                                      ProblemSink problem)
     : inner_(inner),
       records_(records),
-      store_(std::move(store)),
-      subject_(std::move(subject)),
-      problem_(std::move(problem)) {}
+      keeper_(std::move(store), NoDataFolderText(), std::move(problem)),
+      subject_(std::move(subject)) {}
 
 int KeepingOperations::ReadDeviceSettings(const link::ConnectionSettings& connection) {
   return Kept(inner_.ReadDeviceSettings(connection), Direction::kRead, true);
@@ -36,14 +35,9 @@ int KeepingOperations::WritePreset(const link::ConnectionSettings& connection) {
 
 void KeepingOperations::NoteContact() {
   const std::optional<Subject> subject = subject_();
-  if (!subject) {
-    return;
+  if (subject) {
+    keeper_.NoteContact(subject->encoder);
   }
-  if (!store_) {
-    Report(NoDataFolderText());
-    return;
-  }
-  Report(store_->NoteContact(subject->encoder));
 }
 
 int KeepingOperations::Kept(int result, Direction direction, bool device) {
@@ -54,24 +48,12 @@ int KeepingOperations::Kept(int result, Direction direction, bool device) {
   if (!subject) {
     return result;
   }
-  if (!store_) {
-    Report(NoDataFolderText());
-    return result;
-  }
   if (device) {
-    const auto image = records_.device.ToBytes();
-    Report(store_->Keep(subject->encoder, direction, RecordId{0}, image));
+    keeper_.Keep(subject->encoder, direction, RecordId{0}, records_.device.ToBytes());
   } else {
-    const auto image = records_.preset.ToBytes();
-    Report(store_->Keep(subject->encoder, direction, RecordId{subject->preset}, image));
+    keeper_.Keep(subject->encoder, direction, RecordId{subject->preset}, records_.preset.ToBytes());
   }
   return result;
-}
-
-void KeepingOperations::Report(const std::string& reason) const {
-  if (!reason.empty() && problem_) {
-    problem_(reason);
-  }
 }
 
 }  // namespace tarvo::history

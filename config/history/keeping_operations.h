@@ -11,6 +11,7 @@
 
 #include "config/device/encoder_operations.h"
 #include "config/history/history_store.h"
+#include "config/history/record_keeper.h"
 
 namespace tarvo::history {
 
@@ -40,13 +41,11 @@ class KeepingOperations : public device::EncoderOperations {
 
  private:
   int Kept(int result, Direction direction, bool device);
-  void Report(const std::string& reason) const;
 
   device::EncoderOperations& inner_;
   const device::ParameterRecords& records_;
-  std::optional<HistoryStore> store_;
+  RecordKeeper keeper_;
   SubjectOf subject_;
-  ProblemSink problem_;
 };
 
 // The reason when no data folder is known.

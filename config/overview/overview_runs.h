@@ -5,7 +5,7 @@
 // backup into a folder (exactly the files of the command line's backup), an
 // audit against the files, or applying each encoder's preset plan as
 // schedule apply does (encoders without a plan are left alone). Each encoder runs on a link of its own, as
-// many at a time as asked, encoders on one serial port taking turns: the fleet scheduler's rules. Blocking;
+// many at a time as asked, encoders on one serial port taking turns: the fleet runner's rules. Blocking;
 // the window runs it on a worker.
 
 #include <atomic>

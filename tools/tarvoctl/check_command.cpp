@@ -1,26 +1,25 @@
 #include "tools/tarvoctl/check_command.h"
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "common/file_save.h"
-#include "common/output_file.h"
 #include "common/text.h"
-#include "config/device/operations.h"
+#include "config/database/location_database.h"
 #include "config/fleet/fleet_encoders.h"
-#include "config/fleet/schedule_apply.h"
-#include "config/schedule/schedule_plan.h"
+#include "config/fleet/fleet_operations.h"
+#include "config/history/record_keeper.h"
 #include "tools/tarvoctl/check_text.h"
 #include "tools/tarvoctl/clock_text.h"
-#include "tools/tarvoctl/compare_commands.h"
 #include "tools/tarvoctl/compare_text.h"
 #include "tools/tarvoctl/console.h"
-#include "tools/tarvoctl/fleet_commands.h"
+#include "tools/tarvoctl/fleet_runner.h"
+#include "tools/tarvoctl/output_choice.h"
+#include "tools/tarvoctl/prometheus_text.h"
+#include "tools/tarvoctl/registry.h"
 #include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
@@ -61,57 +60,32 @@ int ParseLimits(const CommandArguments& arguments, DriftLimits& limits) {
   return kExitOk;
 }
 
-// For a stored encoder with a plan, the preset it runs against the one due;
-// a plan that cannot be read is left to schedule apply to report.
-int CheckPlan(const GlobalOptions& global, const fleet::FleetEncoder& encoder, LinkMaker& links,
-              CountingSink& messages, EncoderFinding& finding) {
-  if (encoder.ref.location.empty()) {
-    return kExitOk;
-  }
-  const fleet::EncoderPlan loaded =
-      fleet::LoadEncoderPlan(database::LocationDatabase(global.db), encoder.ref);
-  const std::int64_t now = schedule::NowMinute();
-  const auto due =
-      loaded.failure ? std::nullopt : schedule::DueEntry(loaded.plan, now, schedule::LocalZoneOffset);
-  if (!due) {
-    return kExitOk;
-  }
-  const auto link = links.Make(messages);
-  std::int32_t active = 0;
-  if (const int status = OperationStatus(device::ReadActivePreset(*link, active, nullptr), messages, *link)) {
-    return status;
-  }
-  finding.active_preset = active + 1;
-  finding.planned_preset = loaded.plan.entries[due->entry].preset;
-  finding.planned_since = schedule::OccurrenceText(loaded.plan, *due, schedule::LocalZoneOffset);
-  return kExitOk;
-}
-
-// Reads the clock and, with `audit`, every record of one encoder.
+// The clock and, with `audit`, every record of one encoder, and its plan.
 int CheckOne(const GlobalOptions& global, const fleet::FleetEncoder& encoder, bool audit,
              CountingSink& messages, EncoderFinding& finding) {
-  LinkMaker links(global, encoder.settings,
-                  global.log ? common::ShownName(encoder.name) + ": " : std::string());
-  const auto link = links.Make(messages);
-  device::ClockValues clock{};
-  const auto before = std::chrono::system_clock::now();
-  const int result = device::ReadClock(*link, clock, nullptr);
-  const auto after = std::chrono::system_clock::now();
-  if (const int status = OperationStatus(result, messages, *link)) {
-    return status;
-  }
-  finding.drift = ClockDriftSeconds(clock, before + (after - before) / 2);
-  if (audit) {
-    EncoderAudit records;
+  const database::LocationDatabase db(global.db);
+  // The check keeps no history (CheckCommand), so none is asked for.
+  const history::RecordKeeper keeper;
+  const std::optional<database::EncoderRef> stored =
+      encoder.ref.location.empty() ? std::nullopt : std::optional(encoder.ref);
+  const fleet::EncoderAccess access{
+      db, stored,
+      FleetLinks(global, encoder.settings,
+                 global.log ? common::ShownName(encoder.name) + ": " : std::string()),
+      keeper};
+  const fleet::CheckResult checked = fleet::Check(access, audit, messages);
+  finding.drift = checked.drift_seconds;
+  if (checked.audit) {
+    EncoderAudit records = *checked.audit;
     records.encoder = encoder.name;
-    if (const int status = AuditEncoder(global, encoder, messages, records)) {
-      return status;
-    }
     finding.audited = true;
     finding.differing = records.Differing();
     finding.differing_text = finding.differing != 0 ? AuditFindings(records) : std::string();
   }
-  return CheckPlan(global, encoder, links, messages, finding);
+  finding.active_preset = checked.active_preset;
+  finding.planned_preset = checked.planned_preset;
+  finding.planned_since = checked.planned_since;
+  return StatusOf(checked.outcome.ok);
 }
 
 // The encoder of --tcp, --serial or --encoder as a fleet of one.
@@ -135,32 +109,10 @@ int CheckUsageError(std::string_view text) {
   return Unknown(std::string(text));
 }
 
-int ReadOutputChoice(const CommandArguments& arguments, OutputChoice& choice) {
-  const std::string error =
-      ParseOutputChoice(arguments.Value("--format"), arguments.Value("--output"), choice);
-  if (!error.empty()) {
-    return UsageError(error);
-  }
-  if (choice.prometheus && arguments.Has("--json")) {
-    return UsageError("--json and --format prometheus are two outputs; choose one");
-  }
-  return kExitOk;
-}
+namespace {
 
-bool DeliverOutput(const OutputChoice& choice, const std::string& text) {
-  if (!choice.file) {
-    PrintOut(text);
-    return true;
-  }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (const std::string failure = common::SaveOutputFile(*choice.file, std::span(bytes, text.size()));
-      !failure.empty()) {
-    PrintError(failure);
-    return false;
-  }
-  return true;
-}
-
+// Exit statuses as monitoring plugins answer them (see CheckState), not as
+// the other commands do: a usage error is UNKNOWN.
 int CheckCommand(const Invocation& call) {
   // A check every few minutes must not churn the history the reads of
   // people are kept in.
@@ -237,7 +189,7 @@ int CheckCommand(const Invocation& call) {
     }
   }
   const CheckReport report = FormatCheck(findings, limits);
-  if (output.prometheus) {
+  if (ChosenForm(call.arguments, output) == OutputForm::kPrometheus) {
     const FirstErrorKept kept;
     if (!DeliverOutput(output, PrometheusText(metrics, checked_at.count()))) {
       return UnknownSaid(kept, "the metrics could not be written");
@@ -246,6 +198,36 @@ int CheckCommand(const Invocation& call) {
     PrintOut(report.text);
   }
   return static_cast<int>(report.state);
+}
+
+}  // namespace
+
+void RegisterCheckCommand(Registry& registry) {
+  registry.Add(
+      {HelpPlace::kCheck,
+       "check",
+       "check [--all [--jobs N]] [--warn-drift S] [--crit-drift S] [--audit] [--format prometheus [--output "
+       "FILE]]",
+       "A monitoring plugin (Icinga, Nagios, Checkmk, Zabbix): reads the clock of\n"
+       "the encoder on the connection, or of every encoder of the database with\n"
+       "--all, and with --audit also every record, held against its files. Exits\n"
+       "0 OK, 1 WARNING (a drift over --warn-drift seconds either way, default\n"
+       "10; with --audit a setting differing from its file), 2 CRITICAL (no\n"
+       "answer, a drift over --crit-drift, default 60) or 3 UNKNOWN (a wrong\n"
+       "command line, an interrupted run). Prints \"TARVO OK - 12 encoders, max\n"
+       "drift 3 s\" or the worst problem as the first line, a line per encoder,\n"
+       "then performance data after \"|\": 'LOCATION/ENCODER drift'=3s;-10:10;-60:60\n"
+       "and with --audit 'LOCATION/ENCODER differing'=0;0;;0.\n"
+       "--format prometheus prints, instead, the text exposition format for\n"
+       "node_exporter's textfile collector: tarvo_encoder_up,\n"
+       "tarvo_clock_drift_seconds, tarvo_settings_differing_fields and\n"
+       "tarvo_last_check_timestamp_seconds, labelled location and encoder; the\n"
+       "exit status stays the check's. --output FILE writes them into a temporary\n"
+       "file beside FILE and renames it, so a reader never sees half a file.\n"
+       "check writes nothing else: no history, no files of the database.\n",
+       {{"--jobs", "--warn-drift", "--crit-drift", "--format", "--output"}, {"--all", "--audit"}, 0, 0},
+       CheckCommand,
+       CheckUsageError});
 }
 
 }  // namespace tarvo::ctl

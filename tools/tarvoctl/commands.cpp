@@ -1,5 +1,3 @@
-#include "tools/tarvoctl/commands.h"
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -17,11 +15,12 @@
 #include "controls/ping.h"
 #include "tools/tarvoctl/clock_text.h"
 #include "tools/tarvoctl/console.h"
-#include "tools/tarvoctl/fleet_commands.h"
 #include "tools/tarvoctl/history_keeping.h"
+#include "tools/tarvoctl/output_choice.h"
 #include "tools/tarvoctl/range_check.h"
 #include "tools/tarvoctl/record_files.h"
 #include "tools/tarvoctl/record_text.h"
+#include "tools/tarvoctl/registry.h"
 #include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
@@ -37,10 +36,8 @@ std::optional<int> PresetNumber(const CommandArguments& arguments) {
 }
 
 TextForm FormOf(const CommandArguments& arguments) {
-  return arguments.Has("--json") ? TextForm::kJson : TextForm::kReadable;
+  return ChosenForm(arguments) == OutputForm::kJson ? TextForm::kJson : TextForm::kReadable;
 }
-
-}  // namespace
 
 int ReadDeviceCommand(const Invocation& call) {
   Target target;
@@ -187,81 +184,6 @@ int WritePresetCommand(const Invocation& call) {
 }
 
 // --jobs only means something for a fleet.
-int RefuseJobsWithoutAll(const CommandArguments& arguments) {
-  if (arguments.Value("--jobs") && !arguments.Has("--all")) {
-    return UsageError("--jobs goes with --all");
-  }
-  return kExitOk;
-}
-
-int GetClockCommand(const Invocation& call) {
-  if (const int status = RefuseJobsWithoutAll(call.arguments)) {
-    return status;
-  }
-  if (call.arguments.Has("--all")) {
-    return GetClockAll(call);
-  }
-  Target target;
-  if (const int status = ResolveTarget(call.global, target)) {
-    return status;
-  }
-  device::ClockValues clock;
-  StderrMessages messages;
-  LinkMaker links(call.global, target.settings);
-  const auto link = links.Make(messages);
-  const auto before = std::chrono::system_clock::now();
-  const int result = device::ReadClock(*link, clock, nullptr);
-  const auto after = std::chrono::system_clock::now();
-  if (const int status = OperationStatus(result, messages, *link)) {
-    return status;
-  }
-  if (target.stored) {
-    NoteContact(call.global, *target.stored);
-  }
-  if (call.arguments.Has("--json")) {
-    PrintOut(ClockJson(clock, ClockDriftSeconds(clock, before + (after - before) / 2)));
-  } else {
-    PrintOut(FormatClock(clock) + "\n");
-  }
-  return kExitOk;
-}
-
-int SetClockCommand(const Invocation& call) {
-  if (const int status = RefuseJobsWithoutAll(call.arguments)) {
-    return status;
-  }
-  const std::string when = call.arguments.positional.empty() ? "now" : call.arguments.positional[0];
-  std::optional<device::ClockValues> clock = when == "now" ? LocalClockNow() : ParseClockTime(when);
-  if (!clock) {
-    return UsageError("'" + when + "' is no date and time YYYY-MM-DDTHH:MM:SS between 2000 and 2099");
-  }
-  if (const auto offset_text = call.arguments.Value("--offset")) {
-    const auto offset = ParseOffset(*offset_text);
-    if (!offset) {
-      return UsageError("offset '" + *offset_text + "' is not ±H:MM in half hours from -12:00 to +12:00");
-    }
-    clock->OffsetCode = *offset;
-  }
-  if (call.arguments.Has("--all")) {
-    return SetClockAll(call, when == "now" ? std::nullopt : clock, clock->OffsetCode);
-  }
-  Target target;
-  if (const int status = ResolveTarget(call.global, target)) {
-    return status;
-  }
-  StderrMessages messages;
-  LinkMaker links(call.global, target.settings);
-  const auto link = links.Make(messages);
-  if (const int status = OperationStatus(device::WriteClock(*link, *clock, nullptr), messages, *link)) {
-    return status;
-  }
-  if (target.stored) {
-    NoteContact(call.global, *target.stored);
-  }
-  PrintOut(FormatClock(*clock) + "\n");
-  return kExitOk;
-}
-
 int DynCommand(const Invocation& call) {
   const auto count_text = call.arguments.Value("--count").value_or("1");
   const auto interval_text = call.arguments.Value("--interval").value_or("100");
@@ -295,27 +217,6 @@ int DynCommand(const Invocation& call) {
   }
   link->CloseLink();
   return kExitOk;
-}
-
-int BackupCommand(const Invocation& call) {
-  if (const int status = RefuseJobsWithoutAll(call.arguments)) {
-    return status;
-  }
-  const fs::path folder = call.arguments.positional.at(0);
-  if (call.arguments.Has("--all")) {
-    return BackupAll(call, folder);
-  }
-  Target target;
-  if (const int status = ResolveTarget(call.global, target)) {
-    return status;
-  }
-  StderrMessages messages;
-  return BackupOne(
-      call.global, target,
-      [&folder](const fleet::EncoderRecords& records, MessageSink& sink) {
-        return fleet::WriteBackupFiles(folder, records, sink);
-      },
-      messages);
 }
 
 int RestoreCommand(const Invocation& call) {
@@ -406,6 +307,101 @@ int PingCommand(const Invocation& call) {
   }
   PrintOut(text + "\n");
   return kExitOk;
+}
+
+std::string DeviceSetHelp() {
+  return "\nList fields take the texts the pages show (or their codes):\n" +
+         ListFieldsHelp(device::kDeviceFields);
+}
+
+std::string PresetSetHelp() {
+  return "\nList fields take the texts the pages show (or their codes):\n" +
+         ListFieldsHelp(device::kPresetFields);
+}
+
+}  // namespace
+
+// The commands on one encoder's records, and the file and network tools.
+void RegisterRecordCommands(Registry& registry) {
+  registry.Add({HelpPlace::kReadDevice,
+                "read-device",
+                "read-device [-o FILE] [--json]",
+                "Reads the device settings and the four status values and prints them, one\n"
+                "\"Name = value unit\" per line; a code the pages show as a word reads\n"
+                "\"Name = word (code)\", e.g. \"FrontSpeed = 9600 (3)\" (a JSON object with\n"
+                "--json: the codes, and the words under \"texts\"). -o FILE also writes the\n"
+                "296-byte device.dat image, only after a complete read.\n",
+                {{"-o"}, {"--json"}, 0, 0},
+                ReadDeviceCommand});
+  registry.Add({HelpPlace::kWriteDevice,
+                "write-device",
+                "write-device FILE [--set NAME=VALUE ...] [--force]",
+                "Sends a device.dat image (296 bytes): sensitivity, level unit, language,\n"
+                "active preset and the four serial ports' response modes and speeds.\n"
+                "--set NAME=VALUE (repeatable) changes a field by its name first, as the\n"
+                "field is stored: --set ActivePreset=2 makes preset 3 active. A list field\n"
+                "also takes the text its page shows: --set Language=Englisch,\n"
+                "--set FrontSpeed=19200 (a port speed in baud).\n"
+                "A value outside the range the pages print is refused with a line per\n"
+                "field and exit 1; nothing is sent unless --force.\n",
+                {{"--set"}, {"--force"}, 1, 1},
+                WriteDeviceCommand,
+                UsageError,
+                DeviceSetHelp});
+  registry.Add({HelpPlace::kReadPreset,
+                "read-preset",
+                "read-preset N [-o FILE] [--json]",
+                "Reads preset N (1 to 8) and prints its fields. -o FILE also writes the\n"
+                "200-byte preset image, only after a complete read.\n",
+                {{"-o"}, {"--json"}, 1, 1},
+                ReadPresetCommand});
+  registry.Add({HelpPlace::kWritePreset,
+                "write-preset",
+                "write-preset N FILE [--set NAME=VALUE ...] [--force]",
+                "Sends a 200-byte preset image as preset N (1 to 8); N decides, whatever\n"
+                "preset number the file holds. --set NAME=VALUE (repeatable) changes a\n"
+                "field by its name first, in the unit decode shows (levels in kHz), e.g.\n"
+                "--set MaxDeviation=70; a list field also takes the text its page shows,\n"
+                "--set \"TestToneFrequency=1 kHz\". The file itself is not changed.\n"
+                "A value outside the range the pages print is refused with a line per\n"
+                "field (\"MaxDeviation 775.0 kHz liegt außerhalb 20 bis 100 kHz\") and exit\n"
+                "1; nothing is sent unless --force. The levels are checked at the\n"
+                "sensitivity of the database's device.dat, or of one beside FILE.\n",
+                {{"--set"}, {"--force"}, 2, 2},
+                WritePresetCommand,
+                UsageError,
+                PresetSetHelp});
+  registry.Add({HelpPlace::kDyn,
+                "dyn",
+                "dyn [--count N] [--interval MS]",
+                "Reads the eight dynamic readings N times (default 1), MS milliseconds apart\n"
+                "(default 100), one line of eight values per cycle.\n",
+                {{"--count", "--interval"}, {}, 0, 0},
+                DynCommand});
+  registry.Add({HelpPlace::kRestore,
+                "restore",
+                "restore DIR [--force]",
+                "Sends the eight presets and the device settings from the files backup\n"
+                "writes. Every file is checked before anything is sent, its values\n"
+                "against the ranges the pages print too (refused as write-preset does,\n"
+                "unless --force).\n",
+                {{}, {"--force"}, 1, 1},
+                RestoreCommand});
+  registry.Add({HelpPlace::kDecode,
+                "decode",
+                "decode FILE [--json]",
+                "Prints the fields of a device.dat (296 bytes), a preset file (200 bytes) or\n"
+                "an assignment file (288 bytes) by name with units; refuses other sizes.\n",
+                {{}, {"--json"}, 1, 1},
+                DecodeCommand});
+  registry.Add({HelpPlace::kPing,
+                "ping",
+                "ping HOST [--timeout MS]",
+                "Sends one ICMP echo request (32 bytes, time to live 50) and prints\n"
+                "\"Antwort in Nms\", or \"Keine Antwort.\" on stderr; \"Ping nicht möglich: REASON\"\n"
+                "when this user may not send ICMP. Default time-out 3000 ms.\n",
+                {{"--timeout"}, {}, 1, 1},
+                PingCommand});
 }
 
 }  // namespace tarvo::ctl

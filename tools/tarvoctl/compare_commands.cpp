@@ -1,5 +1,3 @@
-#include "tools/tarvoctl/compare_commands.h"
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -13,18 +11,24 @@
 #include "common/file_save.h"
 #include "common/text.h"
 #include "config/compare/record_diff.h"
+#include "config/compare/record_source.h"
 #include "config/database/location_database.h"
 #include "config/device/operations.h"
 #include "config/device/records.h"
 #include "config/fleet/encoder_backup.h"
 #include "config/fleet/fleet_encoders.h"
+#include "config/fleet/fleet_operations.h"
 #include "config/history/history_store.h"
-#include "tools/tarvoctl/check_command.h"
+#include "config/history/record_keeper.h"
 #include "tools/tarvoctl/compare_text.h"
 #include "tools/tarvoctl/console.h"
-#include "tools/tarvoctl/fleet_commands.h"
+#include "tools/tarvoctl/fleet_runner.h"
+#include "tools/tarvoctl/fleet_text.h"
 #include "tools/tarvoctl/history_keeping.h"
+#include "tools/tarvoctl/output_choice.h"
+#include "tools/tarvoctl/prometheus_text.h"
 #include "tools/tarvoctl/record_files.h"
+#include "tools/tarvoctl/registry.h"
 #include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
@@ -37,19 +41,22 @@ using fleet::FleetEncoder;
 // command line, so a script never takes a read failure for a difference.
 constexpr int kDiffTrouble = 2;
 
-enum class RecordKind { kPreset, kDevice };
+using compare::RecordKind;
+using compare::RecordSource;
+using compare::SourcedRecord;
 
 // One side of a diff as the command line names it.
 struct Side {
-  enum class Source { kFile, kLive, kHistory };
   std::string name;  // the words as given, for the table's heading
-  Source source = Source::kFile;
+  RecordSource source = RecordSource::kFile;
   fs::path file;
   int preset = 0;  // a live record: 1 to 8, 0 for the device record
   database::EncoderRef encoder;
   std::string entry;
   RecordKind kind = RecordKind::kPreset;
-  std::vector<uint8_t> image;
+  // What was read: a file's or a history entry's at once, the live
+  // encoder's once both sides are known to be of one kind.
+  std::optional<SourcedRecord> record;
 };
 
 // The words of the command line as two sides: "preset N" is one side in two
@@ -68,15 +75,15 @@ int ParseSides(const std::vector<std::string>& words, std::vector<Side>& sides) 
                           (at + 1 < words.size() ? ", not '" + words[at + 1] + "'" : std::string()));
       }
       side.name += " " + words[++at];
-      side.source = Side::Source::kLive;
+      side.source = RecordSource::kLive;
       side.preset = *number;
     } else if (words[at] == "device") {
-      side.source = Side::Source::kLive;
+      side.source = RecordSource::kLive;
       side.kind = RecordKind::kDevice;
     } else if (const size_t at_sign = words[at].rfind('@'); at_sign != std::string::npos &&
                                                             at_sign + 1 < words[at].size() &&
                                                             ParseEncoderName(words[at].substr(0, at_sign))) {
-      side.source = Side::Source::kHistory;
+      side.source = RecordSource::kHistory;
       side.encoder = *ParseEncoderName(words[at].substr(0, at_sign));
       side.entry = words[at].substr(at_sign + 1);
     } else {
@@ -90,38 +97,32 @@ int ParseSides(const std::vector<std::string>& words, std::vector<Side>& sides) 
   return kExitOk;
 }
 
-// Reads stop one byte beyond the largest record: enough to tell a record
-// from anything else.
-constexpr size_t kReadLimit = device::kDeviceRecordSize + 1;
-
-// The record kind by the image's size, or the usage status after saying
-// which sizes diff knows; the file's real size, as decode names it.
-int KindOfImage(const fs::path& file, const std::vector<uint8_t>& image, RecordKind& kind) {
-  if (image.size() == device::kPresetRecordSize) {
-    kind = RecordKind::kPreset;
-  } else if (image.size() == device::kDeviceRecordSize) {
-    kind = RecordKind::kDevice;
-  } else {
-    return UsageError("'" + file.string() + "' has " + FileSizeText(file, image.size(), kReadLimit) +
+// The record an image holds, or the usage status after saying which sizes
+// diff knows; the file's real size, as decode names it.
+int RecordOfImage(const fs::path& file, const std::vector<uint8_t>& image, Side& side) {
+  side.record = SourcedRecord::FromImage(side.source, image);
+  if (!side.record) {
+    return UsageError("'" + file.string() + "' has " +
+                      FileSizeText(file, image.size(), compare::kRecordReadLimit) +
                       " bytes; diff knows device.dat (296) and preset files (200)");
   }
+  side.kind = side.record->Kind();
   return kExitOk;
 }
 
 int LoadFileSide(Side& side) {
-  auto content = common::ReadFileStart(side.file, kReadLimit);
-  if (!content) {
+  const auto image = compare::ReadRecordImage(side.file);
+  if (!image) {
     PrintError(common::OpenFailureText(side.file.string()));
     return kDiffTrouble;
   }
-  side.image = std::move(*content);
-  return KindOfImage(side.file, side.image, side.kind);
+  return RecordOfImage(side.file, *image, side);
 }
 
 int LoadHistorySide(Side& side) {
   const auto root = history::HistoryStore::DefaultRoot();
   if (!root) {
-    PrintError("tarvoctl: kein Verlauf: weder XDG_DATA_HOME noch HOME gesetzt");
+    PrintError("tarvoctl: kein Verlauf: " + history::NoDataFolderReason());
     return kDiffTrouble;
   }
   const history::HistoryStore store(*root);
@@ -132,13 +133,12 @@ int LoadHistorySide(Side& side) {
                ")");
     return kDiffTrouble;
   }
-  auto image = store.Load(*entry);
+  const auto image = store.Load(*entry);
   if (!image) {
     PrintError(common::OpenFailureText(entry->file.string()));
     return kDiffTrouble;
   }
-  side.image = std::move(*image);
-  return KindOfImage(entry->file, side.image, side.kind);
+  return RecordOfImage(entry->file, *image, side);
 }
 
 // The records of the encoder on the command line's connection, each read
@@ -202,24 +202,16 @@ class LiveEncoder {
   std::optional<device::DeviceRecord> device_;
 };
 
-device::PresetRecord PresetOf(const std::vector<uint8_t>& image) {
-  return device::PresetRecord::FromBytes(std::span(image).first<device::kPresetRecordSize>());
-}
-
-device::DeviceRecord DeviceOf(const std::vector<uint8_t>& image) {
-  return device::DeviceRecord::FromBytes(std::span(image).first<device::kDeviceRecordSize>());
-}
-
 // The device record presets are shown with when no side is live: the
 // device.dat beside the first preset file, the --encoder's in the database,
 // a history entry's encoder's, or the defaults (levels in kHz).
 device::DeviceRecord StoredShownWith(const GlobalOptions& global, const std::vector<Side>& sides) {
   for (const Side& side : sides) {
-    if (side.source == Side::Source::kFile) {
-      const auto image = common::ReadFileStart(side.file.parent_path() / database::kDeviceFileName,
-                                               device::kDeviceRecordSize + 1);
-      if (image && image->size() == device::kDeviceRecordSize) {
-        return DeviceOf(*image);
+    if (side.source == RecordSource::kFile) {
+      const auto image = compare::ReadRecordImage(side.file.parent_path() / database::kDeviceFileName);
+      const auto beside = image ? SourcedRecord::FromImage(RecordSource::kFile, *image) : std::nullopt;
+      if (beside && beside->Kind() == RecordKind::kDevice) {
+        return beside->Device();
       }
       break;
     }
@@ -232,15 +224,16 @@ device::DeviceRecord StoredShownWith(const GlobalOptions& global, const std::vec
     }
   }
   for (const Side& side : sides) {
-    if (side.source == Side::Source::kHistory && db.LoadDeviceRecord(side.encoder, record)) {
+    if (side.source == RecordSource::kHistory && db.LoadDeviceRecord(side.encoder, record)) {
       return record;
     }
   }
   return device::DeviceRecord{};
 }
 
-}  // namespace
-
+// Unlike the other commands, diff answers as diff(1) does: kExitOk when the
+// shown fields are equal, 1 when they differ, 2 for any trouble (a usage
+// error as much as a failed read).
 int DiffCommand(const Invocation& call) {
   std::vector<Side> sides;
   if (const int status = ParseSides(call.arguments.positional, sides)) {
@@ -249,9 +242,9 @@ int DiffCommand(const Invocation& call) {
   bool live = false;
   for (Side& side : sides) {
     int status = kExitOk;
-    if (side.source == Side::Source::kFile) {
+    if (side.source == RecordSource::kFile) {
       status = LoadFileSide(side);
-    } else if (side.source == Side::Source::kHistory) {
+    } else if (side.source == RecordSource::kHistory) {
       status = LoadHistorySide(side);
     } else {
       live = true;
@@ -272,17 +265,26 @@ int DiffCommand(const Invocation& call) {
     }
     encoder.emplace(call.global, std::move(target));
   }
-  compare::RecordComparison comparison;
-  if (sides[0].kind == RecordKind::kPreset) {
-    device::PresetRecord records[2];
-    for (size_t index = 0; index < 2; ++index) {
-      if (sides[index].source != Side::Source::kLive) {
-        records[index] = PresetOf(sides[index].image);
-      } else if (!encoder->Preset(sides[index].preset, records[index])) {
+  for (Side& side : sides) {
+    if (side.source != RecordSource::kLive) {
+      continue;
+    }
+    if (side.kind == RecordKind::kPreset) {
+      device::PresetRecord preset;
+      if (!encoder->Preset(side.preset, preset)) {
         return kDiffTrouble;
       }
+      side.record.emplace(RecordSource::kLive, preset);
+    } else {
+      device::DeviceRecord device;
+      if (!encoder->Device(device)) {
+        return kDiffTrouble;
+      }
+      side.record.emplace(RecordSource::kLive, device);
     }
-    device::DeviceRecord shown_with;
+  }
+  device::DeviceRecord shown_with;
+  if (sides[0].kind == RecordKind::kPreset) {
     if (encoder) {
       if (!encoder->Device(shown_with)) {
         return kDiffTrouble;
@@ -290,22 +292,13 @@ int DiffCommand(const Invocation& call) {
     } else {
       shown_with = StoredShownWith(call.global, sides);
     }
-    comparison = compare::ComparePresets(records[0], records[1], shown_with);
-  } else {
-    device::DeviceRecord records[2];
-    for (size_t index = 0; index < 2; ++index) {
-      if (sides[index].source != Side::Source::kLive) {
-        records[index] = DeviceOf(sides[index].image);
-      } else if (!encoder->Device(records[index])) {
-        return kDiffTrouble;
-      }
-    }
-    comparison = compare::CompareDevices(records[0], records[1]);
   }
+  const compare::RecordComparison comparison =
+      compare::CompareRecords(*sides[0].record, *sides[1].record, shown_with);
 
   const bool every = call.arguments.Has("--all");
   const std::vector<FieldText> fields = FieldTexts(comparison, every);
-  if (call.arguments.Has("--json")) {
+  if (ChosenForm(call.arguments) == OutputForm::kJson) {
     PrintOut(DiffJson(fields, comparison.Same()));
   } else {
     PrintOut(DiffTable(fields, sides[0].name, sides[1].name, every));
@@ -313,29 +306,12 @@ int DiffCommand(const Invocation& call) {
   return comparison.Same() ? kExitOk : kExitFailure;
 }
 
-int AuditEncoder(const GlobalOptions& global, const FleetEncoder& encoder, CountingSink& messages,
-                 EncoderAudit& audit) {
-  LinkMaker links(global, encoder.settings, common::ShownName(encoder.name) + ": ");
-  const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
-  fleet::EncoderRecords read;
-  if (!fleet::AuditEncoder(database::LocationDatabase(global.db), encoder.ref, make_link, messages, audit,
-                           read)) {
-    return kExitFailure;
-  }
-  KeepRecordsInHistory(global, encoder.ref, history::Direction::kRead, read);
-  return kExitOk;
-}
-
-namespace {
-
 std::string DifferingClause(size_t differing) {
   if (differing == 0) {
     return {};
   }
   return "; " + std::to_string(differing) + (differing == 1 ? " differs" : " differ") + " from the database";
 }
-
-}  // namespace
 
 int AuditCommand(const Invocation& call) {
   if (!call.arguments.Has("--all")) {
@@ -359,11 +335,13 @@ int AuditCommand(const Invocation& call) {
   if (const int status = ListFleet(global, call.arguments, "audit", fleet, jobs)) {
     return status;
   }
+  const FleetAccess access(global);
   std::vector<EncoderAudit> audits(fleet.size());
   const FleetOutcome outcome =
       RunOverFleet(global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
-        EncoderAudit& audit = audits[static_cast<size_t>(&encoder - fleet.data())];
-        return AuditEncoder(global, encoder, messages, audit);
+        fleet::AuditResult result = fleet::Audit(access.For(encoder), messages);
+        audits[static_cast<size_t>(&encoder - fleet.data())] = std::move(result.audit);
+        return StatusOf(result.outcome.ok);
       });
 
   std::vector<EncoderAudit> done;
@@ -383,7 +361,8 @@ int AuditCommand(const Invocation& call) {
     }
     done.push_back(std::move(audit));
   }
-  if (output.prometheus) {
+  const OutputForm form = ChosenForm(call.arguments, output);
+  if (form == OutputForm::kPrometheus) {
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     std::vector<EncoderMetrics> metrics;
@@ -398,20 +377,57 @@ int AuditCommand(const Invocation& call) {
     if (!DeliverOutput(output, PrometheusText(metrics, now.count()))) {
       return kExitFailure;
     }
-  } else if (call.arguments.Has("--json")) {
+  } else if (form == OutputForm::kJson) {
     PrintOut(AuditJson(done));
   } else {
     std::string lines;
     for (const EncoderAudit& audit : done) {
       lines += AuditLine(audit);
     }
-    PrintOut(lines + fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) +
-             DifferingClause(differing) + "\n");
+    PrintOut(lines + FormatSummary(fleet.size(), outcome.ok, outcome.failed) + DifferingClause(differing) +
+             "\n");
   }
   if (outcome.status == kExitOk && differing != 0) {
     return kExitFailure;
   }
   return outcome.status;
+}
+
+}  // namespace
+
+void RegisterCompareCommands(Registry& registry) {
+  registry.Add({HelpPlace::kDiff,
+                "diff",
+                "diff A B [--all] [--json]",
+                "Compares two presets or two device records field by field as the pages\n"
+                "show them; nothing is written. A and B are each a record file (200 bytes\n"
+                "a preset, 296 device.dat), \"preset N\" or \"device\" for the encoder on the\n"
+                "connection, or a history entry LOCATION/ENCODER@ID (see history; a file of\n"
+                "such a name is ./LOCATION/ENCODER@ID). Presets are shown in the level unit\n"
+                "of the live encoder's device settings, else of the device.dat beside the\n"
+                "first file or of --encoder's in the database, else in kHz.\n"
+                "Prints the differing fields as a table of Seite, Feld, A and B, fields no\n"
+                "page shows under \"Nicht angezeigte Felder:\"; --all prints every field,\n"
+                "\"*\" marking the differing ones; --json prints {\"same\", \"fields\": [...]}.\n"
+                "As diff(1): exit status 0 when the shown fields are equal, 1 when they\n"
+                "differ, 2 on any trouble, a failed read as much as a usage error.\n",
+                {{}, {"--all", "--json"}, 2, 4},
+                DiffCommand});
+  registry.Add({HelpPlace::kAudit,
+                "audit",
+                "audit --all [--jobs N] [--json | --format prometheus [--output FILE]] [LOCATIONDATA]",
+                "Reads every encoder of the location database (N at a time, see backup)\n"
+                "and holds its presets and device settings against its files there;\n"
+                "writes nothing into the database. LOCATIONDATA is the folder holding\n"
+                "LocationData, as --db gives it. Prints a line per encoder in the\n"
+                "database's order, \"LOCATION/ENCODER: OK\" or \"LOCATION/ENCODER: 1\n"
+                "abweichendes Feld: Preset-3 maximaler Hub: Datei 75.0 kHz, Encoder\n"
+                "70.0 kHz\" (a missing file as \"Preset-3: Datei fehlt\"), failures on\n"
+                "stderr, then a summary; --json prints a JSON array, one object per\n"
+                "encoder; --format prometheus prints metrics instead (see check). Exits 1\n"
+                "when any encoder differs or failed. The reads go into the history.\n",
+                {{"--jobs", "--format", "--output"}, {"--all", "--json"}, 0, 1},
+                AuditCommand});
 }
 
 }  // namespace tarvo::ctl

@@ -1,215 +1,33 @@
-#include "tools/tarvoctl/fleet_commands.h"
 
-#include <atomic>
 #include <chrono>
-#include <functional>
+#include <filesystem>
 #include <optional>
-#include <string_view>
-#include <system_error>
+#include <string>
 #include <vector>
 
-#include "common/file_save.h"
 #include "common/text.h"
+#include "config/database/location_database.h"
+#include "config/device/operations.h"
 #include "config/fleet/encoder_backup.h"
+#include "config/fleet/fleet_clock.h"
 #include "config/fleet/fleet_encoders.h"
-#include "config/fleet/scheduler.h"
-#include "tools/tarvoctl/check_command.h"
+#include "config/fleet/fleet_operations.h"
+#include "config/history/record_keeper.h"
 #include "tools/tarvoctl/clock_text.h"
-#include "tools/tarvoctl/fleet_console.h"
+#include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/fleet_runner.h"
+#include "tools/tarvoctl/fleet_text.h"
 #include "tools/tarvoctl/history_keeping.h"
+#include "tools/tarvoctl/output_choice.h"
+#include "tools/tarvoctl/prometheus_text.h"
+#include "tools/tarvoctl/registry.h"
+#include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
 namespace {
 
 namespace fs = std::filesystem;
 using fleet::FleetEncoder;
-using fleet::FleetResult;
-using fleet::FleetTask;
-
-constexpr int kMostJobs = 256;
-constexpr int kExitInterrupted = 130;  // as a shell reports a command ended by Ctrl+C
-
-std::vector<FleetTask> FleetTasks(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet,
-                                  const EncoderOperation& operation) {
-  std::vector<FleetTask> tasks;
-  tasks.reserve(fleet.size());
-  for (const FleetEncoder& encoder : fleet) {
-    FleetTask& task = tasks.emplace_back();
-    // The name and message every line of the run shows; the encoder itself
-    // is still found by its folder's own bytes.
-    task.name = common::ShownName(encoder.name);
-    task.exclusive_port = fleet::ExclusivePort(encoder);
-    std::string unreadable;
-    if (encoder.connection_unreadable) {
-      unreadable = common::ShownName(common::OpenFailureText(
-          fleet::ConnectionFilePath(database::LocationDatabase(global.db), encoder.ref).string()));
-    }
-    task.run = [&encoder, &operation, unreadable] {
-      if (encoder.connection_unreadable) {
-        return FleetResult{false, unreadable};
-      }
-      KeptMessage messages;
-      if (operation(encoder, messages) == kExitOk) {
-        return FleetResult{true, {}};
-      }
-      if (messages.Count() == 0 && InterruptToken().stop_requested()) {
-        return FleetResult{false, "interrupted", true};
-      }
-      return FleetResult{false, messages.Count() != 0 ? common::ShownName(messages.Text()) : "failed"};
-    };
-  }
-  return tasks;
-}
-
-// A run a signal stopped answers as a shell reports it (130 Ctrl+C, 143
-// SIGTERM); one stopped some other way (none today) as Ctrl+C.
-int RunStatus(const FleetOutcome& outcome, size_t encoders) {
-  if (const int interrupted = InterruptExitStatus()) {
-    return interrupted;
-  }
-  if (outcome.ok + outcome.failed < encoders) {
-    return kExitInterrupted;
-  }
-  return outcome.failed == 0 ? kExitOk : kExitFailure;
-}
-
-// One row of get-clock --all.
-struct ClockRow {
-  device::ClockValues clock{};
-  std::optional<long long> drift;
-};
-
-// A folder of the database this user may not list, or nothing. A database
-// the user may not read looks empty, and "no encoders" would send them
-// looking in the wrong place.
-std::optional<fs::path> UnreadableFolder(const fs::path& root) {
-  std::error_code error;
-  fs::directory_iterator entries(root, error);
-  if (error == std::errc::permission_denied) {
-    return root;
-  }
-  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    std::error_code ignored;
-    if (!entries->is_directory(ignored)) {
-      continue;
-    }
-    std::error_code inner;
-    fs::directory_iterator location(entries->path(), inner);
-    if (inner == std::errc::permission_denied) {
-      return entries->path();
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::string NoEncodersText(const fs::path& root) {
-  if (const auto folder = UnreadableFolder(root)) {
-    return "'" + folder->string() +
-           "' cannot be read: permission denied (run as a user who may read the database, such as a member "
-           "of its folder's group)";
-  }
-  return "no encoders below '" + root.string() + "'";
-}
-
-int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, std::string_view command,
-              std::vector<FleetEncoder>& fleet, int& jobs) {
-  if (global.tcp || global.serial || global.encoder) {
-    return UsageError(std::string(command) +
-                      " --all takes every encoder's own connection; leave out --tcp, --serial, --encoder");
-  }
-  const auto jobs_text = arguments.Value("--jobs").value_or("1");
-  const auto parsed_jobs = ParseInteger(jobs_text, 1, kMostJobs);
-  if (!parsed_jobs) {
-    return UsageError("--jobs wants 1 to " + std::to_string(kMostJobs) + " encoders at a time, not '" +
-                      jobs_text + "'");
-  }
-  jobs = *parsed_jobs;
-  link::ConnectionSettings probe;
-  if (const int status = ApplyOverrides(global, probe)) {
-    return status;
-  }
-  const database::LocationDatabase db(global.db);
-  fleet = fleet::ListFleetEncoders(db);
-  for (FleetEncoder& encoder : fleet) {
-    if (!encoder.connection_unreadable) {
-      ApplyOverrides(global, encoder.settings);
-    }
-  }
-  if (fleet.empty()) {
-    return UsageError(NoEncodersText(db.Root()));
-  }
-  return kExitOk;
-}
-
-FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet, int jobs,
-                          bool print_ok, const EncoderOperation& operation) {
-  // Printed after the result lines and the progress line are done with.
-  const HistoryFailuresHeld history_failures;
-  const std::vector<FleetTask> tasks = FleetTasks(global, fleet, operation);
-  // The progress line and the port log would fight over the same lines.
-  FleetConsole console(tasks, print_ok, StderrIsTerminal() && !global.log);
-  const std::atomic<bool>& interrupted = CatchInterrupt();
-  FleetOutcome outcome;
-  outcome.results = fleet::RunFleet(tasks, jobs, interrupted, console);
-  console.Close(outcome.results);
-  for (const auto& result : outcome.results) {
-    if (result) {
-      ++(result->ok ? outcome.ok : outcome.failed);
-    }
-  }
-  outcome.status = RunStatus(outcome, fleet.size());
-  if (InterruptExitStatus() != 0) {
-    PrintError("tarvoctl: interrupted; " + std::to_string(fleet.size() - outcome.ok - outcome.failed) +
-               " encoders not started");
-  }
-  return outcome;
-}
-
-namespace {
-
-class SilentObserver : public fleet::FleetObserver {
- public:
-  void Started(size_t) override {}
-  void Finished(size_t, const FleetResult&) override {}
-};
-
-}  // namespace
-
-FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<FleetEncoder>& fleet,
-                                 int jobs, const EncoderOperation& operation) {
-  const std::vector<FleetTask> tasks = FleetTasks(global, fleet, operation);
-  SilentObserver observer;
-  FleetOutcome outcome;
-  outcome.results = fleet::RunFleet(tasks, jobs, CatchInterrupt(), observer);
-  for (auto& result : outcome.results) {
-    // Its check or metrics are as missing as a never started encoder's.
-    if (result && result->interrupted) {
-      result.reset();
-    }
-    if (result) {
-      ++(result->ok ? outcome.ok : outcome.failed);
-    }
-  }
-  outcome.status = RunStatus(outcome, fleet.size());
-  return outcome;
-}
-
-int BackupOne(const GlobalOptions& global, const Target& target, const BackupWriter& write,
-              CountingSink& messages, const std::string& log_prefix) {
-  fleet::EncoderRecords records = fleet::StartingValues(database::LocationDatabase(global.db), target.stored);
-  LinkMaker links(global, target.settings, log_prefix);
-  const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
-  if (!fleet::ReadEncoderRecords(make_link, messages, records)) {
-    return kExitFailure;
-  }
-  // What was read is history even when the backup files cannot be written.
-  if (target.stored) {
-    KeepRecordsInHistory(global, *target.stored, history::Direction::kRead, records);
-  }
-  return write(records, messages) ? kExitOk : kExitFailure;
-}
 
 int BackupAll(const Invocation& call, const fs::path& folder) {
   std::vector<FleetEncoder> fleet;
@@ -217,16 +35,16 @@ int BackupAll(const Invocation& call, const fs::path& folder) {
   if (const int status = ListFleet(call.global, call.arguments, "backup", fleet, jobs)) {
     return status;
   }
+  const FleetAccess access(call.global);
   const FleetOutcome outcome =
       RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
-        const Target target{encoder.settings, encoder.ref};
         // Each encoder's folder whole or absent, whenever the run ends.
-        const BackupWriter write = [&](const fleet::EncoderRecords& records, MessageSink& sink) {
+        const fleet::BackupWriter write = [&](const fleet::EncoderRecords& records, MessageSink& sink) {
           return fleet::WriteBackupSet(folder, encoder.ref, records, sink);
         };
-        return BackupOne(call.global, target, write, messages, common::ShownName(encoder.name) + ": ");
+        return StatusOf(fleet::Backup(access.For(encoder), write, messages).outcome.ok);
       });
-  PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+  PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   return outcome.status;
 }
 
@@ -240,23 +58,16 @@ int GetClockAll(const Invocation& call) {
   if (const int status = ListFleet(call.global, call.arguments, "get-clock", fleet, jobs)) {
     return status;
   }
-  std::vector<ClockRow> rows(fleet.size());
+  const FleetAccess access(call.global);
+  std::vector<fleet::ClockReading> rows(fleet.size());
   const FleetOutcome outcome =
       RunOverFleet(call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
-        ClockRow& row = rows[static_cast<size_t>(&encoder - fleet.data())];
-        LinkMaker links(call.global, encoder.settings, common::ShownName(encoder.name) + ": ");
-        const auto link = links.Make(messages);
-        const auto before = std::chrono::system_clock::now();
-        const int result = device::ReadClock(*link, row.clock, nullptr);
-        const auto after = std::chrono::system_clock::now();
-        row.drift = ClockDriftSeconds(row.clock, before + (after - before) / 2);
-        const int status = OperationStatus(result, messages, *link);
-        if (status == kExitOk) {
-          NoteContact(call.global, encoder.ref);
-        }
-        return status;
+        const fleet::ClockResult read = fleet::ReadClock(access.For(encoder), messages);
+        rows[static_cast<size_t>(&encoder - fleet.data())] = read.clock;
+        return StatusOf(read.outcome.ok);
       });
-  if (output.prometheus) {
+  const OutputForm form = ChosenForm(call.arguments, output);
+  if (form == OutputForm::kPrometheus) {
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     std::vector<EncoderMetrics> metrics;
@@ -264,7 +75,7 @@ int GetClockAll(const Invocation& call) {
       const auto& result = outcome.results[index];
       if (result) {
         metrics.push_back({fleet[index].ref.location, fleet[index].ref.encoder, result->ok,
-                           result->ok ? rows[index].drift : std::nullopt, std::nullopt});
+                           result->ok ? rows[index].drift_seconds : std::nullopt, std::nullopt});
       }
     }
     if (!DeliverOutput(output, PrometheusText(metrics, now.count()))) {
@@ -277,18 +88,132 @@ int GetClockAll(const Invocation& call) {
     const auto& result = outcome.results[index];
     if (result) {
       table.push_back({fleet[index].name, result->ok ? std::optional(rows[index].clock) : std::nullopt,
-                       rows[index].drift, result->message});
+                       rows[index].drift_seconds, result->message});
     }
   }
-  if (call.arguments.Has("--json")) {
+  if (form == OutputForm::kJson) {
     PrintOut(ClockTableJson(table));
   } else {
     PrintOut(ClockTableText(table));
-    PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+    PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   }
   return outcome.status;
 }
 
+// `fixed` is the time given on the command line; without it every encoder
+// gets the PC's time of its own moment.
+int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>& fixed, int offset_code) {
+  std::vector<FleetEncoder> fleet;
+  int jobs = 1;
+  if (const int status = ListFleet(call.global, call.arguments, "set-clock", fleet, jobs)) {
+    return status;
+  }
+  const FleetAccess access(call.global);
+  const fleet::ClockSetting setting{fixed, offset_code, false};
+  const FleetOutcome outcome =
+      RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
+        return StatusOf(fleet::SetClock(access.For(encoder), setting, messages).outcome.ok);
+      });
+  PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+  return outcome.status;
+}
+
+int RefuseJobsWithoutAll(const CommandArguments& arguments) {
+  if (arguments.Value("--jobs") && !arguments.Has("--all")) {
+    return UsageError("--jobs goes with --all");
+  }
+  return kExitOk;
+}
+
+int GetClockCommand(const Invocation& call) {
+  if (const int status = RefuseJobsWithoutAll(call.arguments)) {
+    return status;
+  }
+  if (call.arguments.Has("--all")) {
+    return GetClockAll(call);
+  }
+  Target target;
+  if (const int status = ResolveTarget(call.global, target)) {
+    return status;
+  }
+  fleet::ClockReading reading;
+  StderrMessages messages;
+  LinkMaker links(call.global, target.settings);
+  const auto link = links.Make(messages);
+  if (const int status = OperationStatus(fleet::ReadClockDrift(*link, reading), messages, *link)) {
+    return status;
+  }
+  if (target.stored) {
+    NoteContact(call.global, *target.stored);
+  }
+  if (ChosenForm(call.arguments) == OutputForm::kJson) {
+    PrintOut(ClockJson(reading.clock, reading.drift_seconds));
+  } else {
+    PrintOut(FormatClock(reading.clock) + "\n");
+  }
+  return kExitOk;
+}
+
+int SetClockCommand(const Invocation& call) {
+  if (const int status = RefuseJobsWithoutAll(call.arguments)) {
+    return status;
+  }
+  const std::string when = call.arguments.positional.empty() ? "now" : call.arguments.positional[0];
+  std::optional<device::ClockValues> clock = when == "now" ? LocalClockNow() : ParseClockTime(when);
+  if (!clock) {
+    return UsageError("'" + when + "' is no date and time YYYY-MM-DDTHH:MM:SS between 2000 and 2099");
+  }
+  if (const auto offset_text = call.arguments.Value("--offset")) {
+    const auto offset = ParseOffset(*offset_text);
+    if (!offset) {
+      return UsageError("offset '" + *offset_text + "' is not ±H:MM in half hours from -12:00 to +12:00");
+    }
+    clock->OffsetCode = *offset;
+  }
+  if (call.arguments.Has("--all")) {
+    return SetClockAll(call, when == "now" ? std::nullopt : clock, clock->OffsetCode);
+  }
+  Target target;
+  if (const int status = ResolveTarget(call.global, target)) {
+    return status;
+  }
+  StderrMessages messages;
+  LinkMaker links(call.global, target.settings);
+  const auto link = links.Make(messages);
+  if (const int status = OperationStatus(device::WriteClock(*link, *clock, nullptr), messages, *link)) {
+    return status;
+  }
+  if (target.stored) {
+    NoteContact(call.global, *target.stored);
+  }
+  PrintOut(FormatClock(*clock) + "\n");
+  return kExitOk;
+}
+
+int BackupCommand(const Invocation& call) {
+  if (const int status = RefuseJobsWithoutAll(call.arguments)) {
+    return status;
+  }
+  const fs::path folder = call.arguments.positional.at(0);
+  if (call.arguments.Has("--all")) {
+    return BackupAll(call, folder);
+  }
+  Target target;
+  if (const int status = ResolveTarget(call.global, target)) {
+    return status;
+  }
+  const database::LocationDatabase db(call.global.db);
+  const history::RecordKeeper keeper = HistoryKeeper(call.global);
+  const fleet::EncoderAccess access{db, target.stored, FleetLinks(call.global, target.settings), keeper};
+  StderrMessages messages;
+  const fleet::BackupWriter write = [&folder](const fleet::EncoderRecords& records, MessageSink& sink) {
+    return fleet::WriteBackupFiles(folder, records, sink);
+  };
+  return StatusOf(fleet::Backup(access, write, messages).outcome.ok);
+}
+
+// get-clock as it is registered: the metrics output is only for the whole
+// database.
 int GetClockEntry(const Invocation& call) {
   if (!call.arguments.Has("--all") &&
       (call.arguments.Value("--format") || call.arguments.Value("--output"))) {
@@ -297,28 +222,53 @@ int GetClockEntry(const Invocation& call) {
   return GetClockCommand(call);
 }
 
-int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>& fixed, int offset_code) {
-  std::vector<FleetEncoder> fleet;
-  int jobs = 1;
-  if (const int status = ListFleet(call.global, call.arguments, "set-clock", fleet, jobs)) {
-    return status;
-  }
-  const FleetOutcome outcome =
-      RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
-        // "now" is each encoder's own moment: a long run must not leave the
-        // last encoders minutes behind.
-        device::ClockValues clock = fixed.value_or(LocalClockNow());
-        clock.OffsetCode = offset_code;
-        LinkMaker links(call.global, encoder.settings, common::ShownName(encoder.name) + ": ");
-        const auto link = links.Make(messages);
-        const int status = OperationStatus(device::WriteClock(*link, clock, nullptr), messages, *link);
-        if (status == kExitOk) {
-          NoteContact(call.global, encoder.ref);
-        }
-        return status;
-      });
-  PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
-  return outcome.status;
+}  // namespace
+
+void RegisterClockCommands(Registry& registry) {
+  registry.Add(
+      {HelpPlace::kGetClock,
+       "get-clock",
+       "get-clock [--json] | get-clock --all [--jobs N] [--json | --format prometheus [--output FILE]]",
+       "Reads the encoder's real-time clock and prints it as\n"
+       "YYYY-MM-DD HH:MM:SS ±H:MM (date, time, local time offset). Two-digit years\n"
+       "below 70 are 20yy, the others 19yy. --json prints the clock, the offset and\n"
+       "the drift: seconds the encoder's clock is ahead of the PC's local time.\n"
+       "--all reads every encoder of the location database, N at a time (see\n"
+       "backup), and prints a table of clock, offset and drift per encoder (a JSON\n"
+       "array with --json, failures as {\"encoder\", \"error\"}). --format prometheus\n"
+       "prints the metrics of check's --format prometheus instead (see check).\n",
+       {{"--jobs", "--format", "--output"}, {"--all", "--json"}, 0, 0},
+       GetClockEntry});
+  registry.Add({HelpPlace::kSetClock,
+                "set-clock",
+                "set-clock [now | YYYY-MM-DDTHH:MM:SS] [--offset ±H:MM] [--all [--jobs N]]",
+                "Sets the encoder's clock to the PC's local time (now, the default) or to\n"
+                "the given date and time (years 2000 to 2099), with local time offset\n"
+                "+0:00 unless --offset gives one in half hours from -12:00 to +12:00.\n"
+                "Prints the clock sent. --all sets every encoder of the location database,\n"
+                "N at a time (see backup), \"now\" being each encoder's own moment, and\n"
+                "prints \"LOCATION/ENCODER: OK\" or the failure per encoder and a summary.\n",
+                {{"--offset", "--jobs"}, {"--all"}, 0, 1},
+                SetClockCommand});
+  registry.Add({HelpPlace::kBackup,
+                "backup",
+                "backup DIR | backup --all [--jobs N] DIR",
+                "Reads all eight presets and the device settings and writes them as\n"
+                "DIR/Preset-1.dat ... DIR/Preset-8.dat and DIR/device.dat once every record\n"
+                "has been read. With --encoder, fields the encoder does not report (such as\n"
+                "the correction values) keep the values of the database's files.\n"
+                "--all walks every encoder of the location database, each with its own\n"
+                "tcp.txt, writes DIR/LOCATION/ENCODER/..., prints \"LOCATION/ENCODER: OK\" or\n"
+                "\"LOCATION/ENCODER: message\" on stderr in the database's order, then a summary\n"
+                "line; goes on past failures and exits 1 if any failed.\n"
+                "--jobs N (default 1) handles up to N TCP encoders at a time; encoders on\n"
+                "the same serial port always take turns. On a terminal a progress line on\n"
+                "stderr shows done, failed and the encoders under way. Ctrl+C (or SIGTERM)\n"
+                "starts no further encoder, stops the running ones after the exchange under\n"
+                "way (nothing of theirs is written) and exits 130 (143 after SIGTERM); a\n"
+                "second Ctrl+C ends at once. Each encoder's folder is put in place whole.\n",
+                {{"--jobs"}, {"--all"}, 1, 1},
+                BackupCommand});
 }
 
 }  // namespace tarvo::ctl

@@ -13,12 +13,13 @@
 #include <unistd.h>
 
 #include "common/posix/interrupts_blocked.h"
+#include "tools/tarvoctl/fleet_text.h"
 
 namespace tarvo::ctl {
 namespace {
 
-using fleet::FleetResult;
-using fleet::FleetTask;
+using fleet::Job;
+using fleet::JobResult;
 
 constexpr size_t kDefaultWidth = 80;
 
@@ -78,7 +79,7 @@ size_t TerminalWidth() {
 
 }  // namespace
 
-FleetConsole::FleetConsole(const std::vector<FleetTask>& tasks, bool print_ok, bool progress)
+FleetConsole::FleetConsole(const std::vector<Job>& tasks, bool print_ok, bool progress)
     : results_(tasks.size()), print_ok_(print_ok), progress_(progress) {
   names_.reserve(tasks.size());
   for (const auto& task : tasks) {
@@ -91,7 +92,7 @@ void FleetConsole::Started(size_t index) {
   Redraw();
 }
 
-void FleetConsole::Finished(size_t index, const FleetResult& result) {
+void FleetConsole::Finished(size_t index, const JobResult& result) {
   std::erase(running_, index);
   ++done_;
   failed_ += result.ok ? 0 : 1;
@@ -100,7 +101,7 @@ void FleetConsole::Finished(size_t index, const FleetResult& result) {
   Redraw();
 }
 
-void FleetConsole::Close(const std::vector<std::optional<FleetResult>>& results) {
+void FleetConsole::Close(const std::vector<std::optional<JobResult>>& results) {
   for (; next_ < results.size(); ++next_) {
     if (results[next_] && !results_[next_]) {
       results_[next_] = results[next_];
@@ -118,7 +119,7 @@ void FleetConsole::PrintReady() {
   }
 }
 
-void FleetConsole::PrintResult(size_t index, const FleetResult& result) {
+void FleetConsole::PrintResult(size_t index, const JobResult& result) {
   if (result.ok && !print_ok_) {
     return;
   }
@@ -142,8 +143,8 @@ void FleetConsole::Redraw() {
   // One column short of the width, so the line never wraps and \r returns
   // to its start.
   const size_t width = TerminalWidth();
-  Write(stderr, "\r\033[K" +
-                    fleet::FormatProgress(done_, failed_, names_.size(), running, width > 1 ? width - 1 : 1));
+  Write(stderr,
+        "\r\033[K" + FormatProgress(done_, failed_, names_.size(), running, width > 1 ? width - 1 : 1));
   progress_shown_ = true;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/fleet/scheduler.h"
+#include "config/fleet/fleet_run.h"
 
 namespace tarvo::ctl {
 
@@ -17,22 +17,22 @@ namespace tarvo::ctl {
 // print a table at the end) and "NAME: message" lines on stderr, in the
 // tasks' order, each as soon as it and all before it are known; with
 // `progress`, a progress line on stderr redrawn in place.
-class FleetConsole : public fleet::FleetObserver {
+class FleetConsole : public fleet::JobObserver {
  public:
-  FleetConsole(const std::vector<fleet::FleetTask>& tasks, bool print_ok, bool progress);
+  FleetConsole(const std::vector<fleet::Job>& tasks, bool print_ok, bool progress);
   void Started(size_t index) override;
-  void Finished(size_t index, const fleet::FleetResult& result) override;
+  void Finished(size_t index, const fleet::JobResult& result) override;
   // Prints what is left after an interrupted run and clears the progress line.
-  void Close(const std::vector<std::optional<fleet::FleetResult>>& results);
+  void Close(const std::vector<std::optional<fleet::JobResult>>& results);
 
  private:
   void PrintReady();
-  void PrintResult(size_t index, const fleet::FleetResult& result);
+  void PrintResult(size_t index, const fleet::JobResult& result);
   void Redraw();
   void ClearProgress();
 
   std::vector<std::string> names_;
-  std::vector<std::optional<fleet::FleetResult>> results_;
+  std::vector<std::optional<fleet::JobResult>> results_;
   std::vector<size_t> running_;
   size_t next_ = 0;  // the first result not printed yet
   size_t done_ = 0;

@@ -1,5 +1,3 @@
-#include "tools/tarvoctl/history_command.h"
-
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -15,7 +13,10 @@
 #include "common/text.h"
 #include "config/database/location_database.h"
 #include "config/history/history_store.h"
+#include "config/history/record_keeper.h"
 #include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/output_choice.h"
+#include "tools/tarvoctl/registry.h"
 #include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
@@ -48,8 +49,6 @@ std::string EntriesJson(const std::vector<history::HistoryEntry>& entries) {
   return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-}  // namespace
-
 int HistoryCommand(const Invocation& call) {
   const std::string& name = call.arguments.positional.at(0);
   const auto encoder = ParseEncoderName(name);
@@ -58,7 +57,7 @@ int HistoryCommand(const Invocation& call) {
   }
   const auto root = history::HistoryStore::DefaultRoot();
   if (!root) {
-    PrintError("tarvoctl: kein Verlauf: weder XDG_DATA_HOME noch HOME gesetzt");
+    PrintError("tarvoctl: kein Verlauf: " + history::NoDataFolderReason());
     return kExitFailure;
   }
   const history::HistoryStore store(*root);
@@ -81,7 +80,7 @@ int HistoryCommand(const Invocation& call) {
                "' and has no history (--db DIR names another database)");
     return kExitFailure;
   }
-  if (call.arguments.Has("--json")) {
+  if (ChosenForm(call.arguments) == OutputForm::kJson) {
     PrintOut(EntriesJson(entries));
     return kExitOk;
   }
@@ -98,6 +97,26 @@ int HistoryCommand(const Invocation& call) {
   }
   PrintOut(text);
   return kExitOk;
+}
+
+}  // namespace
+
+void RegisterHistoryCommand(Registry& registry) {
+  registry.Add({HelpPlace::kHistory,
+                "history",
+                "history LOCATION/ENCODER [--json]",
+                "Lists what was read from and sent to the encoder, newest first, one entry\n"
+                "a line: ID, local time, gelesen or gesendet, and the record; then when the\n"
+                "encoder last answered (\"zuletzt gesehen\"). ID names the entry for diff\n"
+                "(LOCATION/ENCODER@ID). Every complete read and every send to an encoder\n"
+                "named by --encoder or reached by --all keeps a copy of the record in\n"
+                "$XDG_DATA_HOME/tarvo-tools/history (~/.local/share/...), at most 100 per\n"
+                "encoder, the oldest going first; a read that finds the newest copy\n"
+                "unchanged keeps only the time. --no-history keeps nothing. --json prints\n"
+                "an array of {\"id\", \"time\" (UTC), \"direction\" (read or sent), \"record\"\n"
+                "(preset or device), \"preset\" (number or null), \"file\"}.\n",
+                {{}, {"--json"}, 1, 1},
+                HistoryCommand});
 }
 
 }  // namespace tarvo::ctl

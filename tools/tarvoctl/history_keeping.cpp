@@ -42,51 +42,25 @@ void Report(const std::string& reason) {
   }
 }
 
-// The user's history, or nothing after reporting why there is none (or when
-// the command line asked for none).
-std::optional<history::HistoryStore> Store(const GlobalOptions& global) {
+}  // namespace
+
+history::RecordKeeper HistoryKeeper(const GlobalOptions& global) {
   if (global.no_history) {
-    return std::nullopt;
+    return {};
   }
   auto root = history::HistoryStore::DefaultRoot();
-  if (!root) {
-    Report("Verlauf nicht gespeichert: kein Ordner dafür (weder XDG_DATA_HOME noch HOME gesetzt)");
-    return std::nullopt;
-  }
-  return history::HistoryStore(std::move(*root));
+  return history::RecordKeeper(
+      root ? std::optional<history::HistoryStore>(std::move(*root)) : std::nullopt,
+      "Verlauf nicht gespeichert: kein Ordner dafür (" + history::NoDataFolderReason() + ")", Report);
 }
-
-}  // namespace
 
 void KeepInHistory(const GlobalOptions& global, const database::EncoderRef& encoder,
                    history::Direction direction, history::RecordId record, std::span<const uint8_t> bytes) {
-  if (const auto store = Store(global)) {
-    Report(store->Keep(encoder, direction, record, bytes));
-  }
-}
-
-void KeepRecordsInHistory(const GlobalOptions& global, const database::EncoderRef& encoder,
-                          history::Direction direction, const fleet::EncoderRecords& records) {
-  const auto store = Store(global);
-  if (!store) {
-    return;
-  }
-  for (int number = 1; number <= database::kPresetCount; ++number) {
-    const auto& preset = records.presets[static_cast<size_t>(number - 1)];
-    const std::string failure = store->Keep(encoder, direction, history::RecordId{number}, preset.ToBytes());
-    if (!failure.empty()) {
-      // The other records would only fail the same way.
-      Report(failure);
-      return;
-    }
-  }
-  Report(store->Keep(encoder, direction, history::RecordId{0}, records.device.ToBytes()));
+  HistoryKeeper(global).Keep(encoder, direction, record, bytes);
 }
 
 void NoteContact(const GlobalOptions& global, const database::EncoderRef& encoder) {
-  if (const auto store = Store(global)) {
-    Report(store->NoteContact(encoder));
-  }
+  HistoryKeeper(global).NoteContact(encoder);
 }
 
 HistoryFailuresHeld::HistoryFailuresHeld() {

@@ -11,18 +11,18 @@
 #include <span>
 
 #include "config/database/location_database.h"
-#include "config/fleet/encoder_backup.h"
 #include "config/history/history_store.h"
+#include "config/history/record_keeper.h"
 #include "tools/tarvoctl/options.h"
 
 namespace tarvo::ctl {
 
+// The keeper of the fleet's operations: the user's history, or none when
+// the command line asked for none.
+history::RecordKeeper HistoryKeeper(const GlobalOptions& global);
+
 void KeepInHistory(const GlobalOptions& global, const database::EncoderRef& encoder,
                    history::Direction direction, history::RecordId record, std::span<const uint8_t> bytes);
-
-// The eight presets and the device record of a whole encoder.
-void KeepRecordsInHistory(const GlobalOptions& global, const database::EncoderRef& encoder,
-                          history::Direction direction, const fleet::EncoderRecords& records);
 
 // A contact without a record: a clock read or set.
 void NoteContact(const GlobalOptions& global, const database::EncoderRef& encoder);

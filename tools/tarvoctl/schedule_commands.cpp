@@ -1,5 +1,3 @@
-#include "tools/tarvoctl/schedule_commands.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,8 +12,11 @@
 #include "config/fleet/schedule_apply.h"
 #include "config/schedule/schedule_plan.h"
 #include "tools/tarvoctl/console.h"
-#include "tools/tarvoctl/fleet_commands.h"
+#include "tools/tarvoctl/fleet_runner.h"
+#include "tools/tarvoctl/fleet_text.h"
 #include "tools/tarvoctl/history_keeping.h"
+#include "tools/tarvoctl/output_choice.h"
+#include "tools/tarvoctl/registry.h"
 #include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
@@ -163,7 +164,7 @@ int ScheduleList(const Invocation& call, const fs::path& folder) {
   const schedule::Plan& plan = parsed->plan;
   const auto due = schedule::DueEntry(plan, now, schedule::LocalZoneOffset);
   const auto next = schedule::NextSwitch(plan, now, schedule::LocalZoneOffset);
-  if (call.arguments.Has("--json")) {
+  if (ChosenForm(call.arguments) == OutputForm::kJson) {
     nlohmann::json entries = nlohmann::json::array();
     for (size_t index = 0; index < plan.entries.size(); ++index) {
       const schedule::Entry& entry = plan.entries[index];
@@ -341,12 +342,10 @@ int ScheduleApply(const Invocation& call) {
   }
   PrintOut(text);
   if (fleet.size() > 1) {
-    PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+    PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   }
   return outcome.status;
 }
-
-}  // namespace
 
 int SetActivePresetCommand(const Invocation& call) {
   if (call.arguments.Value("--jobs") && !call.arguments.Has("--all")) {
@@ -368,7 +367,7 @@ int SetActivePresetCommand(const Invocation& call) {
           return SwitchOne(call.global, Target{encoder.settings, encoder.ref}, *preset, messages,
                            encoder.name + ": ", before);
         });
-    PrintOut(fleet::FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
+    PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
     return outcome.status;
   }
   Target target;
@@ -421,6 +420,40 @@ int ScheduleCommand(const Invocation& call) {
     return UsageError("--json and --at go with schedule list or apply");
   }
   return action == "add" ? ScheduleAdd(call, folder) : ScheduleRemove(call, folder);
+}
+
+}  // namespace
+
+void RegisterScheduleCommands(Registry& registry) {
+  registry.Add({HelpPlace::kSetActivePreset,
+                "set-active-preset",
+                "set-active-preset N [--all [--jobs N]]",
+                "Makes preset N (1 to 8) the encoder's active preset with the active\n"
+                "preset's own element alone: reads it, sends N, reads it back; no other\n"
+                "device setting is sent. Prints \"Preset N aktiv (vorher M)\". --all does it\n"
+                "on every encoder of the location database, N at a time (see backup).\n",
+                {{"--jobs"}, {"--all"}, 1, 1},
+                SetActivePresetCommand});
+  registry.Add({HelpPlace::kSchedule,
+                "schedule",
+                "schedule add DAYS HH:MM PRESET | schedule list [--json] [--at T] | schedule remove NR |\n"
+                "  schedule apply [--all [--jobs N]] [--at YYYY-MM-DDTHH:MM] [--enforce]",
+                "The encoder's preset plan, kept as schedule.txt in its folder of the\n"
+                "database (add, list and remove need --encoder LOC/ENC). DAYS is a weekday\n"
+                "(Mo Di Mi Do Fr Sa So, or Mon ... Sun), a range (Mo-Fr), a list (Sa,So),\n"
+                "täglich/daily, or one date YYYY-MM-DD; HH:MM is the PC's local time. The\n"
+                "preset due at a moment is that of the latest entry at or before it.\n"
+                "list prints the numbered entries, the preset due and the next switch\n"
+                "(--json: {\"entries\", \"due\", \"next_switch\"}); remove NR deletes entry NR.\n"
+                "apply reads the active preset of every encoder with a plan (--all) or of\n"
+                "--encoder's, and sends the due one when it differs and that entry has not\n"
+                "been applied to the encoder before: a preset chosen by hand since stays\n"
+                "until the next entry, unless --enforce. Encoders without a plan are not\n"
+                "contacted. --at applies as at that local time. One line per encoder,\n"
+                "\"Hochberg/Enc1: umgeschaltet von 7 auf 2 laut Plan (Mo-Fr 06:00)\"; exits 1\n"
+                "when any failed. The timer tarvo-schedule.timer runs apply every minute.\n",
+                {{"--jobs", "--at"}, {"--all", "--json", "--enforce"}, 1, 4},
+                ScheduleCommand});
 }
 
 }  // namespace tarvo::ctl

@@ -8,8 +8,8 @@
 #include "setup/settings.h"
 #include "setup/store/qt/settings_store.h"
 #include "setup/test_worker.h"
-#include "tools/tarvoctl/commands.h"
 #include "tools/tarvoctl/console.h"
+#include "tools/tarvoctl/registry.h"
 #include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
@@ -63,8 +63,6 @@ void PrintPortHint(const std::string& port_name) {
     PrintError(hint);
   }
 }
-
-}  // namespace
 
 int SendAssignmentsCommand(const Invocation& call) {
   if (const int status = RefuseConfigConnection(call.global)) {
@@ -123,6 +121,30 @@ int DetectSpeedCommand(const Invocation& call) {
     return kExitFailure;
   }
   return kExitOk;
+}
+
+}  // namespace
+
+void RegisterSetupCommands(Registry& registry) {
+  registry.Add({HelpPlace::kSendAssignments,
+                "send-assignments",
+                "send-assignments FILE [--groups leds,relays,inputs] [--ack]",
+                "The setup program's \"Senden\": sends the assignment file's LEDs #1-#8,\n"
+                "relays #1-#10 and inputs #1-#12 (of the groups chosen, default all) over\n"
+                "--serial COMn, reading acknowledgements with --ack. Prints the dialog's\n"
+                "lines. Port settings other than the port come from the setup program's\n"
+                "settings file ($XDG_CONFIG_HOME/Velmar/TarvoSetup.conf).\n",
+                {{"--groups"}, {"--ack"}, 1, 1},
+                SendAssignmentsCommand});
+  registry.Add({HelpPlace::kDetectSpeed,
+                "detect-speed",
+                "detect-speed",
+                "The setup program's \"COM Test\" over --serial COMn (or the settings file's\n"
+                "port): tries the speeds in turn, prints each status text and stores the\n"
+                "port with the speed found in the setup program's settings file (a device\n"
+                "path given to --serial stores neither: the windows know COM names).\n",
+                {{}, {}, 0, 0},
+                DetectSpeedCommand});
 }
 
 }  // namespace tarvo::ctl

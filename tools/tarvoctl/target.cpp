@@ -8,6 +8,7 @@
 
 #include "comlink/port_names.h"
 #include "common/file_save.h"
+#include "config/fleet/first_message.h"
 #include "config/fleet/fleet_encoders.h"
 #include "config/link/line_profile.h"
 #include "config/link/link_messages.h"
@@ -155,9 +156,7 @@ int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& 
   if (result == 0) {
     return kExitOk;
   }
-  if (messages.Count() == 0 && !used.Cancelled()) {
-    messages.ShowWarning(link::CannotOpenText(used.PortName()));
-  }
+  fleet::SayUnsaidFailure(messages.Count() != 0, used, messages);
   if (const std::string hint = MissingPortEntryHint(used.PortName(), comlink::PortsDirectory());
       !hint.empty()) {
     messages.Hint(hint);

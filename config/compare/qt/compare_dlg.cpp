@@ -16,10 +16,10 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <span>
 #include <utility>
 
 #include "common/text.h"
+#include "config/compare/record_source.h"
 
 namespace tarvo::compare {
 namespace {
@@ -92,14 +92,6 @@ QString ShortBytes(const QString& text) {
     return text;
   }
   return CompareDlg::tr("%1 … (%2 Bytes)").arg(text.left(kShownBytes * 3 - 1)).arg(bytes);
-}
-
-template <typename Record, std::size_t Size>
-std::optional<Record> RecordOf(const std::vector<uint8_t>& image) {
-  if (image.size() != Size) {
-    return std::nullopt;
-  }
-  return Record::FromBytes(std::span<const uint8_t, Size>(image.data(), Size));
 }
 
 }  // namespace
@@ -295,28 +287,31 @@ void CompareDlg::Compare() {
     }
     const history::HistoryEntry& entry = entries_[static_cast<std::size_t>(index)];
     const std::optional<std::vector<uint8_t>> image = history_->Load(entry);
-    std::optional<device::PresetRecord> preset;
-    std::optional<device::DeviceRecord> device;
-    if (image) {
-      preset = RecordOf<device::PresetRecord, device::kPresetRecordSize>(*image);
-      device = RecordOf<device::DeviceRecord, device::kDeviceRecordSize>(*image);
-    }
-    if (preset_ > 0 ? !preset : !device) {
+    const std::optional<SourcedRecord> kept =
+        image ? SourcedRecord::FromImage(RecordSource::kHistory, *image) : std::nullopt;
+    if (!kept || kept->Kind() != (preset_ > 0 ? RecordKind::kPreset : RecordKind::kDevice)) {
       summary_->setText(tr("Der Eintrag des Verlaufs kann nicht gelesen werden."));
       table_->setRowCount(0);
       return;
     }
     if (preset_ > 0) {
-      other.preset = *preset;
+      other.preset = kept->Preset();
       other.preset.PresetNumber = preset_;
     } else {
-      other.device = *device;
+      other.device = kept->Device();
     }
     compared_entry_ = *image;
     other_name = EntryText(entry);
   }
-  comparison_ = preset_ > 0 ? compare::ComparePresets(saved_preset, other.preset, saved_device)
-                            : compare::CompareDevices(saved_device, other.device);
+  const RecordSource source = live_->isChecked()     ? RecordSource::kLive
+                              : stored_->isChecked() ? RecordSource::kDatabase
+                                                     : RecordSource::kHistory;
+  const auto side = [this](RecordSource from, const device::PresetRecord& preset,
+                           const device::DeviceRecord& device) {
+    return preset_ > 0 ? SourcedRecord(from, preset) : SourcedRecord(from, device);
+  };
+  comparison_ = CompareRecords(side(RecordSource::kDatabase, saved_preset, saved_device),
+                               side(source, other.preset, other.device), saved_device);
   table_->setHorizontalHeaderItem(kOther, new QTableWidgetItem(other_name));
   restore_button_->setEnabled(compared_entry_.has_value());
   ShowRows();

@@ -1,7 +1,7 @@
-// Running one operation on every encoder of a location database: several at
-// a time over TCP, one at a time per serial port, the results in the
-// database's order. The command line and the windows share it, so a fleet is
-// scheduled the same way wherever it is run from.
+// The runner of a fleet's per-encoder jobs: several at a time over TCP, one
+// at a time per serial port, the results in the database's order. The
+// command line and the windows share it, so a fleet is run the same way
+// wherever it is run from; what each job does is the caller's.
 #pragma once
 
 #include <atomic>
@@ -9,37 +9,36 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tarvo::fleet {
 
 // What one encoder's operation came to: ok, or the one message of its failure.
-struct FleetResult {
+struct JobResult {
   bool ok = false;
   std::string message;
   // Stopped part way by the run's stop (after the exchange under way), not
   // refused by the encoder.
   bool interrupted = false;
 
-  bool operator==(const FleetResult&) const = default;
+  bool operator==(const JobResult&) const = default;
 };
 
-struct FleetTask {
+struct Job {
   std::string name;  // LOCATION/ENCODER
   // Tasks naming the same port never run at the same time (two encoders on
   // one serial line would garble each other's frames); empty for TCP.
   std::string exclusive_port;
-  std::function<FleetResult()> run;
+  std::function<JobResult()> run;
 };
 
 // Sees every start and end; called with the run's lock held, so one call at
 // a time and in the order things happened.
-class FleetObserver {
+class JobObserver {
  public:
-  virtual ~FleetObserver() = default;
+  virtual ~JobObserver() = default;
   virtual void Started(size_t index) = 0;
-  virtual void Finished(size_t index, const FleetResult& result) = 0;
+  virtual void Finished(size_t index, const JobResult& result) = 0;
 };
 
 // Runs the tasks on at most `jobs` threads, in the order given as far as the
@@ -48,15 +47,7 @@ class FleetObserver {
 // from a signal handler). Answers each task's result, nullopt for the ones
 // never started. The worker threads block SIGINT and SIGTERM, so the calling
 // thread alone sees them.
-std::vector<std::optional<FleetResult>> RunFleet(const std::vector<FleetTask>& tasks, int jobs,
-                                                 const std::atomic<bool>& stop, FleetObserver& observer);
-
-// "5 of 12 done, 1 failed | Hochberg/Enc1, Talstation/Studio", cut to fit
-// `width` columns (counted in characters, not bytes).
-std::string FormatProgress(size_t done, size_t failed, size_t total, const std::vector<std::string>& running,
-                           size_t width);
-
-// "12 encoders: 10 OK, 1 failed, 1 not started" (the last part only when some were not).
-std::string FormatSummary(size_t total, size_t ok, size_t failed);
+std::vector<std::optional<JobResult>> RunJobs(const std::vector<Job>& tasks, int jobs,
+                                              const std::atomic<bool>& stop, JobObserver& observer);
 
 }  // namespace tarvo::fleet

@@ -1,22 +1,26 @@
-// The commands over every encoder of the database (--all), and the backup of
-// one encoder they share with the single-encoder backup.
+// What every command over the database's encoders (--all) shares: the
+// encoders listed with the command line's overrides, the run over them
+// through the fleet's runner with the terminal's progress and result lines,
+// and the access the fleet's operations reach each encoder by. Commands only
+// choose the encoders, run an operation and print.
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "config/device/operations.h"
+#include "config/database/location_database.h"
 #include "config/fleet/encoder_backup.h"
 #include "config/fleet/fleet_encoders.h"
-#include "config/fleet/scheduler.h"
-#include "tools/tarvoctl/commands.h"
+#include "config/fleet/fleet_operations.h"
+#include "config/fleet/fleet_run.h"
+#include "config/history/record_keeper.h"
+#include "config/link/connection_settings.h"
 #include "tools/tarvoctl/console.h"
-#include "tools/tarvoctl/target.h"
+#include "tools/tarvoctl/options.h"
 
 namespace tarvo::ctl {
 
@@ -32,7 +36,7 @@ int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, st
 using EncoderOperation = std::function<int(const fleet::FleetEncoder&, CountingSink&)>;
 
 struct FleetOutcome {
-  std::vector<std::optional<fleet::FleetResult>> results;  // nullopt: not started
+  std::vector<std::optional<fleet::JobResult>> results;  // nullopt: not started
   int status = kExitOk;  // kExitOk, kExitFailure when any failed, 130 / 143 when Ctrl+C / SIGTERM stopped it
   size_t ok = 0;
   size_t failed = 0;
@@ -50,21 +54,28 @@ FleetOutcome RunOverFleet(const GlobalOptions& global, const std::vector<fleet::
 FleetOutcome RunOverFleetQuietly(const GlobalOptions& global, const std::vector<fleet::FleetEncoder>& fleet,
                                  int jobs, const EncoderOperation& operation);
 
-// Writes a backup's records, answering false after its message.
-using BackupWriter = std::function<bool(const fleet::EncoderRecords& records, MessageSink& messages)>;
+// A configured link per operation on `settings`, as LinkMaker makes them,
+// for the fleet's operations; `log_prefix` goes before every port log line.
+fleet::LinkFactory FleetLinks(const GlobalOptions& global, const link::ConnectionSettings& settings,
+                              const std::string& log_prefix = {});
 
-// Reads every record first and writes the files (by `write`) only once all
-// are read.
-int BackupOne(const GlobalOptions& global, const Target& target, const BackupWriter& write,
-              CountingSink& messages, const std::string& log_prefix = {});
+// The database and the history every encoder of a --all command is reached
+// through by the fleet's operations.
+class FleetAccess {
+ public:
+  explicit FleetAccess(const GlobalOptions& global);
+  // The encoder's access; its port log lines start with its shown name.
+  fleet::EncoderAccess For(const fleet::FleetEncoder& encoder) const;
 
-int BackupAll(const Invocation& call, const std::filesystem::path& folder);
-int GetClockAll(const Invocation& call);
-// get-clock as the command table runs it: the metrics output is only for
-// the whole database.
-int GetClockEntry(const Invocation& call);
-// `fixed` is the time given on the command line; without it every encoder
-// gets the PC's time of its own moment.
-int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>& fixed, int offset_code);
+ private:
+  const GlobalOptions& global_;
+  database::LocationDatabase db_;
+  history::RecordKeeper keeper_;
+};
+
+// The status of a fleet operation's outcome as the commands answer it.
+inline int StatusOf(bool ok) {
+  return ok ? kExitOk : kExitFailure;
+}
 
 }  // namespace tarvo::ctl

@@ -1,4 +1,4 @@
-#include "config/fleet/scheduler.h"
+#include "config/fleet/fleet_run.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,13 +17,9 @@ namespace {
 // notify a condition variable.
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
 
-bool IsContinuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
-}
-
-class Scheduler {
+class Runner {
  public:
-  Scheduler(const std::vector<FleetTask>& tasks, const std::atomic<bool>& stop, FleetObserver& observer)
+  Runner(const std::vector<Job>& tasks, const std::atomic<bool>& stop, JobObserver& observer)
       : tasks_(tasks), stop_(stop), observer_(observer), results_(tasks.size()), started_(tasks.size()) {}
 
   void Work() {
@@ -45,7 +41,7 @@ class Scheduler {
     }
   }
 
-  std::vector<std::optional<FleetResult>> TakeResults() { return std::move(results_); }
+  std::vector<std::optional<JobResult>> TakeResults() { return std::move(results_); }
 
  private:
   std::optional<size_t> NextStartable() const {
@@ -59,7 +55,7 @@ class Scheduler {
   }
 
   void Run(size_t index, std::unique_lock<std::mutex>& lock) {
-    const FleetTask& task = tasks_[index];
+    const Job& task = tasks_[index];
     started_[index] = true;
     --unstarted_;
     if (!task.exclusive_port.empty()) {
@@ -67,7 +63,7 @@ class Scheduler {
     }
     observer_.Started(index);
     lock.unlock();
-    FleetResult result = task.run();
+    JobResult result = task.run();
     lock.lock();
     if (!task.exclusive_port.empty()) {
       busy_ports_.erase(task.exclusive_port);
@@ -77,12 +73,12 @@ class Scheduler {
     changed_.notify_all();
   }
 
-  const std::vector<FleetTask>& tasks_;
+  const std::vector<Job>& tasks_;
   const std::atomic<bool>& stop_;
-  FleetObserver& observer_;
+  JobObserver& observer_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::optional<FleetResult>> results_;
+  std::vector<std::optional<JobResult>> results_;
   std::vector<bool> started_;
   size_t unstarted_ = started_.size();
   std::set<std::string, std::less<>> busy_ports_;
@@ -90,9 +86,9 @@ class Scheduler {
 
 }  // namespace
 
-std::vector<std::optional<FleetResult>> RunFleet(const std::vector<FleetTask>& tasks, int jobs,
-                                                 const std::atomic<bool>& stop, FleetObserver& observer) {
-  Scheduler scheduler(tasks, stop, observer);
+std::vector<std::optional<JobResult>> RunJobs(const std::vector<Job>& tasks, int jobs,
+                                              const std::atomic<bool>& stop, JobObserver& observer) {
+  Runner runner(tasks, stop, observer);
   const size_t workers = std::min(tasks.size(), static_cast<size_t>(std::max(jobs, 1)));
   std::vector<std::thread> threads;
   threads.reserve(workers);
@@ -101,42 +97,13 @@ std::vector<std::optional<FleetResult>> RunFleet(const std::vector<FleetTask>& t
     // in the middle of a connect or a read would only cut an exchange short.
     const common::InterruptsBlocked blocked;
     for (size_t i = 0; i < workers; ++i) {
-      threads.emplace_back([&scheduler] { scheduler.Work(); });
+      threads.emplace_back([&runner] { runner.Work(); });
     }
   }
   for (auto& thread : threads) {
     thread.join();
   }
-  return scheduler.TakeResults();
-}
-
-std::string FormatProgress(size_t done, size_t failed, size_t total, const std::vector<std::string>& running,
-                           size_t width) {
-  std::string text =
-      std::to_string(done) + " of " + std::to_string(total) + " done, " + std::to_string(failed) + " failed";
-  for (size_t i = 0; i < running.size(); ++i) {
-    text += (i == 0 ? " | " : ", ") + running[i];
-  }
-  size_t characters = 0;
-  for (size_t at = 0; at < text.size(); ++at) {
-    if (IsContinuationByte(text[at])) {
-      continue;
-    }
-    if (++characters > width) {
-      text.resize(at);
-      break;
-    }
-  }
-  return text;
-}
-
-std::string FormatSummary(size_t total, size_t ok, size_t failed) {
-  std::string text = std::to_string(total) + (total == 1 ? " encoder: " : " encoders: ") +
-                     std::to_string(ok) + " OK, " + std::to_string(failed) + " failed";
-  if (ok + failed < total) {
-    text += ", " + std::to_string(total - ok - failed) + " not started";
-  }
-  return text;
+  return runner.TakeResults();
 }
 
 }  // namespace tarvo::fleet

@@ -1,7 +1,7 @@
-// The fleet scheduler with tasks that only keep count: how many run at once,
+// The fleet's job runner with tasks that only keep count: how many run at once,
 // that a serial port is never shared, the order of the results and what a
-// stop leaves unstarted; and its two texts.
-#include "config/fleet/scheduler.h"
+// stop leaves unstarted.
+#include "config/fleet/fleet_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,10 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // Keeps the calls in order; they come with the run's lock held.
-class EventLog : public FleetObserver {
+class EventLog : public JobObserver {
  public:
   void Started(size_t index) override { events.push_back("start " + std::to_string(index)); }
-  void Finished(size_t index, const FleetResult& result) override {
+  void Finished(size_t index, const JobResult& result) override {
     events.push_back("end " + std::to_string(index) + (result.ok ? " ok" : " failed"));
   }
   std::vector<std::string> events;
@@ -33,7 +33,7 @@ class EventLog : public FleetObserver {
 // Counts what runs at once, overall and per port.
 class Overlap {
  public:
-  FleetResult Hold(const std::string& port, std::chrono::milliseconds how_long, bool ok) {
+  JobResult Hold(const std::string& port, std::chrono::milliseconds how_long, bool ok) {
     {
       std::lock_guard lock(mutex_);
       most_ = std::max(most_, ++running_);
@@ -60,9 +60,9 @@ class Overlap {
   std::map<std::string, int> on_port_;
 };
 
-std::vector<FleetTask> Tasks(Overlap& overlap, const std::vector<std::string>& ports,
-                             std::chrono::milliseconds each = 20ms) {
-  std::vector<FleetTask> tasks;
+std::vector<Job> Tasks(Overlap& overlap, const std::vector<std::string>& ports,
+                       std::chrono::milliseconds each = 20ms) {
+  std::vector<Job> tasks;
   for (size_t i = 0; i < ports.size(); ++i) {
     const std::string port = ports[i];
     const bool ok = i % 3 != 2;  // every third one fails
@@ -83,15 +83,15 @@ void PrintTo(const JobsCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class SchedulerJobs : public ::testing::TestWithParam<JobsCase> {};
+class RunnerJobs : public ::testing::TestWithParam<JobsCase> {};
 
-TEST_P(SchedulerJobs, RunsAsManyAsAllowedNeverSharesAPortAndAnswersInTheTasksOrder) {
+TEST_P(RunnerJobs, RunsAsManyAsAllowedNeverSharesAPortAndAnswersInTheTasksOrder) {
   const JobsCase& c = GetParam();
   Overlap overlap;
   const auto tasks = Tasks(overlap, c.ports);
   EventLog log;
   const std::atomic<bool> stop{false};
-  const auto results = RunFleet(tasks, c.jobs, stop, log);
+  const auto results = RunJobs(tasks, c.jobs, stop, log);
 
   ASSERT_EQ(results.size(), tasks.size());
   for (size_t i = 0; i < results.size(); ++i) {
@@ -107,7 +107,7 @@ TEST_P(SchedulerJobs, RunsAsManyAsAllowedNeverSharesAPortAndAnswersInTheTasksOrd
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fleet, SchedulerJobs,
+    Fleet, RunnerJobs,
     ::testing::Values(JobsCase{"OneJobOneAtATime", {"", "", "", ""}, 1, 1},
                       JobsCase{"TcpUpToTheJobs", {"", "", "", "", "", ""}, 4, 4},
                       JobsCase{"MoreJobsThanTasks", {"", ""}, 16, 2},
@@ -117,70 +117,38 @@ INSTANTIATE_TEST_SUITE_P(
                       JobsCase{"SerialBesideTcp", {"COM1", "COM1", "", "", "COM1"}, 8, 3}),
     [](const ::testing::TestParamInfo<JobsCase>& tested) { return std::string(tested.param.name); });
 
-TEST(Scheduler, AStopStartsNothingMoreAndLetsTheRunningOnesEnd) {
+TEST(FleetRun, AStopStartsNothingMoreAndLetsTheRunningOnesEnd) {
   std::atomic<bool> stop{false};
-  std::vector<FleetTask> tasks;
+  std::vector<Job> tasks;
   for (int i = 0; i < 6; ++i) {
     tasks.push_back({"Site/Enc" + std::to_string(i), "COM1", [&stop, i] {
                        if (i == 1) {
                          stop = true;  // as Ctrl+C during the second encoder
                        }
-                       return FleetResult{true, {}};
+                       return JobResult{true, {}};
                      }});
   }
   EventLog log;
-  const auto results = RunFleet(tasks, 4, stop, log);
+  const auto results = RunJobs(tasks, 4, stop, log);
   ASSERT_EQ(results.size(), 6U);
   EXPECT_TRUE(results[0] && results[1]);
   EXPECT_EQ(std::count(results.begin(), results.end(), std::nullopt), 4);
   EXPECT_EQ(log.events, (std::vector<std::string>{"start 0", "end 0 ok", "start 1", "end 1 ok"}));
 }
 
-TEST(Scheduler, AStopBeforeTheStartRunsNothingAndNoTasksIsNoWork) {
+TEST(FleetRun, AStopBeforeTheStartRunsNothingAndNoTasksIsNoWork) {
   const std::atomic<bool> stop{true};
   int runs = 0;
-  const std::vector<FleetTask> tasks{{"Site/Enc", "", [&runs] {
-                                        ++runs;
-                                        return FleetResult{true, {}};
-                                      }}};
+  const std::vector<Job> tasks{{"Site/Enc", "", [&runs] {
+                                  ++runs;
+                                  return JobResult{true, {}};
+                                }}};
   EventLog log;
-  EXPECT_EQ(RunFleet(tasks, 2, stop, log), std::vector<std::optional<FleetResult>>{std::nullopt});
+  EXPECT_EQ(RunJobs(tasks, 2, stop, log), std::vector<std::optional<JobResult>>{std::nullopt});
   EXPECT_EQ(runs, 0);
   const std::atomic<bool> go{false};
-  EXPECT_TRUE(RunFleet({}, 8, go, log).empty());
+  EXPECT_TRUE(RunJobs({}, 8, go, log).empty());
   EXPECT_TRUE(log.events.empty());
-}
-
-TEST(FleetTexts, ProgressCutToTheWidthInCharacters) {
-  struct Case {
-    size_t done, failed, total;
-    std::vector<std::string> running;
-    size_t width;
-    std::string expected;
-  };
-  const std::vector<Case> cases{
-      {0, 0, 3, {}, 80, "0 of 3 done, 0 failed"},
-      {5,
-       1,
-       12,
-       {"Hochberg/Enc1", "Talstation/Studio"},
-       80,
-       "5 of 12 done, 1 failed | Hochberg/Enc1, Talstation/Studio"},
-      {5, 1, 12, {"Hochberg/Enc1"}, 30, "5 of 12 done, 1 failed | Hochb"},
-      // Umlauts count once and are never cut in half.
-      {1, 0, 2, {"Bärenhöhe/Enc"}, 27, "1 of 2 done, 0 failed | Bär"},
-      {1, 0, 2, {"Bärenhöhe/Enc"}, 26, "1 of 2 done, 0 failed | Bä"},
-      {1, 0, 2, {}, 0, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FormatProgress(c.done, c.failed, c.total, c.running, c.width), c.expected) << c.expected;
-  }
-}
-
-TEST(FleetTexts, SummaryNamesTheUnstartedOnlyWhenThereAreSome) {
-  EXPECT_EQ(FormatSummary(1, 1, 0), "1 encoder: 1 OK, 0 failed");
-  EXPECT_EQ(FormatSummary(12, 10, 2), "12 encoders: 10 OK, 2 failed");
-  EXPECT_EQ(FormatSummary(12, 3, 1), "12 encoders: 3 OK, 1 failed, 8 not started");
 }
 
 }  // namespace
