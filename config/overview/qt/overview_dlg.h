@@ -9,7 +9,6 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QSortFilterProxyModel>
-#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -144,7 +143,6 @@ class OverviewDlg : public QDialog {
   QPushButton* apply_plan_;
   QPushButton* export_;
   QLabel* summary_;
-  std::atomic<bool> stop_{false};
   bool running_ = false;
   bool follow_after_run_ = false;
   RunOptions run_options_;
