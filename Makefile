@@ -9,7 +9,7 @@ FUZZ_SMOKE_SECONDS ?= 3
 # differently, and the check below would flip between them.
 CLANG_FORMAT ?= clang-format-14
 
-.PHONY: all bootstrap bootstrap-dev bootstrap-bench bootstrap-fuzz demo test tidy tsan tsan-build build release package bench fuzz fuzz-build fuzz-smoke format format-check clean
+.PHONY: all bootstrap bootstrap-dev bootstrap-bench bootstrap-fuzz bootstrap-windows demo test tidy tsan tsan-build build release package bench fuzz fuzz-build fuzz-smoke format format-check windows clean
 
 all: build
 
@@ -67,6 +67,15 @@ test: build format-check tidy tsan-build bootstrap-fuzz
 tidy: build
 	@scripts/check-layers
 	@scripts/run-clang-tidy build/dev $(JOBS)
+
+# The Qt-free core and its tests cross-built for 64-bit Windows into
+# build/windows; `ctest --preset windows` runs the tests under Wine.
+bootstrap-windows:
+	@scripts/bootstrap dev windows
+
+windows: bootstrap-windows
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
 
 tsan-build: bootstrap-dev
 	@cmake --preset tsan >/dev/null
