@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "common/posix/interrupts_blocked.h"
+#include "common/interrupts_blocked.h"
 
 namespace tarvo::fleet {
 namespace {

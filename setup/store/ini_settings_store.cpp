@@ -247,14 +247,18 @@ std::string FormatIni(const IniFile& file) {
     if (!text.empty()) {
       text += '\n';
     }
-    text += '[' + (name.empty() ? std::string(kTopLevel) : EscapedKey(name)) + "]\n";
+    text += '[';
+    text += name.empty() ? std::string(kTopLevel) : EscapedKey(name);
+    text += "]\n";
     for (const auto& [key, raw] : values) {
       // Qt writes every value anew from what it read: a plain text comes
       // out in its own spelling, which is what this file then holds too.
       const UnescapedValue value = UnescapeValue(raw);
       const bool plain = !value.is_list && !value.text.starts_with('@');
-      text += EscapedKey(key) + '=' +
-              (plain ? IniValueText(value.text) : std::string(common::TrimBlanks(raw))) + '\n';
+      text += EscapedKey(key);
+      text += '=';
+      text += plain ? IniValueText(value.text) : std::string(common::TrimBlanks(raw));
+      text += '\n';
     }
   }
   return text;
@@ -333,7 +337,7 @@ std::string IniValueText(std::string_view text) {
   bool needs_quotes = false;
   bool escape_next_hex_digit = false;
   if (text.starts_with('@')) {
-    raw = "@";  // a text of its own, not one of Qt's typed values
+    raw.push_back('@');  // a text of its own, not one of Qt's typed values
   }
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -395,7 +399,8 @@ std::string IniValueText(std::string_view text) {
     }
   }
   if (needs_quotes || (!raw.empty() && (raw.front() == ' ' || raw.back() == ' '))) {
-    raw = '"' + raw + '"';
+    raw.insert(raw.begin(), '"');
+    raw.push_back('"');
   }
   return raw;
 }
