@@ -9,7 +9,7 @@ FUZZ_SMOKE_SECONDS ?= 3
 # differently, and the check below would flip between them.
 CLANG_FORMAT ?= clang-format-14
 
-.PHONY: all bootstrap bootstrap-dev bootstrap-bench bootstrap-fuzz demo test tidy tsan tsan-build build release package bench fuzz fuzz-build fuzz-smoke format format-check clean
+.PHONY: all bootstrap bootstrap-dev bootstrap-bench bootstrap-fuzz bootstrap-windows demo test tidy tsan tsan-build build release package bench fuzz fuzz-build fuzz-smoke format format-check windows windows-for-test clean
 
 all: build
 
@@ -41,9 +41,11 @@ release: bootstrap
 	@cmake --build --preset release -j $(JOBS)
 
 # The Debian package of the release build, dependencies from dpkg-shlibdeps:
-# build/release/tarvo-tools_VERSION_ARCH.deb.
-package: release
+# build/release/tarvo-tools_VERSION_ARCH.deb; beside it the Windows download
+# build/release/tarvo-tools-VERSION-win64.zip.
+package: release windows
 	@cd build/release && cpack -G DEB
+	@scripts/package-windows build/windows build/release
 
 # Only the four programs the demo runs, so a newcomer sees the windows
 # without waiting for every test and benchmark to build first.
@@ -57,9 +59,10 @@ demo: bootstrap
 # Formatting, the layers and clang-tidy over every program folder, every test under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the tests that run
 # threads or sockets again under ThreadSanitizer.
-test: build format-check tidy tsan-build bootstrap-fuzz
+test: build format-check tidy tsan-build bootstrap-fuzz windows-for-test
 	@ctest --preset dev -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
+	@ctest --preset windows -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz-smoke
 
 # The folders' layers first (Qt only in qt/ folders), then every finding of
@@ -67,6 +70,21 @@ test: build format-check tidy tsan-build bootstrap-fuzz
 tidy: build
 	@scripts/check-layers
 	@scripts/run-clang-tidy build/dev $(JOBS)
+
+# The Qt-free core and its tests cross-built for 64-bit Windows into
+# build/windows; `ctest --preset windows` runs the tests under Wine.
+bootstrap-windows:
+	@scripts/bootstrap dev windows
+
+windows: bootstrap-windows
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+
+# The same, told where the Linux tarvoctl and simulator are, so that its
+# tests run tarvoctl.exe beside them (tests/tools/wine).
+windows-for-test: bootstrap-windows build
+	@cmake --preset windows -DTARVO_LINUX_BUILD=$(CURDIR)/build/dev >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
 
 tsan-build: bootstrap-dev
 	@cmake --preset tsan >/dev/null

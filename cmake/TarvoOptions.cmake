@@ -5,6 +5,11 @@ target_compile_options(tarvo_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Wnon-virtual-dtor
   -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
 add_library(tarvo::warnings ALIAS tarvo_warnings)
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 at -O3 warns of overlapping copies inside std::string's own
+  # appends (GCC bug 105651, mended in 13); the Linux builds keep the warning.
+  target_compile_options(tarvo_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(TARVO_SANITIZE)
   string(REPLACE "," ";" _tarvo_sanitizers "${TARVO_SANITIZE}")

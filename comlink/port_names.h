@@ -15,7 +15,8 @@ inline constexpr int kNoSuchPort = 100;
 // beside the COM numbers so that it takes none of them.
 inline constexpr int kDevicePathPort = kPortCount;
 
-// The folder where users map COM names to devices: $TARVO_PORTS_DIR when set and not
+// The folder where users map COM names to devices on Linux (Windows has its own COM
+// names and never looks there): $TARVO_PORTS_DIR when set and not
 // empty, else <user config folder>/Velmar/ports (common/config_folder.h: an absolute
 // $XDG_CONFIG_HOME, else $HOME/.config). Empty when none of these variables is usable.
 // The folder need not exist.
@@ -36,14 +37,21 @@ int PortNumberFromName(std::string_view name);
 // as they are. An empty path forgets it. Call it before ports are opened.
 void UseDevicePath(std::string_view device_path);
 
-// The device that port number n opens: <ports directory>/COM<n+1> when that entry exists
-// (normally a symlink to /dev/ttyUSB0, a pseudo-terminal, ...), else /dev/ttyS<n>. Empty
+// The path UseDevicePath holds now; empty when none.
+std::string GivenDevicePath();
+
+// The device that port number n opens: on Windows the system's own "\\.\COM<n+1>" (the
+// form that reaches COM10 and above too); on Linux <ports directory>/COM<n+1> when that
+// entry exists (normally a symlink to /dev/ttyUSB0, a pseudo-terminal, ...), else
+// /dev/ttyS<n>. Empty
 // for a number outside 0..65, except kDevicePathPort while UseDevicePath holds a path.
 std::string PortDevicePath(int port_number);
 
 // Where the port named `name` ("COM1" ... "COM66") leads on this machine: "/dev/ttyS0",
-// or the target of its ports-folder link (a dangling link as it stands). Empty for any
-// other name, so the windows can show it beside their port lists.
+// or the target of its ports-folder link (a dangling link as it stands); on Windows the
+// driver's device ("\Device\Serial0"), or the "\\.\COM<n>" path where the system
+// knows no such port. Empty for any other name, so the windows can show it beside their
+// port lists.
 std::string PortDestination(std::string_view name);
 
 }  // namespace tarvo::comlink

@@ -5,17 +5,19 @@
 
 namespace tarvo::common {
 
-// The user's configuration folder: $XDG_CONFIG_HOME when it holds an absolute
-// path, else $HOME/.config when HOME is set and not empty. A relative or empty
+// The user's configuration folder: on Windows %APPDATA% when it holds an
+// absolute path; on Linux $XDG_CONFIG_HOME when it holds an absolute path,
+// else $HOME/.config when HOME is set and not empty. A relative or empty
 // XDG_CONFIG_HOME is ignored, as the XDG base directory rules ask. Nothing
-// when neither variable is usable. The folder need not exist.
+// when no variable is usable. The folder need not exist.
 std::optional<std::filesystem::path> UserConfigFolder();
 
 // The folder of the company's files inside it: <config folder>/Velmar.
 std::optional<std::filesystem::path> VendorConfigFolder();
 
-// The user's data folder, by the same rule: $XDG_DATA_HOME when it holds an
-// absolute path, else $HOME/.local/share. Nothing when neither is usable.
+// The user's data folder, by the same rules: %LOCALAPPDATA% on Windows;
+// $XDG_DATA_HOME when it holds an absolute path, else $HOME/.local/share.
+// Nothing when neither is usable.
 std::optional<std::filesystem::path> UserDataFolder();
 
 }  // namespace tarvo::common

@@ -1,9 +1,11 @@
 #include "controls/mask_rules.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
-
-#include <locale.h>
+#include <system_error>
 
 namespace tarvo::controls {
 namespace {
@@ -33,14 +35,6 @@ std::string EncodeUtf8(char32_t ch) {
   return out;
 }
 
-// A Qt program sets the process locale from the environment, and a German
-// locale would make strtod stop at the decimal point; the field's numbers
-// are read in the "C" locale whatever the user's locale is.
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c_locale;
-}
-
 }  // namespace
 
 bool IsTypedCharacterAllowed(std::string_view allowed, bool filter_on, char32_t ch) {
@@ -63,8 +57,43 @@ bool IsTypedCharacterAllowed(std::string_view allowed, bool filter_on, char32_t 
 }
 
 double LeadingNumber(std::string_view text) {
-  const std::string terminated(text);
-  return strtod_l(terminated.c_str(), nullptr, CLocale());
+  // Read as strtod reads it in the "C" locale, whatever locale a Qt program
+  // set for the process (a German one would stop at the decimal point):
+  // blanks first, a sign, then a decimal or 0x hexadecimal number, infinity
+  // or nan, as far as it goes; 0 where there is none.
+  std::size_t at = 0;
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0) {
+    ++at;
+  }
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  std::chars_format format = std::chars_format::general;
+  const std::string_view rest = text.substr(at);
+  const bool hexadecimal = rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X') &&
+                           std::isxdigit(static_cast<unsigned char>(rest[2])) != 0;
+  if (hexadecimal) {
+    at += 2;
+    format = std::chars_format::hex;
+  }
+  // A second sign is no number.
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    return 0.0;
+  }
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value, format);
+  if (error == std::errc::result_out_of_range) {
+    // Beyond a double: strtod's infinity, or zero for a too small one.
+    const std::string_view number(text.data() + at, static_cast<std::size_t>(end - (text.data() + at)));
+    const std::size_t mark = number.find_first_of(hexadecimal ? "pP" : "eE");
+    const bool tiny = mark != std::string_view::npos && mark + 1 < number.size() && number[mark + 1] == '-';
+    value = tiny ? 0.0 : HUGE_VAL;
+  } else if (error != std::errc()) {
+    return 0.0;
+  }
+  return negative ? -value : value;
 }
 
 bool InIntegerRange(std::string_view text, double minimum, double maximum) {

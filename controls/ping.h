@@ -6,7 +6,8 @@
 // where net.ipv4.ping_group_range allows it, otherwise a raw ICMP socket
 // (root or CAP_NET_RAW). Which one works is found out once, on the first
 // ping of the process; if neither does, that and every later ping fail at
-// once, without sending anything.
+// once, without sending anything. On Windows the system's ICMP helper
+// (IcmpSendEcho) sends it for any user.
 #pragma once
 
 #include <chrono>

@@ -53,15 +53,6 @@ std::optional<std::string> PortAccessDeniedGroup(int port_number) {
   return GroupName(status.st_gid);
 }
 
-std::string PortAccessDeniedNote(std::string_view port_name) {
-  const auto group = PortAccessDeniedGroup(PortNumberFromName(port_name));
-  if (!group) {
-    return {};
-  }
-  return " ( Zugriff verweigert: Mitglied der Gruppe '" + (group->empty() ? std::string("dialout") : *group) +
-         "' werden )";
-}
-
 bool PortHeldElsewhere(int port_number) {
   const std::string path = PortDevicePath(port_number);
   if (path.empty() || IsPortOpenInThisProcess(port_number)) {
@@ -82,16 +73,6 @@ bool PortHeldElsewhere(int port_number) {
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return locked;
-}
-
-std::string PortBusyNote(std::string_view port_name) {
-  return PortHeldElsewhere(PortNumberFromName(port_name)) ? " ( belegt von einem anderen Programm )"
-                                                          : std::string();
-}
-
-std::string PortRefusalNote(std::string_view port_name) {
-  std::string note = PortAccessDeniedNote(port_name);
-  return note.empty() ? PortBusyNote(port_name) : note;
 }
 
 }  // namespace tarvo::comlink

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "common/local_time.h"
 #include "config/pages/page_rules.h"
 
 namespace tarvo::fleet {
@@ -23,9 +24,7 @@ std::optional<std::chrono::sys_seconds> AsPlainSeconds(const device::ClockValues
 }  // namespace
 
 device::ClockValues LocalClockNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
+  const std::tm local = common::LocalTime(std::time(nullptr)).value_or(std::tm{});
   return {local.tm_year + 1900 - 2000, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
           // A leap second shows as :59; the clock element has no :60.
           local.tm_sec > 59 ? 59 : local.tm_sec, 0};
@@ -36,16 +35,16 @@ std::optional<long long> ClockDriftSeconds(const device::ClockValues& clock,
   using namespace std::chrono;
   const auto encoder = AsPlainSeconds(clock);
   const std::time_t pc_seconds = system_clock::to_time_t(pc_time);
-  std::tm local{};
-  if (!encoder || ::localtime_r(&pc_seconds, &local) == nullptr) {
+  const std::optional<std::tm> local = common::LocalTime(pc_seconds);
+  if (!encoder || !local) {
     return std::nullopt;
   }
-  const device::ClockValues pc_clock{local.tm_year % 100,
-                                     local.tm_mon + 1,
-                                     local.tm_mday,
-                                     local.tm_hour,
-                                     local.tm_min,
-                                     local.tm_sec > 59 ? 59 : local.tm_sec,
+  const device::ClockValues pc_clock{local->tm_year % 100,
+                                     local->tm_mon + 1,
+                                     local->tm_mday,
+                                     local->tm_hour,
+                                     local->tm_min,
+                                     local->tm_sec > 59 ? 59 : local->tm_sec,
                                      0};
   const auto pc = AsPlainSeconds(pc_clock);
   if (!pc) {

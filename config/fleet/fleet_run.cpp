@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
 #include <set>
 #include <thread>
 
-#include "common/posix/interrupts_blocked.h"
+#include "common/interrupts_blocked.h"
 
 namespace tarvo::fleet {
 namespace {

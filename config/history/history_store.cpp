@@ -4,20 +4,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/config_folder.h"
 #include "common/file_save.h"
 #include "common/folder_lock.h"
 #include "common/leftovers.h"
 #include "config/device/records.h"
+#include "config/history/entry_files.h"
 
 namespace tarvo::history {
 namespace {
@@ -32,85 +27,75 @@ constexpr std::string_view kNotKept = "Verlauf nicht gespeichert: ";
 // millisecond only come from a runaway loop.
 constexpr int kMostInOneMillisecond = 99;
 constexpr int kTemporaryNameAttempts = 16;
-// Records are no secret, but whose encoders were touched when is nobody
-// else's business.
-constexpr mode_t kFolderMode = 0700;
-constexpr mode_t kFileMode = 0600;
-constexpr const char* kCompactTimeFormat = "%Y%m%dT%H%M%S";
-constexpr const char* kIsoTimeFormat = "%Y-%m-%dT%H:%M:%S";
 constexpr std::size_t kCompactTimeLength = 20;  // YYYYMMDDTHHMMSS.mmmZ
+
+// The two spellings of a time: in entry names (20261215T140211.123Z) and in
+// the last-seen file (2026-12-15T14:02:11.123Z).
+enum class TimeSpelling { kCompact, kIso };
 
 std::atomic<unsigned> temporary_counter{0};
 
-std::string ErrorText(int error) {
-  char buffer[256];
-  return ::strerror_r(error, buffer, sizeof buffer);  // the GNU variant: answers the text
-}
+using files::ErrorText;
 
 std::string Failure(const fs::path& path, int error) {
   return std::string(kNotKept) + path.string() + ": " + ErrorText(error);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  // A failing close can be the first report of a failed write.
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// `when` in UTC by `format` (down to the second), then ".mmmZ".
-std::string FormatUtc(Clock::time_point when, const char* format) {
+// `when` in UTC, down to the millisecond (cut, not rounded), then "Z".
+std::string FormatUtc(Clock::time_point when, TimeSpelling spelling) {
   const auto millis = std::chrono::floor<std::chrono::milliseconds>(when);
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(millis);
-  const std::time_t time = Clock::to_time_t(seconds);
-  std::tm fields{};
-  ::gmtime_r(&time, &fields);
+  const auto day = std::chrono::floor<std::chrono::days>(millis);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss time(millis - day);
+  const char* format = spelling == TimeSpelling::kCompact ? "%04d%02u%02uT%02d%02d%02d.%03dZ"
+                                                          : "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ";
   char text[40];
-  const std::size_t length = std::strftime(text, sizeof text, format, &fields);
-  char fraction[8];
-  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>((millis - seconds).count()));
-  return std::string(text, length) + fraction;
+  const int length =
+      std::snprintf(text, sizeof text, format, static_cast<int>(date.year()),
+                    static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                    static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                    static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+  return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-// The time FormatUtc wrote with `format`; nothing for any other spelling,
-// an impossible date included.
-std::optional<Clock::time_point> ParseUtc(std::string_view text, const char* format) {
-  constexpr std::size_t kFractionLength = 5;  // ".mmmZ"
-  if (text.size() <= kFractionLength) {
-    return std::nullopt;
-  }
-  const std::string whole(text.substr(0, text.size() - kFractionLength));
-  const std::string_view fraction = text.substr(whole.size());
-  int millis = 0;
-  for (std::size_t index = 1; index < 4; ++index) {
-    const char digit = fraction[index];
-    if (digit < '0' || digit > '9') {
+// The time FormatUtc wrote in `spelling`; nothing for any other text, an
+// impossible date included.
+std::optional<Clock::time_point> ParseUtc(std::string_view text, TimeSpelling spelling) {
+  // Where each number stands and how many digits it has: year, month, day,
+  // hour, minute, second, millisecond; every other place holds the
+  // separator FormatUtc writes there.
+  struct Field {
+    std::size_t at;
+    std::size_t digits;
+  };
+  static constexpr Field kCompactFields[] = {{0, 4}, {4, 2}, {6, 2}, {9, 2}, {11, 2}, {13, 2}, {16, 3}};
+  static constexpr Field kIsoFields[] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}, {20, 3}};
+  const auto& fields = spelling == TimeSpelling::kCompact ? kCompactFields : kIsoFields;
+  int values[7] = {};
+  for (std::size_t index = 0; index < 7; ++index) {
+    const Field field = fields[index];
+    if (field.at + field.digits > text.size()) {
       return std::nullopt;
     }
-    millis = millis * 10 + (digit - '0');
+    for (std::size_t place = field.at; place < field.at + field.digits; ++place) {
+      const char digit = text[place];
+      if (digit < '0' || digit > '9') {
+        return std::nullopt;
+      }
+      values[index] = values[index] * 10 + (digit - '0');
+    }
   }
-  std::tm fields{};
-  const char* end = ::strptime(whole.c_str(), format, &fields);
-  if (end == nullptr || *end != '\0') {
+  const std::chrono::year_month_day date{std::chrono::year(values[0]),
+                                         std::chrono::month(static_cast<unsigned>(values[1])),
+                                         std::chrono::day(static_cast<unsigned>(values[2]))};
+  if (!date.ok() || values[3] > 23 || values[4] > 59 || values[5] > 59) {
     return std::nullopt;
   }
-  const auto when = Clock::from_time_t(::timegm(&fields)) + std::chrono::milliseconds(millis);
-  // strptime takes unpadded numbers, 61 seconds and the 31st of February.
-  if (FormatUtc(when, format) != text) {
+  const Clock::time_point when = std::chrono::sys_days(date) + std::chrono::hours(values[3]) +
+                                 std::chrono::minutes(values[4]) + std::chrono::seconds(values[5]) +
+                                 std::chrono::milliseconds(values[6]);
+  // The separators and the length: the same text written again.
+  if (FormatUtc(when, spelling) != text) {
     return std::nullopt;
   }
   return when;
@@ -125,7 +110,7 @@ std::string RecordWord(RecordId record) {
 }
 
 std::string EntryId(Clock::time_point when, int counter, Direction direction, RecordId record) {
-  std::string id = FormatUtc(when, kCompactTimeFormat);
+  std::string id = FormatUtc(when, TimeSpelling::kCompact);
   if (counter > 0) {
     id += '_';
     id += static_cast<char>('0' + counter / 10 % 10);
@@ -141,7 +126,7 @@ std::optional<EntryName> ParseEntryName(std::string_view id) {
   if (id.size() < kCompactTimeLength) {
     return std::nullopt;
   }
-  const auto time = ParseUtc(id.substr(0, kCompactTimeLength), kCompactTimeFormat);
+  const auto time = ParseUtc(id.substr(0, kCompactTimeLength), TimeSpelling::kCompact);
   if (!time) {
     return std::nullopt;
   }
@@ -225,7 +210,8 @@ std::vector<HistoryEntry> EntriesIn(const fs::path& folder, int* error_number = 
     }
   }
   if (error && error != std::errc::no_such_file_or_directory && error_number != nullptr) {
-    *error_number = error.value();
+    // As an errno value on every system, for the texts.
+    *error_number = error.default_error_condition().value();
   }
   std::sort(entries.begin(), entries.end(),
             [](const HistoryEntry& a, const HistoryEntry& b) { return a.id > b.id; });
@@ -239,11 +225,11 @@ std::string RefuseLinkedFolders(const fs::path& root, const fs::path& folder) {
     if (below == root) {
       continue;
     }
-    struct stat status {};
-    if (::lstat(below.c_str(), &status) != 0) {
-      return Failure(below, errno);
+    const files::PathStatus status = files::StatusOf(below, false);
+    if (status.error != 0) {
+      return Failure(below, status.error);
     }
-    if (S_ISLNK(status.st_mode)) {
+    if (status.link) {
       return std::string(kNotKept) + below.string() + " ist ein symbolischer Link";
     }
   }
@@ -254,16 +240,16 @@ std::string RefuseLinkedFolders(const fs::path& root, const fs::path& folder) {
 std::string MakeFolders(const fs::path& folder) {
   std::vector<fs::path> missing;
   for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
-    struct stat status {};
-    if (::stat(at.c_str(), &status) == 0) {
-      if (!S_ISDIR(status.st_mode)) {
+    const files::PathStatus status = files::StatusOf(at, true);
+    if (status.error == 0) {
+      if (!status.folder) {
         return Failure(at, ENOTDIR);
       }
       break;
     }
     // ENOTDIR: a file further up is in the way; the answer names that file.
-    if (errno != ENOENT && errno != ENOTDIR) {
-      return Failure(at, errno);
+    if (status.error != ENOENT && status.error != ENOTDIR) {
+      return Failure(at, status.error);
     }
     missing.push_back(at);
     if (at == at.parent_path()) {
@@ -274,8 +260,8 @@ std::string MakeFolders(const fs::path& folder) {
   std::reverse(missing.begin(), missing.end());
   for (const auto& missing_folder : missing) {
     // Another program keeping history at the same moment may have made it.
-    if (::mkdir(missing_folder.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-      return Failure(missing_folder, errno);
+    if (const int error = files::MakeFolder(missing_folder); error != 0 && error != EEXIST) {
+      return Failure(missing_folder, error);
     }
   }
   return {};
@@ -284,63 +270,18 @@ std::string MakeFolders(const fs::path& folder) {
 // `bytes` in a new file of a name no entry has, flushed to the disk, so that
 // the entry appears whole or not at all once it is renamed.
 std::string WriteTemporary(const fs::path& folder, std::span<const std::uint8_t> bytes, fs::path& temporary) {
-  int opened = -1;
+  int error = 0;
   // A leftover of a crashed run is never reused.
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     // The process id in the name lets a later writer clean it up once this
     // process is gone without having renamed it.
     temporary = folder / common::TemporaryName("", temporary_counter.fetch_add(1));
-    opened = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-    if (opened >= 0 || errno != EEXIST) {
+    error = files::WriteNewFile(temporary, bytes);
+    if (error != EEXIST) {
       break;
     }
   }
-  if (opened < 0) {
-    return Failure(temporary, errno);
-  }
-  FileDescriptor fd(opened);
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0) {
-      const int error = errno;
-      ::unlink(temporary.c_str());
-      return Failure(temporary, error);
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  if (::fsync(fd.get()) != 0 || !fd.Close()) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return Failure(temporary, error);
-  }
-  return {};
-}
-
-void SyncFolder(const fs::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) {
-    ::fsync(fd.get());  // best effort: the rename itself has happened
-  }
-}
-
-// Renames `temporary` to `target` unless `target` exists: 0, or errno
-// (EEXIST when the name is taken). Where the file system has no rename that
-// refuses to replace, a hard link does the same.
-int RenameWithoutReplacing(const fs::path& temporary, const fs::path& target) {
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS) {
-    return errno;
-  }
-  if (::link(temporary.c_str(), target.c_str()) != 0) {
-    return errno;
-  }
-  ::unlink(temporary.c_str());
-  return 0;
+  return error == 0 ? std::string() : Failure(temporary, error);
 }
 
 std::string WriteEntry(const fs::path& folder, const std::vector<HistoryEntry>& entries,
@@ -351,7 +292,7 @@ std::string WriteEntry(const fs::path& folder, const std::vector<HistoryEntry>& 
     return failure;
   }
   // After the last entry of the same millisecond, so the names keep the order.
-  const std::string time = FormatUtc(when, kCompactTimeFormat);
+  const std::string time = FormatUtc(when, TimeSpelling::kCompact);
   int counter = 0;
   for (const HistoryEntry& entry : entries) {
     if (entry.id.starts_with(time)) {
@@ -363,17 +304,17 @@ std::string WriteEntry(const fs::path& folder, const std::vector<HistoryEntry>& 
   for (; counter <= kMostInOneMillisecond; ++counter) {
     const fs::path target =
         folder / (EntryId(when, counter, direction, record) + std::string(kEntryExtension));
-    const int error = RenameWithoutReplacing(temporary, target);
+    const int error = files::RenameWithoutReplacing(temporary, target);
     if (error == 0) {
-      SyncFolder(folder);
+      files::SyncFolder(folder);
       return {};
     }
     if (error != EEXIST) {
-      ::unlink(temporary.c_str());
+      files::RemoveFile(temporary);
       return Failure(target, error);
     }
   }
-  ::unlink(temporary.c_str());
+  files::RemoveFile(temporary);
   return std::string(kNotKept) + folder.string() + ": mehr als " + std::to_string(kMostInOneMillisecond) +
          " Einträge in derselben Millisekunde";
 }
@@ -387,12 +328,11 @@ std::string WriteLastSeen(const fs::path& folder, Clock::time_point when) {
     return failure;
   }
   const fs::path target = folder / kLastSeenFileName;
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
+  if (const int error = files::RenameReplacing(temporary, target); error != 0) {
+    files::RemoveFile(temporary);
     return Failure(target, error);
   }
-  SyncFolder(folder);
+  files::SyncFolder(folder);
   return {};
 }
 
@@ -401,8 +341,8 @@ std::string Prune(const fs::path& folder) {
   const std::vector<HistoryEntry> entries = EntriesIn(folder);
   for (std::size_t index = kMostEntriesPerEncoder; index < entries.size(); ++index) {
     // Gone already: another program pruning the same folder.
-    if (::unlink(entries[index].file.c_str()) != 0 && errno != ENOENT) {
-      return Failure(entries[index].file, errno);
+    if (const int error = files::RemoveFile(entries[index].file); error != 0 && error != ENOENT) {
+      return Failure(entries[index].file, error);
     }
   }
   return {};
@@ -538,7 +478,7 @@ std::optional<Clock::time_point> ParseLastSeen(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
     text.remove_suffix(1);
   }
-  return ParseUtc(text, kIsoTimeFormat);
+  return ParseUtc(text, TimeSpelling::kIso);
 }
 
 std::string DirectionText(Direction direction) {
@@ -558,7 +498,7 @@ std::size_t RecordSize(RecordId record) {
 }
 
 std::string UtcTimeText(Clock::time_point when) {
-  return FormatUtc(when, kIsoTimeFormat);
+  return FormatUtc(when, TimeSpelling::kIso);
 }
 
 }  // namespace tarvo::history

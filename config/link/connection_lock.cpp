@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "comlink/port_names.h"
-#include "config/link/posix/lock_file.h"
+#include "config/link/lock_file.h"
 
 namespace tarvo::link {
 
@@ -44,7 +44,7 @@ fs::path LockFolder() {
   if (folder != nullptr && *folder != '\0') {
     return folder;
   }
-  return fs::path(kDefaultLockFolder);
+  return SystemLockFolder();
 }
 
 std::string SerialLockName(const fs::path& device) {
@@ -97,28 +97,28 @@ ConnectionLock::ConnectionLock(const fs::path& folder, const std::string& name,
       return;
     }
     if (!locks.held.contains(file_)) {
-      const posix::LockAttempt attempt = posix::TryLockFile(file_);
+      const LockAttempt attempt = TryLockFile(file_);
       switch (attempt.state) {
-        case posix::LockAttempt::State::kTaken:
+        case LockAttempt::State::kTaken:
           locks.held.insert(file_);
           held_ = true;
           outcome_ = LockOutcome::kHeld;
           return;
-        case posix::LockAttempt::State::kFolderUnusable:
+        case LockAttempt::State::kFolderUnusable:
           if (!g_folder_said.exchange(true) && no_folder) {
             no_folder(folder, attempt.error);
           }
           outcome_ = LockOutcome::kUnlocked;
           return;
-        case posix::LockAttempt::State::kHeldByOther:
+        case LockAttempt::State::kHeldByOther:
           holder_.pid = attempt.holder_pid;
           break;
       }
     } else {
-      holder_.pid = posix::OwnPid();
+      holder_.pid = OwnPid();
     }
     if (holder_.pid > 0) {
-      holder_.program = posix::ProgramName(holder_.pid);
+      holder_.program = ProgramName(holder_.pid);
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       outcome_ = LockOutcome::kBusy;
@@ -167,7 +167,7 @@ void ConnectionLock::Release() {
   ProcessLocks& locks = Locks();
   {
     const std::lock_guard guard(locks.mutex);
-    posix::ReleaseLockFile(file_);
+    ReleaseLockFile(file_);
     locks.held.erase(file_);
   }
   locks.released.notify_all();

@@ -8,7 +8,8 @@
 //                the UUCP lock that minicom and picocom write and check;
 //   TCP/IP       LCK..tarvo-tcp-<host>-<port> in the same folder.
 //
-// The lock folder is $TARVO_LOCK_DIR when set and not empty, else /run/lock.
+// The lock folder is $TARVO_LOCK_DIR when set and not empty, else /run/lock
+// (on Windows %ProgramData%\tarvo-tools\locks).
 // Where it cannot be used the lock is said to be missing once per process
 // and the work goes on without it. Links of one process take turns, too.
 

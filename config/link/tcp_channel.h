@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "config/link/link_timings.h"
+#include "config/link/socket_io.h"
 #include "protocol/frame_reader.h"
 #include "protocol/reporting.h"
 
@@ -96,7 +97,7 @@ class TcpChannel {
   int CloseConnection();
   // True from a successful OpenConnection to CloseConnection, also after the
   // encoder ended the connection.
-  bool IsConnected() const { return socket_ >= 0; }
+  bool IsConnected() const { return socket_ != net::kNoSocket; }
   // True while the receive thread reads from the connection.
   bool IsReceiving() const { return receiving_.load(); }
 
@@ -118,14 +119,14 @@ class TcpChannel {
   size_t QueuedFrames() const;
 
  private:
-  void ReceiveLoop(int socket);
+  void ReceiveLoop(net::SocketHandle socket);
 
   MessageSink& messages_;
   FrameLog* log_;
   std::chrono::milliseconds frame_wait_ = LinkTimings{}.tcp_frame_wait;
   std::stop_token cancel_;
   std::stop_token connect_cancel_;
-  int socket_ = -1;  // owned by the thread that owns the channel
+  net::SocketHandle socket_ = net::kNoSocket;  // owned by the thread that owns the channel
   std::thread receiver_;
   std::atomic<bool> receiving_{false};
 

@@ -5,9 +5,11 @@
 #include <charconv>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <tuple>
 
 #include "common/file_save.h"
+#include "common/local_time.h"
 
 namespace tarvo::schedule {
 namespace {
@@ -243,18 +245,20 @@ std::optional<Entry> ParseEntry(std::string_view days, std::string_view time, st
     return std::nullopt;
   }
   const size_t colon = time.find(':');
-  const auto hour = colon == std::string_view::npos || colon == 0 || colon > 2
-                        ? std::nullopt
-                        : Number(time.substr(0, colon));
-  const auto minute = colon == std::string_view::npos || time.size() - colon != 3
-                          ? std::nullopt
-                          : Number(time.substr(colon + 1));
-  if (!hour || !minute || *hour > 23 || *minute > 59) {
+  // Plain numbers, -1 for none: GCC 12 at -O3 takes two optionals here for
+  // possibly unset.
+  const int hour = colon == std::string_view::npos || colon == 0 || colon > 2
+                       ? -1
+                       : Number(time.substr(0, colon)).value_or(-1);
+  const int minute = colon == std::string_view::npos || time.size() - colon != 3
+                         ? -1
+                         : Number(time.substr(colon + 1)).value_or(-1);
+  if (hour < 0 || minute < 0 || hour > 23 || minute > 59) {
     error = "keine Uhrzeit HH:MM: '" + std::string(time) + "'";
     return std::nullopt;
   }
-  entry.hour = *hour;
-  entry.minute = *minute;
+  entry.hour = hour;
+  entry.minute = minute;
   const auto number = Number(preset);
   if (!number || *number < kFirstPreset || *number > kLastPreset) {
     error = "kein Preset 1 bis 8: '" + std::string(preset) + "'";
@@ -377,11 +381,11 @@ std::optional<std::string> RemoveEntryLine(std::string_view text, const ParsedPl
 
 int LocalZoneOffset(std::int64_t utc_minute) {
   const auto seconds = static_cast<std::time_t>(utc_minute * kMinutesPerHour);
-  std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr) {
+  const std::optional<long> offset = common::LocalOffsetSeconds(seconds);
+  if (!offset) {
     return 0;
   }
-  return static_cast<int>(local.tm_gmtoff / kMinutesPerHour);
+  return static_cast<int>(*offset / kMinutesPerHour);
 }
 
 LocalMinute ToLocal(std::int64_t utc_minute, const ZoneOffset& zone) {

@@ -32,11 +32,16 @@ class EnvironmentGuard {
 
  private:
   static void Put(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // The C runtime's own environment, which getenv reads; empty unsets.
+    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
     if (value) {
       ::setenv(name.c_str(), value->c_str(), 1);
     } else {
       ::unsetenv(name.c_str());
     }
+#endif
   }
 
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;

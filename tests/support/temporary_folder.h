@@ -2,6 +2,8 @@
 
 // A folder of its own for one test, removed with everything in it afterwards.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,11 +21,27 @@ class TemporaryFolder {
  public:
   // `prefix` names the folder in /tmp, so a leftover tells which test left it.
   explicit TemporaryFolder(std::string_view prefix = "tarvo-test") {
+#ifdef _WIN32
+    // No mkdtemp: a name from a counter and the clock, made only if new.
+    static std::atomic<unsigned> counter{0};
+    const auto now =
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() /
+          (std::string(prefix) + "-" + std::to_string(now % 1000000007ULL) + "-" + std::to_string(++counter));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = candidate;
+      }
+    }
+#else
     std::string pattern =
         (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) != nullptr) {
       path_ = pattern;
     }
+#endif
   }
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -44,8 +62,12 @@ class TemporaryFolder {
   }
 
   // Empty when the folder could not be made.
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(std::string_view name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const {
+    return path_;
+  }
+  std::string File(std::string_view name) const {
+    return (path_ / name).string();
+  }
 
  private:
   std::filesystem::path path_;

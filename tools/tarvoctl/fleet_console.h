@@ -48,7 +48,9 @@ bool StderrIsTerminal();
 // SIGINT (Ctrl+C) and SIGTERM set the answered flag instead of ending the
 // process, so no further encoder starts; a second one ends it at once. A
 // signal also stops InterruptToken(), through a thread of its own (nothing
-// but the flag and a byte into a pipe happens in the handler).
+// but the flag and a byte into a pipe happens in the handler). On Windows
+// Ctrl+C, Ctrl+Break and closing the console window do the same through
+// the console's control handler.
 const std::atomic<bool>& CatchInterrupt();
 
 // Stopped once a caught signal came. The links of a fleet run take it as

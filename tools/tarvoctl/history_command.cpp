@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/local_time.h"
 #include "common/text.h"
 #include "config/database/location_database.h"
 #include "config/history/history_store.h"
@@ -25,8 +26,7 @@ namespace {
 // The PC's local time, to the second, as the clock commands print a time.
 std::string LocalTimeText(std::chrono::system_clock::time_point when) {
   const std::time_t time = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  ::localtime_r(&time, &local);
+  const std::tm local = common::LocalTime(time).value_or(std::tm{});
   char text[32];
   const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return std::string(text, length);

@@ -6,10 +6,10 @@
 #include "common/file_save.h"
 #include "setup/send_worker.h"
 #include "setup/settings.h"
-#include "setup/store/qt/settings_store.h"
 #include "setup/test_worker.h"
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/registry.h"
+#include "tools/tarvoctl/setup_settings_file.h"
 #include "tools/tarvoctl/target.h"
 
 namespace tarvo::ctl {
@@ -79,8 +79,8 @@ int SendAssignmentsCommand(const Invocation& call) {
   if (job.table.LoadFile(call.arguments.positional.at(0), &messages) != 0) {
     return kExitUsage;
   }
-  setup::QtSettingsStore store(setup::QtSettingsStore::DefaultPath());
-  job.settings = SetupLinkSettings(call.global, store);
+  const auto store = OpenSetupSettings();
+  job.settings = SetupLinkSettings(call.global, *store);
   job.groups = *groups;
   // The dialog's "ACK Frame lesen" starts unticked.
   job.read_ack = call.arguments.Has("--ack") || call.global.ack.value_or(false);
@@ -102,22 +102,22 @@ int DetectSpeedCommand(const Invocation& call) {
   if (call.global.speed) {
     return UsageError("detect-speed finds the speed itself; leave out --speed");
   }
-  setup::QtSettingsStore store(setup::QtSettingsStore::DefaultPath());
+  const auto store = OpenSetupSettings();
   setup::TestJob job;
-  job.settings = SetupLinkSettings(call.global, store);
+  job.settings = SetupLinkSettings(call.global, *store);
   // The setup program pairs its stored port with the stored speed, so the
   // port the speed was found on goes in with it. A device path is no name the
   // window knows: then nothing is stored, rather than a speed for another port.
   const bool device_path = job.settings.port_name.starts_with('/');
   TestStatusLines status;
-  setup::RunTest(job, status, device_path ? nullptr : &store);
+  setup::RunTest(job, status, device_path ? nullptr : store.get());
   if (!status.Speed()) {
     PrintError(status.LastStatus());
     PrintPortHint(job.settings.port_name);
     return kExitFailure;
   }
-  if (!device_path && store.WriteText(setup::key::kComPort, job.settings.port_name) != 0) {
-    PrintError(common::SaveFailureText(setup::QtSettingsStore::DefaultPath()));
+  if (!device_path && store->WriteText(setup::key::kComPort, job.settings.port_name) != 0) {
+    PrintError(common::SaveFailureText(SetupSettingsPath()));
     return kExitFailure;
   }
   return kExitOk;

@@ -1,4 +1,4 @@
-#include "config/link/posix/lock_file.h"
+#include "config/link/lock_file.h"
 
 #include <cerrno>
 #include <charconv>
@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tarvo::link::posix {
+#include "config/link/connection_lock.h"
+
+namespace tarvo::link {
 
 namespace {
 
@@ -139,4 +141,8 @@ std::string ProgramName(int pid) {
   return name;
 }
 
-}  // namespace tarvo::link::posix
+std::filesystem::path SystemLockFolder() {
+  return std::filesystem::path(kDefaultLockFolder);
+}
+
+}  // namespace tarvo::link

@@ -1,36 +1,16 @@
 #pragma once
 
-// The UUCP lock files serial programs on Linux honour (minicom, picocom,
-// ModemManager): a file LCK..<device> in /run/lock holding the PID of the
-// process that uses the device, ten digits right-aligned and a newline.
-// A file whose PID no longer runs is stale and may be taken over.
+// The lock file operations under the names the POSIX backend has always
+// had; config/link/lock_file.h says what they do.
 
-#include <filesystem>
-#include <string>
+#include "config/link/lock_file.h"
 
 namespace tarvo::link::posix {
 
-struct LockAttempt {
-  enum class State {
-    kTaken,           // the file now holds our PID
-    kHeldByOther,     // a running process holds it: `holder_pid`
-    kFolderUnusable,  // the folder is missing or we may not create files in it: `error`
-  };
-  State state = State::kFolderUnusable;
-  int holder_pid = 0;
-  int error = 0;
-};
-
-// One try at `file`: creates it exclusively with our PID, readable by all;
-// a stale one (its PID gone, or no PID in it) is removed first.
-LockAttempt TryLockFile(const std::filesystem::path& file);
-
-// Removes `file` when it still holds our PID.
-void ReleaseLockFile(const std::filesystem::path& file);
-
-// The short name of a running program ("tarvoctl"), empty when unknown.
-std::string ProgramName(int pid);
-
-int OwnPid();
+using link::LockAttempt;
+using link::OwnPid;
+using link::ProgramName;
+using link::ReleaseLockFile;
+using link::TryLockFile;
 
 }  // namespace tarvo::link::posix

@@ -439,5 +439,43 @@ TEST(HistoryWords, ForListings) {
       << "cut to the millisecond, not rounded";
 }
 
+// The last-seen file may have been edited by hand or cut short by a full
+// disk: only the exact text UtcTimeText writes is a time.
+struct LastSeenRow {
+  const char* name;
+  std::string text;
+  std::optional<std::string> time;  // as UtcTimeText writes it again
+};
+
+class LastSeenTest : public ::testing::TestWithParam<LastSeenRow> {};
+
+TEST_P(LastSeenTest, ReadsOnlyTheWrittenSpelling) {
+  const auto when = ParseLastSeen(GetParam().text);
+  EXPECT_EQ(when.has_value(), GetParam().time.has_value());
+  if (when && GetParam().time) {
+    EXPECT_EQ(UtcTimeText(*when), *GetParam().time);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LastSeenTest,
+    ::testing::Values(LastSeenRow{"as written", "2026-12-15T14:02:11.123Z\n", "2026-12-15T14:02:11.123Z"},
+                      LastSeenRow{"windows line end", "2026-12-15T14:02:11.123Z\r\n",
+                                  "2026-12-15T14:02:11.123Z"},
+                      LastSeenRow{"no line end", "2026-12-15T14:02:11.123Z", "2026-12-15T14:02:11.123Z"},
+                      LastSeenRow{"before 1970", "1969-12-31T23:59:59.999Z", "1969-12-31T23:59:59.999Z"},
+                      LastSeenRow{"leap day", "2028-02-29T00:00:00.000Z", "2028-02-29T00:00:00.000Z"},
+                      LastSeenRow{"leap day of no leap year", "2026-02-29T00:00:00.000Z", std::nullopt},
+                      LastSeenRow{"hour 24", "2026-12-15T24:00:00.000Z", std::nullopt},
+                      LastSeenRow{"leap second", "2026-12-31T23:59:60.000Z", std::nullopt},
+                      LastSeenRow{"unpadded minute", "2026-12-15T14:2:11.123Z", std::nullopt},
+                      LastSeenRow{"blank in place of a digit", "2026-12-15T14:02:1 .123Z", std::nullopt},
+                      LastSeenRow{"no Z", "2026-12-15T14:02:11.123", std::nullopt},
+                      LastSeenRow{"compact spelling", "20261215T140211.123Z", std::nullopt},
+                      LastSeenRow{"something after", "2026-12-15T14:02:11.123Z x", std::nullopt},
+                      LastSeenRow{"cut short", "2026-12-15T14:0", std::nullopt},
+                      LastSeenRow{"empty", "", std::nullopt}),
+    test_support::RowName());
+
 }  // namespace
 }  // namespace tarvo::history
