@@ -12,8 +12,10 @@ namespace tarvo::common {
 class FolderLock {
  public:
   // Takes the lock of `folder` (which must exist and may be read), waiting
-  // at most `patience` for the present holder to let go. Nothing is added
-  // to the folder: the folder itself is what is locked. Locked() tells
+  // at most `patience` for the present holder to let go. On Linux nothing
+  // is added to the folder: the folder itself is what is locked. Windows
+  // locks only files, so there the lock is a hidden file ".folder-lock" in
+  // the folder, made once and left for the next holder. Locked() tells
   // whether it was taken; if not, Failure() says why, after the folder's
   // name ("gesperrt" when the wait ran out).
   explicit FolderLock(const std::filesystem::path& folder,

@@ -1,8 +1,8 @@
 // Local time from the C library's reentrant call, which also carries the
 // offset from UTC in the broken-down time.
-#include <time.h>
-
 #include "common/local_time.h"
+
+#include <time.h>
 
 namespace tarvo::common {
 

@@ -2,9 +2,9 @@
 // offset from UTC, so the offset is the local time read back as if it were
 // UTC, less the moment: that holds daylight saving as the rules of that very
 // moment have it, where the runtime's _timezone only knows the standard one.
-#include <time.h>
-
 #include "common/local_time.h"
+
+#include <time.h>
 
 namespace tarvo::common {
 
