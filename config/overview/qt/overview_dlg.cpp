@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -98,31 +100,64 @@ QString DifferingTooltip(const std::vector<DifferingField>& fields) {
 
 }  // namespace
 
-// The run's calls, handed to the window's thread.
+// The run's calls, handed to the window's thread in batches: 64 connections
+// finish their rows within moments of each other, and a table told of each
+// row apart sorts and filters its 500 rows again for each, which held the
+// window still for most of a tenth of a second.
 class OverviewDlg::Relay : public RunObserver {
  public:
   explicit Relay(OverviewDlg& dialog) : dialog_(dialog) {}
-  void RowStarted(std::size_t row) override {
-    QMetaObject::invokeMethod(
-        &dialog_,
-        [dialog = &dialog_, row] {
-          dialog->table_->Row(row).state = RowState::kRunning;
-          dialog->table_->RowChanged(row);
-        },
-        Qt::QueuedConnection);
-  }
-  void RowFinished(std::size_t row, const RowResult& result) override {
-    QMetaObject::invokeMethod(
-        &dialog_,
-        [dialog = &dialog_, row, result] {
-          ApplyResult(dialog->table_->Row(row), dialog->run_options_.kind, result);
-          dialog->table_->RowChanged(row);
-        },
-        Qt::QueuedConnection);
-  }
+  void RowStarted(std::size_t row) override { Post({row, std::nullopt}); }
+  void RowFinished(std::size_t row, const RowResult& result) override { Post({row, result}); }
 
  private:
+  struct Update {
+    std::size_t row;
+    std::optional<RowResult> result;  // none: the row's run has begun
+  };
+
+  // From the run's threads: the first update of a batch asks the window's
+  // thread for a flush, which takes every update posted until then.
+  void Post(Update update) {
+    bool first = false;
+    {
+      const std::lock_guard lock(mutex_);
+      first = pending_.empty();
+      pending_.push_back(std::move(update));
+    }
+    if (first) {
+      QMetaObject::invokeMethod(
+          &dialog_, [this] { Flush(); }, Qt::QueuedConnection);
+    }
+  }
+
+  void Flush() {
+    std::vector<Update> updates;
+    {
+      const std::lock_guard lock(mutex_);
+      updates.swap(pending_);
+    }
+    if (updates.empty()) {
+      return;
+    }
+    std::size_t first = updates.front().row;
+    std::size_t last = first;
+    for (Update& update : updates) {
+      OverviewRow& row = dialog_.table_->Row(update.row);
+      if (update.result) {
+        ApplyResult(row, dialog_.run_options_.kind, *update.result);
+      } else {
+        row.state = RowState::kRunning;
+      }
+      first = std::min(first, update.row);
+      last = std::max(last, update.row);
+    }
+    dialog_.table_->RowsChanged(first, last);
+  }
+
   OverviewDlg& dialog_;
+  std::mutex mutex_;
+  std::vector<Update> pending_;
 };
 
 // ---------------------------------------------------------------------------
@@ -134,8 +169,12 @@ void OverviewTable::SetRows(std::vector<OverviewRow> rows) {
 }
 
 void OverviewTable::RowChanged(std::size_t index) {
-  emit dataChanged(this->index(static_cast<int>(index), 0),
-                   this->index(static_cast<int>(index), kColumnCount - 1));
+  RowsChanged(index, index);
+}
+
+void OverviewTable::RowsChanged(std::size_t first, std::size_t last) {
+  emit dataChanged(this->index(static_cast<int>(first), 0),
+                   this->index(static_cast<int>(last), kColumnCount - 1));
 }
 
 int OverviewTable::rowCount(const QModelIndex& parent) const {
@@ -474,8 +513,9 @@ bool OverviewDlg::StartRun(RunKind kind, const std::filesystem::path& backup_fol
   for (const std::size_t row : run_rows_) {
     table_->Row(row).state = RowState::kWaiting;
     table_->Row(row).message.clear();
-    table_->RowChanged(row);
   }
+  // The chosen rows are sorted: one change from the first to the last.
+  table_->RowsChanged(run_rows_.front(), run_rows_.back());
   run_options_ = RunOptions{};
   run_options_.kind = kind;
   run_options_.connections = connections_->value();

@@ -40,6 +40,8 @@ class OverviewTable : public QAbstractTableModel {
   const std::vector<OverviewRow>& Rows() const { return rows_; }
   OverviewRow& Row(std::size_t index) { return rows_[index]; }
   void RowChanged(std::size_t index);
+  // The rows from `first` to `last` changed: one signal for all of them.
+  void RowsChanged(std::size_t first, std::size_t last);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
