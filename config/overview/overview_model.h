@@ -4,7 +4,7 @@
 // database in its order, what the last refresh, clock setting, backup or
 // audit found out about it, and the arithmetic of the table around it
 // (filter, problems, sorting, CSV). The window only shows these rows and
-// starts the runs; the runs themselves go through the fleet scheduler.
+// starts the runs; the runs themselves go through the fleet's runner.
 
 #include <chrono>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // "Encoder-Übersicht": every encoder of the database in one table, refreshed
 // in the background several at a time, with the fleet's actions on the
 // chosen rows (backup, clock, audit), a filter, "problems only", sorting and
-// CSV export. The runs go through the fleet scheduler on a worker; every row
+// CSV export. The runs go through the fleet's runner on a worker; every row
 // shows its state as it goes, and the window stays responsive.
 
 #include <QAbstractTableModel>
