@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -181,6 +182,15 @@ std::string BusyText(std::string_view connection_name, const LockHolder& holder)
     text.append(" (PID ").append(std::to_string(holder.pid)).append(")");
   }
   return text;
+}
+
+int PidInLockText(std::string_view bytes) {
+  bytes.remove_prefix(std::min(bytes.find_first_not_of(' '), bytes.size()));
+  int pid = 0;
+  if (std::from_chars(bytes.data(), bytes.data() + bytes.size(), pid).ec == std::errc() && pid > 0) {
+    return pid;
+  }
+  return 0;
 }
 
 }  // namespace tarvo::link

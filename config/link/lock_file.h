@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tarvo::link {
 
@@ -38,6 +39,10 @@ void ReleaseLockFile(const std::filesystem::path& file);
 std::string ProgramName(int pid);
 
 int OwnPid();
+
+// The PID a lock file's bytes name in text (blanks, then digits), 0 when
+// they name none.
+int PidInLockText(std::string_view bytes);
 
 // The folder all programs of this system share for lock files when nothing
 // else is asked for; made where it is missing and may be made.

@@ -1,7 +1,6 @@
 #include "config/link/lock_file.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 
@@ -32,13 +31,7 @@ int ReadPid(const std::filesystem::path& file) {
   if (count <= 0) {
     return 0;
   }
-  const char* begin = buffer;
-  const char* end = buffer + count;
-  while (begin < end && *begin == ' ') {
-    ++begin;
-  }
-  int pid = 0;
-  if (std::from_chars(begin, end, pid).ec == std::errc() && pid > 0) {
+  if (const int pid = PidInLockText(std::string_view(buffer, static_cast<std::size_t>(count))); pid > 0) {
     return pid;
   }
   if (count == sizeof(int)) {

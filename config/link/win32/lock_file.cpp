@@ -1,7 +1,6 @@
 #include "config/link/lock_file.h"
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,16 +48,7 @@ int ReadPid(const fs::path& file) {
   if (read == FALSE || count == 0) {
     return 0;
   }
-  const char* begin = buffer;
-  const char* end = buffer + count;
-  while (begin < end && *begin == ' ') {
-    ++begin;
-  }
-  int pid = 0;
-  if (std::from_chars(begin, end, pid).ec == std::errc() && pid > 0) {
-    return pid;
-  }
-  return 0;
+  return PidInLockText(std::string_view(buffer, count));
 }
 
 bool Running(int pid) {

@@ -24,6 +24,20 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::ReadFile;
 using test_support::TemporaryFolder;
+
+// What both systems read out of a lock file another program wrote.
+TEST(LockFileTextTest, NamesThePidOrNone) {
+  const struct {
+    const char* bytes;
+    int pid;
+  } cases[] = {
+      {"      1234\n", 1234}, {"42", 42},  {"  7\r\n", 7}, {"", 0}, {"   ", 0},
+      {"tarvoctl", 0},        {"-5\n", 0}, {"0\n", 0},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(PidInLockText(row.bytes), row.pid) << '"' << row.bytes << '"';
+  }
+}
 using test_support::WriteFile;
 
 struct NameRow {
