@@ -62,6 +62,18 @@ class Screenshots : public ::testing::TestWithParam<const char*> {
     qputenv("LANGUAGE", saved_language_);
   }
 
+  // The main window on the sample database, shown with its tree unfolded.
+  std::unique_ptr<ConfigMainDlg> OpenWindow() const {
+    MainWindowOptions options;
+    options.folder = work_.path();
+    options.remember_settings = false;
+    auto window = std::make_unique<ConfigMainDlg>(options);
+    window->resize(860, 480);
+    window->show();
+    window->TreeView().expandAll();
+    return window;
+  }
+
   QString Name(const char* window) const {
     return QStringLiteral("%1_%2").arg(QString::fromLatin1(window), QString::fromLatin1(GetParam()).left(2));
   }
@@ -71,51 +83,45 @@ class Screenshots : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(Screenshots, MainWindowWithEachPageSet) {
-  MainWindowOptions options;
-  options.folder = work_.path();
-  options.remember_settings = false;
-  ConfigMainDlg window(options);
-  window.resize(860, 480);
-  window.show();
-  LocationTreeView& view = window.TreeView();
-  view.expandAll();
-  const database::LocationTree& tree = window.Tree();
+  const auto window = OpenWindow();
+  LocationTreeView& view = window->TreeView();
+  const database::LocationTree& tree = window->Tree();
   const database::NodeId encoder = tree.Node(tree.TopLevel()[0]).children[0];
   view.SelectNode(encoder);
-  SaveScreenshot(window, Name("main_encoder"));
-  window.Sheet().setCurrentIndex(1);
-  SaveScreenshot(window, Name("main_clock"));
+  SaveScreenshot(*window, Name("main_encoder"));
+  window->Sheet().setCurrentIndex(1);
+  SaveScreenshot(*window, Name("main_clock"));
   view.SelectNode(tree.Node(encoder).children[0]);
   // The status line as a send leaves it.
-  window.findChild<QLabel*>(QStringLiteral("lastOperation"))
+  window->findChild<QLabel*>(QStringLiteral("lastOperation"))
       ->setText(OperationStatusLine(NoticeText::kWritingPreset, {QStringLiteral("Hochberg/Enc1"), 1},
                                     {0, false, 28, 28}, {}, QTime(14, 2, 11)));
-  SaveScreenshot(window, Name("main_preset"));
+  SaveScreenshot(*window, Name("main_preset"));
 
-  window.Runner().Notice().SetSubject(QStringLiteral("Hochberg/Enc1"));
-  window.Runner().Notice().ShowNotice(NoticeText::kReadingPreset, 12, 28);
-  SaveScreenshot(window.Runner().Notice(), Name("status_notice"));
-  window.Runner().Notice().ShowWaiting(QStringLiteral("tarvoctl"), 1234);
-  SaveScreenshot(window.Runner().Notice(), Name("status_notice_waiting"));
-  window.Runner().Notice().hide();
+  window->Runner().Notice().SetSubject(QStringLiteral("Hochberg/Enc1"));
+  window->Runner().Notice().ShowNotice(NoticeText::kReadingPreset, 12, 28);
+  SaveScreenshot(window->Runner().Notice(), Name("status_notice"));
+  window->Runner().Notice().ShowWaiting(QStringLiteral("tarvoctl"), 1234);
+  SaveScreenshot(window->Runner().Notice(), Name("status_notice_waiting"));
+  window->Runner().Notice().hide();
 
-  controls::CAboutDlg about(ConfigMainDlg::About(), &window);
+  controls::CAboutDlg about(ConfigMainDlg::About(), window.get());
   SaveScreenshot(about, Name("about"));
 
-  EncoderPropDlg properties(&window);
+  EncoderPropDlg properties(window.get());
   link::ConnectionSettings settings{"TCP/IP", "10.0.0.7", "4001", 3, 1};
   properties.SetValues(settings);
   SaveScreenshot(properties, Name("encoder_properties"));
   properties.findChild<QLineEdit*>(QStringLiteral("ipAddress"))->setText(QStringLiteral("192.168.1.300"));
   SaveScreenshot(properties, Name("encoder_properties_refused"));
 
-  window.ShowPortLog();
+  window->ShowPortLog();
   const uint8_t frame[] = {0xFE, 0x00, 0x00, 0x05, 0x05, 0x2D, 0x03, 0x4D, 0x49, 0x20, 0x12, 0x34, 0xFF};
-  window.PortLogWindow()->Feed().LogFrame(FrameDirection::kSent, frame);
-  window.PortLogWindow()->Feed().LogFrame(FrameDirection::kReceived, frame);
+  window->PortLogWindow()->Feed().LogFrame(FrameDirection::kSent, frame);
+  window->PortLogWindow()->Feed().LogFrame(FrameDirection::kReceived, frame);
   QApplication::processEvents();
-  SaveScreenshot(*window.PortLogWindow(), Name("port_log"));
-  EXPECT_EQ(window.PortLogWindow()->Lines().size(), 2);
+  SaveScreenshot(*window->PortLogWindow(), Name("port_log"));
+  EXPECT_EQ(window->PortLogWindow()->Lines().size(), 2);
 }
 
 // A preset whose file holds a value outside its range carries a mark in the
@@ -130,22 +136,16 @@ TEST_P(Screenshots, TreeMarksAPresetFileOutOfRange) {
     }
     ASSERT_TRUE(database.SavePresetRecord(encoder, number, preset));
   }
-  MainWindowOptions options;
-  options.folder = work_.path();
-  options.remember_settings = false;
-  ConfigMainDlg window(options);
-  window.resize(860, 480);
-  window.show();
-  LocationTreeView& view = window.TreeView();
-  view.expandAll();
-  const database::LocationTree& tree = window.Tree();
+  const auto window = OpenWindow();
+  LocationTreeView& view = window->TreeView();
+  const database::LocationTree& tree = window->Tree();
   const database::NodeId enc1 = tree.Node(tree.TopLevel()[0]).children[0];
   const auto* model = static_cast<const LocationTreeModel*>(view.model());
   const auto tooltip = [&](int preset) {
     const database::NodeId node = tree.Node(enc1).children[static_cast<std::size_t>(preset - 1)];
     return model->IndexOf(node).data(Qt::ToolTipRole).toString();
   };
-  SaveScreenshot(window, Name("tree_out_of_range"));
+  SaveScreenshot(*window, Name("tree_out_of_range"));
   EXPECT_TRUE(tooltip(1).isEmpty()) << "a preset in range";
   EXPECT_FALSE(tooltip(2).isEmpty()) << "the preset with 775 kHz";
   EXPECT_TRUE(tooltip(4).isEmpty()) << "a preset without a file holds nothing to send";
@@ -288,27 +288,21 @@ std::string LanguageName(const ::testing::TestParamInfo<const char*>& language) 
 // Preset 6 of Hochberg/Enc1 is shown when another program writes its file:
 // the window loads it again and says so in the status bar.
 TEST_P(Screenshots, StatusBarAfterAnOutsideReload) {
-  MainWindowOptions options;
-  options.folder = work_.path();
-  options.remember_settings = false;
-  ConfigMainDlg window(options);
-  window.resize(860, 480);
-  window.show();
-  LocationTreeView& view = window.TreeView();
-  view.expandAll();
-  const database::LocationTree& tree = window.Tree();
+  const auto window = OpenWindow();
+  LocationTreeView& view = window->TreeView();
+  const database::LocationTree& tree = window->Tree();
   const database::NodeId enc1 = tree.Node(tree.TopLevel()[0]).children[0];
   view.SelectNode(tree.Node(enc1).children[5]);
   device::PresetRecord preset = test_support::InRangePreset({}, 6);
   preset.PilotLevel = 7.3;
   ASSERT_TRUE(database::LocationDatabase(work_.path()).SavePresetRecord({"Hochberg", "Enc1"}, 6, preset));
-  window.Follower().LookNow();
-  EXPECT_EQ(window.StatusText(),
+  window->Follower().LookNow();
+  EXPECT_EQ(window->StatusText(),
             QString::fromLatin1(GetParam()).startsWith(QLatin1String("de"))
                 ? QStringLiteral("Preset 6 von Hochberg/Enc1 wurde außerhalb geändert und neu geladen")
                 : QStringLiteral("Preset 6 of Hochberg/Enc1 was changed outside and reloaded"));
-  EXPECT_DOUBLE_EQ(window.Records().preset.PilotLevel, 7.3);
-  SaveScreenshot(window, Name("main_outside_reload"), true);
+  EXPECT_DOUBLE_EQ(window->Records().preset.PilotLevel, 7.3);
+  SaveScreenshot(*window, Name("main_outside_reload"), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("de_DE", "en_GB"), LanguageName);
