@@ -9,6 +9,13 @@ if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION
   # GCC 12 at -O3 warns of overlapping copies inside std::string's own
   # appends (GCC bug 105651, mended in 13); the Linux builds keep the warning.
   target_compile_options(tarvo_warnings INTERFACE -Wno-restrict)
+  # Without a futex, GCC 12's std::binary_semaphore waits on a shared pool that
+  # can lose a wake-up (GCC bug 106183, mended in 13). std::stop_token waits on
+  # one whenever a stop_callback ends while its callback runs on the stopping
+  # thread: a cancelled frame wait or a stopped run then hangs for good.
+  # winpthreads' semaphores have no such gap. Every translation unit, the test
+  # library included, must agree, or two layouts of the semaphore meet.
+  add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
 endif()
 
 if(TARVO_SANITIZE)
