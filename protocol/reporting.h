@@ -34,6 +34,13 @@ class MessageSink {
   virtual void ShowWarning(std::string_view text) = 0;
 };
 
+// Swallows what it is told: for an exchange whose failure fails nothing, or
+// a caller that reads the outcome instead (protocol/outcome.h).
+class SilentSink final : public MessageSink {
+ public:
+  void ShowWarning(std::string_view /*text*/) override {}
+};
+
 // The lines of the status notice; the numbers are the string-table ids.
 enum class NoticeText : int {
   kReadingClock = 113,

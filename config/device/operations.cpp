@@ -5,7 +5,6 @@
 #include <string>
 
 #include "config/device/operation_tables.h"
-#include "config/link/link_messages.h"
 #include "protocol/messages.h"
 #include "protocol/wire.h"
 
@@ -39,9 +38,9 @@ class OperationScope {
       link_.SetCancel(notice_->CancelToken());
     }
     if (link_.OpenLink() != 0) {
-      // A busy connection has said who holds it.
-      if (report_open_failure && !link_.CancelRequested() && !link_.LockRefused()) {
-        link_.Messages().ShowWarning(link::CannotOpenText(link_.PortName()));
+      // A busy connection has said who holds it, and a cancel needs no word.
+      if (report_open_failure && link_.Failure().fault() == Fault::kCannotOpen) {
+        link_.Messages().ShowWarning(link_.Failure().Message());
       }
       return false;
     }

@@ -5,10 +5,10 @@
 // caller's, changed in place.
 //
 // Failures are shown through the link's message sink, one warning each, and
-// end the operation with -1. A read that fails part-way keeps the fields read
-// before the failure, stores the failed reader's error value into the field
-// being read (-1 for byte and u16 fields, -1.0 for float fields, -2 for
-// ActivePreset, -6 for a port speed) and leaves the later fields as they were.
+// end the operation with -1; the link's Failure() then says what went wrong. A read that fails part-way keeps
+// the fields read before the failure, stores the failed reader's error value into the field being read (-1
+// for byte and u16 fields, -1.0 for float fields, -2 for ActivePreset, -6 for a port speed) and leaves the
+// later fields as they were.
 //
 // The notice's cancel request (ProgressNotice::CancelToken) stops an
 // operation between two exchanges, or cuts short the wait of the exchange

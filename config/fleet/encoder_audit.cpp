@@ -18,13 +18,13 @@ std::size_t EncoderAudit::HiddenDiffering() const {
   return count;
 }
 
-bool AuditEncoder(const database::LocationDatabase& db, const database::EncoderRef& encoder,
-                  const LinkFactory& links, MessageSink& messages, EncoderAudit& audit,
-                  EncoderRecords& read) {
+Outcome AuditEncoder(const database::LocationDatabase& db, const database::EncoderRef& encoder,
+                     const LinkFactory& links, MessageSink& messages, EncoderAudit& audit,
+                     EncoderRecords& read) {
   const EncoderRecords files = StartingValues(db, encoder);
   read = files;
-  if (!ReadEncoderRecords(links, messages, read)) {
-    return false;
+  if (Outcome outcome = ReadEncoderRecords(links, messages, read); !outcome.Ok()) {
+    return outcome;
   }
   for (int number = 1; number <= database::kPresetCount; ++number) {
     const auto index = static_cast<size_t>(number - 1);
@@ -38,7 +38,7 @@ bool AuditEncoder(const database::LocationDatabase& db, const database::EncoderR
   device::DeviceRecord present;
   record.file_missing = !db.LoadDeviceRecord(encoder, present);
   record.comparison = compare::CompareDevices(files.device, read.device);
-  return true;
+  return {};
 }
 
 }  // namespace tarvo::fleet

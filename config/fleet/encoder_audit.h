@@ -35,10 +35,11 @@ struct EncoderAudit {
   bool Matches() const { return !failure && Differing() == 0; }
 };
 
-// Reads the encoder's nine records and fills `audit.records`; false after
-// the read failure's message (`audit` then holds no records). `read` gets
-// the records as read, for the history.
-bool AuditEncoder(const database::LocationDatabase& db, const database::EncoderRef& encoder,
-                  const LinkFactory& links, MessageSink& messages, EncoderAudit& audit, EncoderRecords& read);
+// Reads the encoder's nine records and fills `audit.records`; answers the
+// read's outcome (after a failure `audit` holds no records). `read` gets the
+// records as read, for the history.
+Outcome AuditEncoder(const database::LocationDatabase& db, const database::EncoderRef& encoder,
+                     const LinkFactory& links, MessageSink& messages, EncoderAudit& audit,
+                     EncoderRecords& read);
 
 }  // namespace tarvo::fleet

@@ -9,27 +9,29 @@
 #include "common/folder_replace.h"
 #include "common/leftovers.h"
 #include "config/device/operations.h"
-#include "config/fleet/first_message.h"
 
 namespace tarvo::fleet {
 namespace {
 
-// One operation on a link of its own; a failure without a word of its own
-// gets the message the read operations show for a port that does not open.
+// One operation on a link of its own.
 template <typename Operation>
-bool RunOperation(const LinkFactory& links, MessageSink& messages, const Operation& operation) {
-  FirstMessage first(messages);
-  const auto link = links(first);
-  return first.Succeeded(operation(*link), *link);
+Outcome RunOperation(const LinkFactory& links, MessageSink& messages, const Operation& operation) {
+  const auto link = links(messages);
+  return link::OutcomeOf(operation(*link), *link);
 }
 
-bool SaveRecordFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                    MessageSink& messages) {
+// Says `text` and answers it as what could not be stored.
+Outcome Unstored(MessageSink& messages, const std::string& text) {
+  messages.ShowWarning(text);
+  return {Fault::kCannotStore, text};
+}
+
+Outcome SaveRecordFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                       MessageSink& messages) {
   if (!common::SaveFile(path, bytes)) {
-    messages.ShowWarning(common::SaveFailureText(path.string()));
-    return false;
+    return Unstored(messages, common::SaveFailureText(path.string()));
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -50,11 +52,12 @@ EncoderRecords StartingValues(const database::LocationDatabase& db,
   return records;
 }
 
-bool ReadEncoderRecords(const LinkFactory& links, MessageSink& messages, EncoderRecords& records) {
+Outcome ReadEncoderRecords(const LinkFactory& links, MessageSink& messages, EncoderRecords& records) {
   for (auto& preset : records.presets) {
-    if (!RunOperation(links, messages,
-                      [&](link::DeviceLink& link) { return device::ReadPreset(link, preset, nullptr); })) {
-      return false;
+    Outcome read = RunOperation(
+        links, messages, [&](link::DeviceLink& link) { return device::ReadPreset(link, preset, nullptr); });
+    if (!read.Ok()) {
+      return read;
     }
   }
   device::DeviceStatus status_values;
@@ -63,18 +66,18 @@ bool ReadEncoderRecords(const LinkFactory& links, MessageSink& messages, Encoder
   });
 }
 
-bool WriteBackupFiles(const std::filesystem::path& folder, const EncoderRecords& records,
-                      MessageSink& messages) {
+Outcome WriteBackupFiles(const std::filesystem::path& folder, const EncoderRecords& records,
+                         MessageSink& messages) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    messages.ShowWarning(common::SaveFailureText(folder.string()));
-    return false;
+    return Unstored(messages, common::SaveFailureText(folder.string()));
   }
   for (int number = 1; number <= database::kPresetCount; ++number) {
     const auto image = records.presets[static_cast<size_t>(number - 1)].ToBytes();
-    if (!SaveRecordFile(folder / database::PresetFileName(number), image, messages)) {
-      return false;
+    if (Outcome saved = SaveRecordFile(folder / database::PresetFileName(number), image, messages);
+        !saved.Ok()) {
+      return saved;
     }
   }
   return SaveRecordFile(folder / database::kDeviceFileName, records.device.ToBytes(), messages);
@@ -114,26 +117,24 @@ bool HoldsOthers(const std::filesystem::path& folder) {
 
 // The nine files into `folder`; a failure's message names the file's place
 // in `shown` instead, the folder the user knows.
-bool WriteSetFiles(const std::filesystem::path& folder, const std::filesystem::path& shown,
-                   const EncoderRecords& records, MessageSink& messages) {
+Outcome WriteSetFiles(const std::filesystem::path& folder, const std::filesystem::path& shown,
+                      const EncoderRecords& records, MessageSink& messages) {
   for (int number = 1; number <= database::kPresetCount; ++number) {
     const auto image = records.presets[static_cast<size_t>(number - 1)].ToBytes();
     if (!common::SaveFile(folder / database::PresetFileName(number), image)) {
-      messages.ShowWarning(common::SaveFailureText((shown / database::PresetFileName(number)).string()));
-      return false;
+      return Unstored(messages, common::SaveFailureText((shown / database::PresetFileName(number)).string()));
     }
   }
   if (!common::SaveFile(folder / database::kDeviceFileName, records.device.ToBytes())) {
-    messages.ShowWarning(common::SaveFailureText((shown / database::kDeviceFileName).string()));
-    return false;
+    return Unstored(messages, common::SaveFailureText((shown / database::kDeviceFileName).string()));
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool WriteBackupSet(const std::filesystem::path& root, const database::EncoderRef& encoder,
-                    const EncoderRecords& records, MessageSink& messages) {
+Outcome WriteBackupSet(const std::filesystem::path& root, const database::EncoderRef& encoder,
+                       const EncoderRecords& records, MessageSink& messages) {
   namespace fs = std::filesystem;
   const fs::path location = root / encoder.location;
   const fs::path target = location / encoder.encoder;
@@ -141,17 +142,14 @@ bool WriteBackupSet(const std::filesystem::path& root, const database::EncoderRe
   fs::create_directories(location, error);
   const auto location_status = fs::symlink_status(location, error);
   if (fs::is_symlink(location_status)) {
-    messages.ShowWarning(LinkRefusal(location));
-    return false;
+    return Unstored(messages, LinkRefusal(location));
   }
   if (!fs::is_directory(location_status)) {
-    messages.ShowWarning(common::SaveFailureText(location.string()));
-    return false;
+    return Unstored(messages, common::SaveFailureText(location.string()));
   }
   const auto target_status = fs::symlink_status(target, error);
   if (fs::is_symlink(target_status)) {
-    messages.ShowWarning(LinkRefusal(target));
-    return false;
+    return Unstored(messages, LinkRefusal(target));
   }
   if (fs::exists(target_status) && (!fs::is_directory(target_status) || HoldsOthers(target))) {
     return WriteBackupFiles(target, records, messages);
@@ -159,12 +157,11 @@ bool WriteBackupSet(const std::filesystem::path& root, const database::EncoderRe
   common::RemoveLeftovers(location);
   const fs::path temporary = location / common::TemporaryName(encoder.encoder, set_counter.fetch_add(1));
   if (!fs::create_directory(temporary, error)) {
-    messages.ShowWarning(common::SaveFailureText(target.string()));
-    return false;
+    return Unstored(messages, common::SaveFailureText(target.string()));
   }
-  if (!WriteSetFiles(temporary, target, records, messages)) {
+  if (Outcome written = WriteSetFiles(temporary, target, records, messages); !written.Ok()) {
     fs::remove_all(temporary, error);
-    return false;
+    return written;
   }
   const int placed = common::PutFolderInPlace(temporary, target);
   if (placed == ENOTSUP) {
@@ -174,13 +171,12 @@ bool WriteBackupSet(const std::filesystem::path& root, const database::EncoderRe
   }
   if (placed != 0) {
     fs::remove_all(temporary, error);
-    messages.ShowWarning(common::SaveFailureText(target.string()));
-    return false;
+    return Unstored(messages, common::SaveFailureText(target.string()));
   }
   // The set before, now under the temporary name; a leftover for the next
   // run if this one is killed right here.
   fs::remove_all(temporary, error);
-  return true;
+  return {};
 }
 
 }  // namespace tarvo::fleet

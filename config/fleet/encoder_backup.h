@@ -12,6 +12,7 @@
 #include "config/database/location_database.h"
 #include "config/device/records.h"
 #include "config/link/device_link.h"
+#include "protocol/outcome.h"
 #include "protocol/reporting.h"
 
 namespace tarvo::fleet {
@@ -30,16 +31,16 @@ using LinkFactory = std::function<std::unique_ptr<link::DeviceLink>(MessageSink&
 EncoderRecords StartingValues(const database::LocationDatabase& db,
                               const std::optional<database::EncoderRef>& stored);
 
-// All eight presets, then the device record; stops at the first failure.
-// Every failure leaves a message, also where the operation itself stays
-// silent (a port that does not open), except a stop asked for through the
-// links' cancel.
-bool ReadEncoderRecords(const LinkFactory& links, MessageSink& messages, EncoderRecords& records);
+// All eight presets, then the device record; stops at the first failure,
+// whose outcome it answers (a stop asked for through the links' cancel is
+// Fault::kCancelled).
+Outcome ReadEncoderRecords(const LinkFactory& links, MessageSink& messages, EncoderRecords& records);
 
 // Preset-1.dat … Preset-8.dat and device.dat in `folder`, made when missing.
-// Answers false after the message of the first file that could not be saved.
-bool WriteBackupFiles(const std::filesystem::path& folder, const EncoderRecords& records,
-                      MessageSink& messages);
+// The first file that could not be saved is said to `messages` and answered
+// as Fault::kCannotStore; the files after it are not tried.
+Outcome WriteBackupFiles(const std::filesystem::path& folder, const EncoderRecords& records,
+                         MessageSink& messages);
 
 // The backup of one encoder of a fleet into ROOT/LOCATION/ENCODER/ as one
 // set: the nine files go into a temporary folder beside it, which is then
@@ -49,9 +50,9 @@ bool WriteBackupFiles(const std::filesystem::path& folder, const EncoderRecords&
 // and the encoder's folder must be folders of their own: a symbolic link
 // there would carry the files out of ROOT, and is refused. An encoder folder
 // holding anything besides a backup's files gets the files one by one, as
-// WriteBackupFiles does, so nothing of anyone else's goes. Answers false
-// after the message of what could not be saved.
-bool WriteBackupSet(const std::filesystem::path& root, const database::EncoderRef& encoder,
-                    const EncoderRecords& records, MessageSink& messages);
+// WriteBackupFiles does, so nothing of anyone else's goes. What could not be
+// saved is said and answered as WriteBackupFiles does.
+Outcome WriteBackupSet(const std::filesystem::path& root, const database::EncoderRef& encoder,
+                       const EncoderRecords& records, MessageSink& messages);
 
 }  // namespace tarvo::fleet

@@ -3,9 +3,11 @@
 // run an operation through the runner (fleet_run.h) and show its result.
 // Each opens a fresh link per exchange, as the configuration program does,
 // keeps what it read through the record keeper, and answers what it found
-// with the outcome and the first message of a failure (later messages are
+// with its outcome: the first failure and its message (later messages are
 // consequences of it: a refused connection is followed by the time-out of
-// the first exchange). Every message also goes on to the caller's sink.
+// the first exchange), also where no message was shown (a port that does
+// not open for a clock operation). The caller's sink is told every message
+// the links show.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +19,9 @@
 #include "config/device/operations.h"
 #include "config/fleet/encoder_audit.h"
 #include "config/fleet/encoder_backup.h"
-#include "config/fleet/first_message.h"
 #include "config/fleet/fleet_clock.h"
 #include "config/history/record_keeper.h"
+#include "protocol/outcome.h"
 #include "protocol/reporting.h"
 
 namespace tarvo::fleet {
@@ -32,14 +34,6 @@ struct EncoderAccess {
   std::optional<database::EncoderRef> stored;
   LinkFactory links;
   const history::RecordKeeper& history;
-};
-
-// Whether an operation went through, and the first message of its failure:
-// empty for a stop asked for through the links' cancel, which is no failure
-// of the encoder's.
-struct Outcome {
-  bool ok = false;
-  std::string message;
 };
 
 // The clock with its drift, then the device settings (from the database's
@@ -79,7 +73,7 @@ ClockResult ReadClock(const EncoderAccess& encoder, MessageSink& messages);
 // Every record read (the database's files the starting values) and kept,
 // then written by `write` only once all are read: what was read is history
 // even when the files cannot be written.
-using BackupWriter = std::function<bool(const EncoderRecords& records, MessageSink& messages)>;
+using BackupWriter = std::function<Outcome(const EncoderRecords& records, MessageSink& messages)>;
 struct BackupResult {
   Outcome outcome;
   std::optional<EncoderRecords> read;

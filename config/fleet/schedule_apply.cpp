@@ -30,19 +30,19 @@ EncoderPlan LoadEncoderPlan(const database::LocationDatabase& db, const database
   return loaded;
 }
 
-bool ApplySchedule(const database::LocationDatabase& db, const database::EncoderRef& encoder,
-                   std::int64_t utc_minute, const schedule::ZoneOffset& zone, bool enforce,
-                   const LinkFactory& links, MessageSink& messages, ScheduleApplied& applied) {
+Outcome ApplySchedule(const database::LocationDatabase& db, const database::EncoderRef& encoder,
+                      std::int64_t utc_minute, const schedule::ZoneOffset& zone, bool enforce,
+                      const LinkFactory& links, MessageSink& messages, ScheduleApplied& applied) {
   const EncoderPlan loaded = LoadEncoderPlan(db, encoder);
   if (loaded.failure) {
     messages.ShowWarning(*loaded.failure);
-    return false;
+    return {Fault::kCannotRead, *loaded.failure};
   }
   const schedule::Plan& plan = loaded.plan;
   const auto due = schedule::DueEntry(plan, utc_minute, zone);
   if (!due) {
     applied.action = schedule::ApplyAction::kNothingDue;
-    return true;
+    return {};
   }
   const schedule::Entry& entry = plan.entries[due->entry];
   applied.due_preset = entry.preset;
@@ -50,8 +50,8 @@ bool ApplySchedule(const database::LocationDatabase& db, const database::Encoder
   std::int32_t active = 0;
   {
     const auto link = links(messages);
-    if (device::ReadActivePreset(*link, active, nullptr) != 0) {
-      return false;
+    if (Outcome read = link::OutcomeOf(device::ReadActivePreset(*link, active, nullptr), *link); !read.Ok()) {
+      return read;
     }
   }
   applied.active_before = active + 1;
@@ -60,8 +60,9 @@ bool ApplySchedule(const database::LocationDatabase& db, const database::Encoder
   applied.action = schedule::DecideApply(plan, due, applied.active_before, last, enforce);
   if (applied.action == schedule::ApplyAction::kSwitch) {
     const auto link = links(messages);
-    if (device::WriteActivePreset(*link, entry.preset - 1, nullptr) != 0) {
-      return false;
+    if (Outcome sent = link::OutcomeOf(device::WriteActivePreset(*link, entry.preset - 1, nullptr), *link);
+        !sent.Ok()) {
+      return sent;
     }
   }
   const schedule::AppliedSwitch now = schedule::AppliedFor(plan, *due);
@@ -69,10 +70,11 @@ bool ApplySchedule(const database::LocationDatabase& db, const database::Encoder
       !schedule::SaveAppliedFile(*folder, now)) {
     // The switch is made; only the memory of it failed. Say so, since the
     // next apply would take a hand switch for a missed one.
-    messages.ShowWarning(common::SaveFailureText((*folder / schedule::kAppliedFileName).string()));
-    return false;
+    const std::string unsaved = common::SaveFailureText((*folder / schedule::kAppliedFileName).string());
+    messages.ShowWarning(unsaved);
+    return {Fault::kCannotStore, unsaved};
   }
-  return true;
+  return {};
 }
 
 std::string ScheduleAppliedText(const ScheduleApplied& applied) {

@@ -11,6 +11,7 @@
 #include "config/database/location_database.h"
 #include "config/fleet/encoder_backup.h"
 #include "config/schedule/schedule_plan.h"
+#include "protocol/outcome.h"
 #include "protocol/reporting.h"
 
 namespace tarvo::fleet {
@@ -25,11 +26,11 @@ struct ScheduleApplied {
 // Reads the encoder's active preset and, when DecideApply says so, sends the
 // due one alone. The switch (or a due preset found already active) is kept
 // in the encoder's folder so a later hand switch stays until the next entry.
-// False after the failure's message; a plan that cannot be read fails
-// without contacting the encoder.
-bool ApplySchedule(const database::LocationDatabase& db, const database::EncoderRef& encoder,
-                   std::int64_t utc_minute, const schedule::ZoneOffset& zone, bool enforce,
-                   const LinkFactory& links, MessageSink& messages, ScheduleApplied& applied);
+// Answers the first failure, after its message (a plan that cannot be read
+// fails as Fault::kCannotRead without contacting the encoder).
+Outcome ApplySchedule(const database::LocationDatabase& db, const database::EncoderRef& encoder,
+                      std::int64_t utc_minute, const schedule::ZoneOffset& zone, bool enforce,
+                      const LinkFactory& links, MessageSink& messages, ScheduleApplied& applied);
 
 // "Preset 2 aktiv laut Plan (Mo-Fr 06:00)", "umgeschaltet von 7 auf 2 laut
 // Plan (Mo-Fr 06:00)", "Preset 7 von Hand gewählt, laut Plan 2 (Mo-Fr

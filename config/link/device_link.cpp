@@ -64,7 +64,6 @@ void DeviceLink::SetCancel(std::stop_token cancel, CancelReach reach) {
 }
 
 bool DeviceLink::TakeLock() {
-  lock_refused_ = false;
   ConnectionSettings connection;
   connection.PortName = port_name_;
   connection.IpAddress = host_;
@@ -83,25 +82,33 @@ bool DeviceLink::TakeLock() {
       return true;
     case LockOutcome::kCancelled:
       cancelled_ = true;
+      Note(Fault::kCancelled, {});
       return false;
     case LockOutcome::kBusy:
       break;
   }
-  lock_refused_ = true;
-  messages_.ShowWarning(
-      BusyText(connection.UsesTcp() ? host_ + ":" + tcp_port_ : port_name_, lock_.holder()));
+  const std::string busy =
+      BusyText(connection.UsesTcp() ? host_ + ":" + tcp_port_ : port_name_, lock_.holder());
+  messages_.ShowWarning(busy);
+  Note(Fault::kBusy, busy);
   return false;
 }
 
 int DeviceLink::OpenLink() {
   CloseLink();
   cancelled_ = false;
+  failure_ = {};
   if (!TakeLock()) {
     return -1;
   }
   if (port_name_ == kTcpPortName) {
     use_tcp_ = true;
-    tcp_.OpenConnection(host_, host_, ProfileNumber(tcp_port_));
+    const int port = ProfileNumber(tcp_port_);
+    // The channel has shown the refusal; a connect given up on the cancel
+    // is left to the exchange that finds no connection.
+    if (tcp_.OpenConnection(host_, host_, port) != 0 && !cancel_.stop_requested()) {
+      Note(Fault::kNoConnection, NoConnectionText(host_, host_, port));
+    }
     open_ = true;
     return 0;
   }
@@ -109,6 +116,10 @@ int DeviceLink::OpenLink() {
   serial_.SetLineProfile(profile_);
   serial_.SetPort(port_name_, speed_);
   open_ = serial_.OpenPort() == 0;
+  if (!open_) {
+    Note(cancel_.stop_requested() ? Fault::kCancelled : Fault::kCannotOpen,
+         cancel_.stop_requested() ? std::string() : CannotOpenText(port_name_));
+  }
   return open_ ? 0 : -1;
 }
 
@@ -123,13 +134,21 @@ int DeviceLink::CloseLink() {
   return 0;
 }
 
-void DeviceLink::Fail(const std::string& text) {
+void DeviceLink::Note(Fault fault, std::string text) {
+  if (failure_.Ok()) {
+    failure_ = Outcome(fault, std::move(text));
+  }
+}
+
+void DeviceLink::Fail(Fault fault, const std::string& text) {
   // After a cancel a missing answer is the expected end, and whatever else
   // went wrong no longer matters to the user who stopped the operation.
   if (cancel_.stop_requested()) {
     cancelled_ = true;
+    Note(Fault::kCancelled, {});
   } else {
     messages_.ShowWarning(text);
+    Note(fault, text);
   }
   CloseLink();
 }
@@ -153,7 +172,7 @@ int DeviceLink::SendCommand(std::string_view command_text) {
   // more goes out.
   if (cancel_.stop_requested() || !open_ || (!use_tcp_ && !serial_.IsOpen()) ||
       frames_.BuildFrame(command_text) != 0) {
-    Fail(TimeoutText());
+    Fail(Fault::kNoAnswer, TimeoutText());
     return -1;
   }
   std::array<uint8_t, SerialChannel::kReadCapacity> acknowledgement{};
@@ -175,7 +194,7 @@ int DeviceLink::SendCommand(std::string_view command_text) {
     received = serial_.ReadFrame(acknowledgement, length);
   }
   if (received != 0) {
-    Fail(TimeoutText());
+    Fail(Fault::kNoAnswer, TimeoutText());
     return -1;
   }
   // Any sound frame counts as the acknowledgement (an encoder without
@@ -186,13 +205,13 @@ int DeviceLink::SendCommand(std::string_view command_text) {
   const auto unstuffed = protocol::UnstuffFrame(copy, length);
   const auto frame = std::span<const uint8_t>(copy.data(), unstuffed.value_or(length));
   if (IsDamaged(frame, unstuffed.has_value())) {
-    Fail(DamagedAnswerText());
+    Fail(Fault::kDamagedAnswer, DamagedAnswerText());
     return -1;
   }
   if (frame.size() > protocol::kAckCodePosition &&
       frame[protocol::answer::kElement] == protocol::element::kAcknowledgement &&
       frame[protocol::kAckCodePosition] != 0) {
-    Fail(RefusedText(frame[protocol::kAckCodePosition]));
+    Fail(Fault::kRefused, RefusedText(frame[protocol::kAckCodePosition]));
     return -1;
   }
   return 0;
@@ -225,7 +244,7 @@ int DeviceLink::ReceiveAnswer() {
 
 void DeviceLink::ReportMissingAnswer() {
   answer_error_ = -1;
-  Fail(TimeoutText());
+  Fail(Fault::kNoAnswer, TimeoutText());
 }
 
 bool DeviceLink::TakeAnswer(uint8_t element, size_t needed) {
@@ -237,13 +256,13 @@ bool DeviceLink::TakeAnswer(uint8_t element, size_t needed) {
   // The CRC first: the element code of a damaged frame means nothing.
   if (IsDamaged(answer_, answer_whole_)) {
     answer_error_ = -1;
-    Fail(DamagedAnswerText());
+    Fail(Fault::kDamagedAnswer, DamagedAnswerText());
     return false;
   }
   const uint8_t received = answer_[protocol::answer::kElement];
   if (received != element) {
     answer_error_ = -1;
-    Fail(WrongAnswerText(received, element));
+    Fail(Fault::kWrongAnswer, WrongAnswerText(received, element));
     return false;
   }
   // A frame too short to hold the value is no usable answer either.
@@ -281,6 +300,15 @@ double DeviceLink::ReadAnswerFloat(uint8_t element, size_t offset) {
     return -1.0;
   }
   return protocol::DecodeFloat(answer_.subspan(position).first<4>());
+}
+
+Outcome OutcomeOf(int result, const DeviceLink& used) {
+  if (result == 0) {
+    return {};
+  }
+  // Every failing operation has noted its reason on the link; one that did
+  // not still failed, and is not passed off as a success.
+  return used.Failure().Ok() ? Outcome(Fault::kNoAnswer, TimeoutText()) : used.Failure();
 }
 
 }  // namespace tarvo::link

@@ -4,7 +4,9 @@
 // acknowledgement, reads answers and checks their element code.
 //
 // Every failure is shown once through the message sink, after which the link
-// closes itself; the operation using it then stops. An exchange on a closed
+// closes itself; the operation using it then stops. The link also keeps what
+// went wrong first (Failure), so a caller learns it from the link rather
+// than from what its sink was told. An exchange on a closed
 // link (never opened, or closed by an earlier failure) fails at once as a
 // time-out.
 //
@@ -32,6 +34,7 @@
 #include "config/link/serial_channel.h"
 #include "config/link/tcp_channel.h"
 #include "protocol/frame.h"
+#include "protocol/outcome.h"
 #include "protocol/reporting.h"
 
 namespace tarvo::link {
@@ -76,7 +79,15 @@ class DeviceLink {
   void SetLockWaitNotice(ConnectionLock::WaitNotice notice) { lock_wait_notice_ = std::move(notice); }
   // True when the last OpenLink gave up because another program kept the
   // connection for the whole wait (the message "… belegt von …" was shown).
-  bool LockRefused() const { return lock_refused_; }
+  bool LockRefused() const { return failure_.fault() == Fault::kBusy; }
+  // The first failure since the last OpenLink, ok while there was none. It
+  // holds its message also where nothing was shown: a serial port that does
+  // not open ("'COM6' kann nicht geöffnet werden …!", which some operations
+  // leave unsaid), and the consequences of a first failure (the time-out
+  // after a refused connection) do not replace it. A stop asked for through
+  // the cancel is Fault::kCancelled without a message. Every operation that
+  // answers -1 on this link has its reason here.
+  const Outcome& Failure() const { return failure_; }
 
   // First takes the connection's lock, waiting up to LinkTimings::lock_wait
   // while another program or link holds it; when it stays held, shows
@@ -157,7 +168,10 @@ class DeviceLink {
   bool TakeLock();
   // One received frame into the frame buffer; -1 when none came.
   int Receive();
-  void Fail(const std::string& text);
+  // Shows `text` (none after a cancel), notes the failure and closes the link.
+  void Fail(Fault fault, const std::string& text);
+  // The first failure is the one kept.
+  void Note(Fault fault, std::string text);
 
   MessageSink& messages_;
   LineProfile profile_;
@@ -170,8 +184,8 @@ class DeviceLink {
   std::stop_token cancel_;
   ConnectionLock lock_;
   ConnectionLock::WaitNotice lock_wait_notice_;
-  bool lock_refused_ = false;
   bool cancelled_ = false;
+  Outcome failure_;
 
   std::string port_name_ = "COM2";
   std::string host_;
@@ -184,5 +198,9 @@ class DeviceLink {
   int answer_error_ = 0;
   uint8_t preset_byte_ = 0;
 };
+
+// What an operation that answered `result` on `used` came to: ok for 0,
+// else the link's failure.
+Outcome OutcomeOf(int result, const DeviceLink& used);
 
 }  // namespace tarvo::link

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "config/fleet/first_message.h"
 #include "config/fleet/fleet_operations.h"
 #include "config/fleet/fleet_run.h"
 #include "config/fleet/schedule_apply.h"
@@ -46,8 +45,8 @@ class EncoderRun {
     }
     // The row shows the operation's first message, which the result holds;
     // the window has no place for the rest.
-    fleet::Unheard unheard;
-    fleet::Outcome outcome;
+    SilentSink unheard;
+    Outcome outcome;
     switch (options_.kind) {
       case RunKind::kRefresh: {
         const fleet::RefreshResult refreshed = fleet::Refresh(access_, unheard);
@@ -81,7 +80,7 @@ class EncoderRun {
       case RunKind::kAudit: {
         const fleet::AuditResult audited = fleet::Audit(access_, unheard);
         outcome = audited.outcome;
-        if (outcome.ok) {
+        if (outcome.Ok()) {
           result.differing = audited.audit.Differing();
           result.differing_fields = DifferingFields(audited.audit);
           result.active_preset = audited.read->device.ActivePreset + 1;
@@ -92,13 +91,13 @@ class EncoderRun {
         outcome = ApplyPlan(result, unheard);
         break;
     }
-    result.ok = outcome.ok;
+    result.ok = outcome.Ok();
     if (result.ok && contacted_) {
       const auto now = std::chrono::system_clock::now();
       result.last_seen = now;
       access_.history.NoteContact(encoder_.ref, now);
     } else {
-      result.message = outcome.message;
+      result.message = outcome.Message();
     }
     return result;
   }
@@ -109,12 +108,13 @@ class EncoderRun {
                                               messages, nullptr);
   }
 
-  fleet::Outcome ApplyPlan(RowResult& result, MessageSink& messages) {
-    fleet::FirstMessage first(messages);
+  Outcome ApplyPlan(RowResult& result, MessageSink& messages) {
     fleet::ScheduleApplied applied;
-    if (!fleet::ApplySchedule(db_, encoder_.ref, schedule::NowMinute(), schedule::LocalZoneOffset, false,
-                              access_.links, first, applied)) {
-      return {false, first.Text()};
+    if (Outcome outcome =
+            fleet::ApplySchedule(db_, encoder_.ref, schedule::NowMinute(), schedule::LocalZoneOffset, false,
+                                 access_.links, messages, applied);
+        !outcome.Ok()) {
+      return outcome;
     }
     if (applied.action == schedule::ApplyAction::kSwitch) {
       result.active_preset = applied.due_preset;
@@ -124,7 +124,7 @@ class EncoderRun {
     result.applied = fleet::ScheduleAppliedText(applied);
     // Without an entry due the encoder was never asked.
     contacted_ = applied.action != schedule::ApplyAction::kNothingDue;
-    return {true, {}};
+    return {};
   }
 
   const fleet::FleetEncoder& encoder_;

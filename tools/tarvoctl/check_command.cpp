@@ -61,8 +61,8 @@ int ParseLimits(const CommandArguments& arguments, DriftLimits& limits) {
 }
 
 // The clock and, with `audit`, every record of one encoder, and its plan.
-int CheckOne(const GlobalOptions& global, const fleet::FleetEncoder& encoder, bool audit,
-             CountingSink& messages, EncoderFinding& finding) {
+Outcome CheckOne(const GlobalOptions& global, const fleet::FleetEncoder& encoder, bool audit,
+                 MessageSink& messages, EncoderFinding& finding) {
   const database::LocationDatabase db(global.db);
   // The check keeps no history (CheckCommand), so none is asked for.
   const history::RecordKeeper keeper;
@@ -85,7 +85,7 @@ int CheckOne(const GlobalOptions& global, const fleet::FleetEncoder& encoder, bo
   finding.active_preset = checked.active_preset;
   finding.planned_preset = checked.planned_preset;
   finding.planned_since = checked.planned_since;
-  return StatusOf(checked.outcome.ok);
+  return checked.outcome;
 }
 
 // The encoder of --tcp, --serial or --encoder as a fleet of one.
@@ -154,7 +154,7 @@ int CheckCommand(const Invocation& call) {
 
   std::vector<EncoderFinding> findings(fleet.size());
   const FleetOutcome outcome = RunOverFleetQuietly(
-      global, fleet, jobs, [&](const fleet::FleetEncoder& encoder, CountingSink& messages) {
+      global, fleet, jobs, [&](const fleet::FleetEncoder& encoder, MessageSink& messages) {
         return CheckOne(global, encoder, audit, messages,
                         findings[static_cast<size_t>(&encoder - fleet.data())]);
       });

@@ -338,10 +338,10 @@ int AuditCommand(const Invocation& call) {
   const FleetAccess access(global);
   std::vector<EncoderAudit> audits(fleet.size());
   const FleetOutcome outcome =
-      RunOverFleet(global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
+      RunOverFleet(global, fleet, jobs, false, [&](const FleetEncoder& encoder, MessageSink& messages) {
         fleet::AuditResult result = fleet::Audit(access.For(encoder), messages);
         audits[static_cast<size_t>(&encoder - fleet.data())] = std::move(result.audit);
-        return StatusOf(result.outcome.ok);
+        return result.outcome;
       });
 
   std::vector<EncoderAudit> done;

@@ -74,19 +74,6 @@ class StderrMessages : public CountingSink {
   std::string prefix_;
 };
 
-// The first warning is kept for the summary of a fleet run, where several
-// encoders fail at once and each message must stay whole and named.
-class KeptMessage : public CountingSink {
- public:
-  const std::string& Text() const { return text_; }
-
- protected:
-  void First(std::string_view text) override { text_ = std::string(text); }
-
- private:
-  std::string text_;
-};
-
 // Every frame as one port log line on stderr.
 // With a prefix (the encoder's name in a fleet run) before every line; one
 // write per line, so lines of encoders handled at once do not mix.

@@ -37,12 +37,12 @@ int BackupAll(const Invocation& call, const fs::path& folder) {
   }
   const FleetAccess access(call.global);
   const FleetOutcome outcome =
-      RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
+      RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, MessageSink& messages) {
         // Each encoder's folder whole or absent, whenever the run ends.
         const fleet::BackupWriter write = [&](const fleet::EncoderRecords& records, MessageSink& sink) {
           return fleet::WriteBackupSet(folder, encoder.ref, records, sink);
         };
-        return StatusOf(fleet::Backup(access.For(encoder), write, messages).outcome.ok);
+        return fleet::Backup(access.For(encoder), write, messages).outcome;
       });
   PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   return outcome.status;
@@ -61,10 +61,10 @@ int GetClockAll(const Invocation& call) {
   const FleetAccess access(call.global);
   std::vector<fleet::ClockReading> rows(fleet.size());
   const FleetOutcome outcome =
-      RunOverFleet(call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
+      RunOverFleet(call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, MessageSink& messages) {
         const fleet::ClockResult read = fleet::ReadClock(access.For(encoder), messages);
         rows[static_cast<size_t>(&encoder - fleet.data())] = read.clock;
-        return StatusOf(read.outcome.ok);
+        return read.outcome;
       });
   const OutputForm form = ChosenForm(call.arguments, output);
   if (form == OutputForm::kPrometheus) {
@@ -111,8 +111,8 @@ int SetClockAll(const Invocation& call, const std::optional<device::ClockValues>
   const FleetAccess access(call.global);
   const fleet::ClockSetting setting{fixed, offset_code, false};
   const FleetOutcome outcome =
-      RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
-        return StatusOf(fleet::SetClock(access.For(encoder), setting, messages).outcome.ok);
+      RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, MessageSink& messages) {
+        return fleet::SetClock(access.For(encoder), setting, messages).outcome;
       });
   PrintOut(FormatSummary(fleet.size(), outcome.ok, outcome.failed) + "\n");
   return outcome.status;
@@ -209,7 +209,7 @@ int BackupCommand(const Invocation& call) {
   const fleet::BackupWriter write = [&folder](const fleet::EncoderRecords& records, MessageSink& sink) {
     return fleet::WriteBackupFiles(folder, records, sink);
   };
-  return StatusOf(fleet::Backup(access, write, messages).outcome.ok);
+  return StatusOf(fleet::Backup(access, write, messages).outcome);
 }
 
 // get-clock as it is registered: the metrics output is only for the whole

@@ -40,14 +40,15 @@ std::vector<Job> FleetTasks(const GlobalOptions& global, const std::vector<Fleet
       if (encoder.connection_unreadable) {
         return JobResult{false, unreadable};
       }
-      KeptMessage messages;
-      if (operation(encoder, messages) == kExitOk) {
+      SilentSink messages;
+      const Outcome outcome = operation(encoder, messages);
+      if (outcome.Ok()) {
         return JobResult{true, {}};
       }
-      if (messages.Count() == 0 && InterruptToken().stop_requested()) {
+      if (outcome.Cancelled()) {
         return JobResult{false, "interrupted", true};
       }
-      return JobResult{false, messages.Count() != 0 ? common::ShownName(messages.Text()) : "failed"};
+      return JobResult{false, outcome.Message().empty() ? "failed" : common::ShownName(outcome.Message())};
     };
   }
   return tasks;

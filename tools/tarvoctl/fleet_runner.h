@@ -19,6 +19,7 @@
 #include "config/fleet/fleet_run.h"
 #include "config/history/record_keeper.h"
 #include "config/link/connection_settings.h"
+#include "protocol/outcome.h"
 #include "tools/tarvoctl/console.h"
 #include "tools/tarvoctl/options.h"
 
@@ -31,9 +32,10 @@ namespace tarvo::ctl {
 int ListFleet(const GlobalOptions& global, const CommandArguments& arguments, std::string_view command,
               std::vector<fleet::FleetEncoder>& fleet, int& jobs);
 
-// The operation on one encoder, with its own message sink: the answer is
-// ok, or the first message of its failure.
-using EncoderOperation = std::function<int(const fleet::FleetEncoder&, CountingSink&)>;
+// The operation on one encoder and its outcome, whose message is the
+// encoder's result line; the sink it is given says nothing on the terminal,
+// where encoders handled at once would mix their lines.
+using EncoderOperation = std::function<Outcome(const fleet::FleetEncoder&, MessageSink&)>;
 
 struct FleetOutcome {
   std::vector<std::optional<fleet::JobResult>> results;  // nullopt: not started
@@ -74,8 +76,8 @@ class FleetAccess {
 };
 
 // The status of a fleet operation's outcome as the commands answer it.
-inline int StatusOf(bool ok) {
-  return ok ? kExitOk : kExitFailure;
+inline int StatusOf(const Outcome& outcome) {
+  return outcome.Ok() ? kExitOk : kExitFailure;
 }
 
 }  // namespace tarvo::ctl

@@ -38,38 +38,38 @@ void KeepSwitchInHistory(const GlobalOptions& global, const database::EncoderRef
 
 // Reads, sends and reads back the active preset of one encoder; `before`
 // gets the preset found (1 to 8).
-int SwitchOne(const GlobalOptions& global, const Target& target, int preset, CountingSink& messages,
-              const std::string& log_prefix, int& before) {
+Outcome SwitchOne(const GlobalOptions& global, const Target& target, int preset, MessageSink& messages,
+                  const std::string& log_prefix, int& before) {
   LinkMaker links(global, target.settings, log_prefix);
   std::int32_t active = 0;
   {
     const auto link = links.Make(messages);
-    if (const int status =
-            OperationStatus(device::ReadActivePreset(*link, active, nullptr), messages, *link)) {
-      return status;
+    if (Outcome read = link::OutcomeOf(device::ReadActivePreset(*link, active, nullptr), *link); !read.Ok()) {
+      return read;
     }
   }
   before = active + 1;
   {
     const auto link = links.Make(messages);
-    if (const int status =
-            OperationStatus(device::WriteActivePreset(*link, preset - 1, nullptr), messages, *link)) {
-      return status;
+    if (Outcome sent = link::OutcomeOf(device::WriteActivePreset(*link, preset - 1, nullptr), *link);
+        !sent.Ok()) {
+      return sent;
     }
   }
   const auto link = links.Make(messages);
-  if (const int status = OperationStatus(device::ReadActivePreset(*link, active, nullptr), messages, *link)) {
-    return status;
+  if (Outcome read = link::OutcomeOf(device::ReadActivePreset(*link, active, nullptr), *link); !read.Ok()) {
+    return read;
   }
   if (target.stored) {
     KeepSwitchInHistory(global, *target.stored, preset);
   }
   if (active != preset - 1) {
-    messages.ShowWarning("das Gerät meldet Preset " + std::to_string(active + 1) + " statt " +
-                         std::to_string(preset));
-    return kExitFailure;
+    const std::string other =
+        "das Gerät meldet Preset " + std::to_string(active + 1) + " statt " + std::to_string(preset);
+    messages.ShowWarning(other);
+    return {Fault::kNotTaken, other};
   }
-  return kExitOk;
+  return {};
 }
 
 // The encoder --encoder names, with its folder; the usage status otherwise.
@@ -317,13 +317,14 @@ int ScheduleApply(const Invocation& call) {
   }
   std::vector<fleet::ScheduleApplied> applied(fleet.size());
   const FleetOutcome outcome =
-      RunOverFleet(call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, CountingSink& messages) {
+      RunOverFleet(call.global, fleet, jobs, false, [&](const FleetEncoder& encoder, MessageSink& messages) {
         fleet::ScheduleApplied& result = applied[static_cast<size_t>(&encoder - fleet.data())];
         LinkMaker links(call.global, encoder.settings, encoder.name + ": ");
         const fleet::LinkFactory make_link = [&links](MessageSink& sink) { return links.Make(sink); };
-        if (!fleet::ApplySchedule(db, encoder.ref, at, schedule::LocalZoneOffset, enforce, make_link,
-                                  messages, result)) {
-          return kExitFailure;
+        if (Outcome applied_now = fleet::ApplySchedule(db, encoder.ref, at, schedule::LocalZoneOffset,
+                                                       enforce, make_link, messages, result);
+            !applied_now.Ok()) {
+          return applied_now;
         }
         if (result.action != schedule::ApplyAction::kNothingDue) {
           NoteContact(call.global, encoder.ref);
@@ -331,7 +332,7 @@ int ScheduleApply(const Invocation& call) {
         if (result.action == schedule::ApplyAction::kSwitch) {
           KeepSwitchInHistory(call.global, encoder.ref, result.due_preset);
         }
-        return kExitOk;
+        return Outcome();
       });
   std::string text;
   for (size_t index = 0; index < fleet.size(); ++index) {
@@ -361,8 +362,8 @@ int SetActivePresetCommand(const Invocation& call) {
     if (const int status = ListFleet(call.global, call.arguments, "set-active-preset", fleet, jobs)) {
       return status;
     }
-    const FleetOutcome outcome = RunOverFleet(
-        call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, CountingSink& messages) {
+    const FleetOutcome outcome =
+        RunOverFleet(call.global, fleet, jobs, true, [&](const FleetEncoder& encoder, MessageSink& messages) {
           int before = 0;
           return SwitchOne(call.global, Target{encoder.settings, encoder.ref}, *preset, messages,
                            encoder.name + ": ", before);
@@ -376,7 +377,8 @@ int SetActivePresetCommand(const Invocation& call) {
   }
   StderrMessages messages;
   int before = 0;
-  if (const int status = SwitchOne(call.global, target, *preset, messages, {}, before)) {
+  if (const int status = OutcomeStatus(SwitchOne(call.global, target, *preset, messages, {}, before),
+                                       messages, target.settings.PortName)) {
     return status;
   }
   if (target.stored) {

@@ -8,7 +8,6 @@
 
 #include "comlink/port_names.h"
 #include "common/file_save.h"
-#include "config/fleet/first_message.h"
 #include "config/fleet/fleet_encoders.h"
 #include "config/link/line_profile.h"
 #include "config/link/link_messages.h"
@@ -152,16 +151,21 @@ std::string MissingPortEntryHint(std::string_view port_name, const std::string& 
          " && ln -s /dev/ttyUSB0 " + ports_dir + "/" + name + " (or give --serial /dev/ttyUSB0)";
 }
 
-int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& used) {
-  if (result == 0) {
+int OutcomeStatus(const Outcome& outcome, CountingSink& messages, std::string_view port_name) {
+  if (outcome.Ok()) {
     return kExitOk;
   }
-  fleet::SayUnsaidFailure(messages.Count() != 0, used, messages);
-  if (const std::string hint = MissingPortEntryHint(used.PortName(), comlink::PortsDirectory());
-      !hint.empty()) {
+  if (messages.Count() == 0 && !outcome.Message().empty()) {
+    messages.ShowWarning(outcome.Message());
+  }
+  if (const std::string hint = MissingPortEntryHint(port_name, comlink::PortsDirectory()); !hint.empty()) {
     messages.Hint(hint);
   }
   return kExitFailure;
+}
+
+int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& used) {
+  return OutcomeStatus(link::OutcomeOf(result, used), messages, used.PortName());
 }
 
 }  // namespace tarvo::ctl

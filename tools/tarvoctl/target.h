@@ -66,11 +66,14 @@ class LinkMaker {
 // TCP/IP and device paths.
 std::string MissingPortEntryHint(std::string_view port_name, const std::string& ports_dir);
 
-// kExitOk for a result of 0, else kExitFailure. Every failed operation says
-// why: the ones the configuration program lets fail silently (a port that
-// does not open for a write or a clock operation) get the message the read
-// operations show; a COM name missing from the ports folder gets a hint; a
-// link stopped by the interrupt adds nothing.
+// kExitOk for an outcome that is ok, else kExitFailure. Every failed
+// operation says why: where `messages` was told nothing (the configuration
+// program lets a port that does not open for a write or a clock operation
+// fail silently) it is told the outcome's message; a COM name `port_name`
+// missing from the ports folder gets a hint; a stop by the interrupt adds
+// nothing.
+int OutcomeStatus(const Outcome& outcome, CountingSink& messages, std::string_view port_name);
+// The same for an operation that answered `result` on `used`.
 int OperationStatus(int result, CountingSink& messages, const link::DeviceLink& used);
 
 }  // namespace tarvo::ctl

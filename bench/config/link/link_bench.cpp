@@ -48,14 +48,14 @@ constexpr int kRequests = 28;
 constexpr int kCommands = 28;
 constexpr size_t kFrameBytes = 16;  // a typical request or answer frame
 
-class SilentSink : public MessageSink {
+class FailureList : public MessageSink {
  public:
   void ShowWarning(std::string_view text) override { failures.emplace_back(text); }
   std::vector<std::string> failures;
 };
 
 void RunPresetPair(benchmark::State& state, const link::ConnectionSettings& settings) {
-  SilentSink sink;
+  FailureList sink;
   device::PresetRecord preset = sim::EncoderState::Defaults().presets[0];
   for (auto _ : state) {
     link::DeviceLink link(settings, {}, {}, sink, nullptr);
@@ -129,7 +129,7 @@ void BM_OpenCloseTcp(benchmark::State& state) {
     state.SkipWithError("no simulator");
     return;
   }
-  SilentSink sink;
+  FailureList sink;
   std::vector<double> opens;
   for (auto _ : state) {
     link::DeviceLink link(sink);
@@ -489,7 +489,7 @@ double Median(std::vector<double> values) {
 
 // Seconds of one ReadPreset + WritePreset, or a negative value on failure.
 double TimePresetPair(const link::ConnectionSettings& settings) {
-  SilentSink sink;
+  FailureList sink;
   device::PresetRecord preset = sim::EncoderState::Defaults().presets[0];
   const auto start = std::chrono::steady_clock::now();
   link::DeviceLink link(settings, {}, {}, sink, nullptr);

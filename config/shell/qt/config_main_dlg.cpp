@@ -643,6 +643,7 @@ std::optional<std::string> ConfigMainDlg::ApplySchedule() {
         };
         return fleet::ApplySchedule(*database_, *encoder, schedule::NowMinute(), schedule::LocalZoneOffset,
                                     false, links, messages, applied)
+                       .Ok()
                    ? 0
                    : -1;
       });

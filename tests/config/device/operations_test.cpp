@@ -19,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "config/device/operation_tables.h"
+#include "config/link/connection_lock.h"
 #include "config/link/link_messages.h"
 #include "protocol/frame.h"
+#include "protocol/outcome.h"
 #include "row_name.h"
 #include "support/environment_guard.h"
 #include "support/loopback.h"
@@ -580,6 +582,20 @@ constexpr std::array<FaultInfo, 9> kFaults{{
     {"CloseAfter", sim::FaultKind::kCloseAfter, 2},
 }};
 
+// What the link keeps of a fault that failed the task.
+tarvo::Fault ExpectedFault(sim::FaultKind kind) {
+  switch (kind) {
+    case sim::FaultKind::kWrongElement:
+      return tarvo::Fault::kWrongAnswer;
+    case sim::FaultKind::kBadCrc:
+      return tarvo::Fault::kDamagedAnswer;
+    case sim::FaultKind::kNak:
+      return tarvo::Fault::kRefused;
+    default:
+      return tarvo::Fault::kNoAnswer;
+  }
+}
+
 // The one warning a fault on every command must give (none: success).
 Strings ExpectedWarnings(const FaultInfo& fault, const TaskInfo& task) {
   switch (fault.kind) {
@@ -635,6 +651,10 @@ TEST_P(FaultMatrixTest, SucceedsOrShowsOneWarningAndCloses) {
   EXPECT_EQ(result, expected.empty() ? 0 : -1);
   if (!expected.empty()) {
     EXPECT_FALSE(link_.IsOpen());
+    // The caller learns the same from the link as the user from the box.
+    EXPECT_EQ(link_.Failure(), Outcome(ExpectedFault(fault.kind), expected.front()));
+  } else {
+    EXPECT_TRUE(link_.Failure().Ok());
   }
 }
 
@@ -756,6 +776,8 @@ TEST_P(OpenFailureTest, ReadsAndDeviceWritesNameThePortPresetAndClockWritesStayS
     RecordingNotice notice;
     EXPECT_EQ(RunOperation(operation, link, &notice), -1);
     EXPECT_EQ(sink.Warnings(), warnings) << static_cast<int>(operation);
+    // Also where nothing was shown, the link knows why.
+    EXPECT_EQ(link.Failure(), Outcome(tarvo::Fault::kCannotOpen, message)) << static_cast<int>(operation);
     EXPECT_TRUE(notice.Events().empty());
   }
   EXPECT_TRUE(log_.Lines().empty());
@@ -776,12 +798,32 @@ TEST_F(SimulatorTest, RefusedConnectionGivesTheConnectionThenTheTimeoutMessage) 
   protocol::ResetSequenceCounter(41);
   EXPECT_EQ(ReadPreset(link_, *std::make_unique<PresetRecord>(), &notice_), -1);
   EXPECT_EQ(sink_.Warnings(), (Strings{NoConnectionText("127.0.0.1", "127.0.0.1", port), TimeoutText()}));
+  // The refusal is what failed; the time-out after it is its consequence.
+  EXPECT_EQ(link_.Failure(),
+            Outcome(tarvo::Fault::kNoConnection, NoConnectionText("127.0.0.1", "127.0.0.1", port)));
   EXPECT_EQ(notice_.Events(), (Strings{"show 115", "hide"}));
   // The first exchange still built its frame and logged it; the wait for
   // the acknowledgement logged its empty line.
   EXPECT_EQ(log_.Marks(), (Strings{"-> ", "<- "}));
   EXPECT_EQ(log_.Lines().back(), "<- ");
   EXPECT_EQ(protocol::TakeSequenceNumber(), 42);
+}
+
+TEST_F(SimulatorTest, AConnectionKeptByAnotherIsSaidOnceAndIsTheFailure) {
+  Connect(Transport::kTcp);
+  const std::string port = std::to_string(servers_.TcpPort());
+  const link::ConnectionLock held(link::LockFolder(), link::TcpLockName("127.0.0.1", port),
+                                  std::chrono::milliseconds(0));
+  ASSERT_EQ(held.outcome(), link::LockOutcome::kHeld);
+  link::LinkTimings timings;
+  timings.lock_wait = std::chrono::milliseconds(0);
+  link_.SetTimings(timings);
+  EXPECT_EQ(ReadPreset(link_, *std::make_unique<PresetRecord>(), &notice_), -1);
+  ASSERT_EQ(sink_.Warnings().size(), 1u);
+  EXPECT_EQ(sink_.Warnings()[0].rfind("'127.0.0.1:" + port + "' belegt von ", 0), 0u) << sink_.Warnings()[0];
+  EXPECT_EQ(link_.Failure(), Outcome(tarvo::Fault::kBusy, sink_.Warnings()[0]));
+  EXPECT_TRUE(link_.LockRefused());
+  EXPECT_EQ(encoder_.CommandCount(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1000,6 +1042,7 @@ TEST_P(CancelTest, StopsBeforeTheNextExchangeSilentlyKeepingWhatWasDone) {
   EXPECT_EQ(sink_.Warnings(), Strings{});
   EXPECT_FALSE(link_.IsOpen());
   EXPECT_TRUE(link_.Cancelled());
+  EXPECT_EQ(link_.Failure(), Outcome(tarvo::Fault::kCancelled, {}));
   // Whole frames only: the encoder counts every frame it gets, a torn one
   // too, and every frame logged as sent parses.
   EXPECT_EQ(encoder_.CommandCount(), row.completed);

@@ -103,7 +103,7 @@ TEST_P(BackupSetTest, TheEncodersFolderEndsWholeAndLeftoversOfTheDeadGo) {
     ASSERT_TRUE(fs::exists(path)) << path;
   }
   const EncoderRecords records = Records(70.0);
-  ASSERT_TRUE(WriteBackupSet(out, kEncoder, records, messages_))
+  ASSERT_TRUE(WriteBackupSet(out, kEncoder, records, messages_).Ok())
       << ::testing::PrintToString(messages_.Warnings());
   EXPECT_TRUE(messages_.Warnings().empty());
   std::vector<std::string> found;
@@ -158,7 +158,7 @@ TEST_P(BackupSetLinkTest, ALinkedFolderIsNotWrittenThrough) {
   const fs::path link = out / GetParam().linked;
   fs::create_directories(link.parent_path());
   fs::create_directory_symlink(elsewhere, link);
-  EXPECT_FALSE(WriteBackupSet(out, kEncoder, Records(70.0), messages_));
+  EXPECT_EQ(WriteBackupSet(out, kEncoder, Records(70.0), messages_).fault(), Fault::kCannotStore);
   EXPECT_EQ(messages_.Warnings(),
             std::vector<std::string>{common::SaveFailureText(link.string()) + " ( symbolischer Link )"});
   EXPECT_TRUE(fs::is_empty(elsewhere));

@@ -96,13 +96,13 @@ TEST_F(EncoderBackupTest, ReadsEveryRecordAndWritesTheDatabaseFiles) {
   for (int number = 1; number <= database::kPresetCount; ++number) {
     EXPECT_EQ(records.presets[static_cast<size_t>(number - 1)].PresetNumber, number);
   }
-  ASSERT_TRUE(ReadEncoderRecords(LinksTo(Tcp(server_.Port())), messages_, records));
+  ASSERT_TRUE(ReadEncoderRecords(LinksTo(Tcp(server_.Port())), messages_, records).Ok());
   EXPECT_TRUE(messages_.Warnings().empty());
   EXPECT_DOUBLE_EQ(records.presets[7].MaxDeviation, 77.0);
   EXPECT_EQ(records.device.ActivePreset, 5);
 
   const fs::path target = folder.path() / "backup" / "Hochberg" / "Enc1";
-  ASSERT_TRUE(WriteBackupFiles(target, records, messages_));
+  ASSERT_TRUE(WriteBackupFiles(target, records, messages_).Ok());
   for (int number = 1; number <= database::kPresetCount; ++number) {
     const auto image = common::ReadFileStart(target / database::PresetFileName(number), 1000);
     ASSERT_TRUE(image);
@@ -133,17 +133,21 @@ TEST_F(EncoderBackupTest, EachFailureLeavesItsOneMessageAndNoFiles) {
   for (int number = 1; number <= database::kPresetCount; ++number) {
     records.presets[static_cast<size_t>(number - 1)].PresetNumber = number;
   }
-  EXPECT_FALSE(ReadEncoderRecords(LinksTo(Tcp(1)), messages_, records));
+  const Outcome read = ReadEncoderRecords(LinksTo(Tcp(1)), messages_, records);
   ASSERT_FALSE(messages_.Warnings().empty());
   EXPECT_NE(messages_.Warnings().front().find("127.0.0.1"), std::string::npos)
       << messages_.Warnings().front();
+  // The refusal, not the time-out of the exchange that followed it.
+  EXPECT_EQ(read.fault(), Fault::kNoConnection);
+  EXPECT_EQ(read.Message(), messages_.Warnings().front());
 
   // A file where the backup's folder belongs.
   const test_support::TemporaryFolder folder("fleet-fail");
   const fs::path blocked = folder.path() / "Hochberg";
   std::ofstream(blocked) << "in the way";
   messages_.Clear();
-  EXPECT_FALSE(WriteBackupFiles(blocked / "Enc1", records, messages_));
+  EXPECT_EQ(WriteBackupFiles(blocked / "Enc1", records, messages_),
+            Outcome(Fault::kCannotStore, common::SaveFailureText((blocked / "Enc1").string())));
   EXPECT_EQ(messages_.Warnings(),
             std::vector<std::string>{common::SaveFailureText((blocked / "Enc1").string())});
 }
