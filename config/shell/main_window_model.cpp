@@ -190,6 +190,12 @@ OutsideChange MainWindowModel::OnFilesChangedOutside() {
   }
   const bool is_encoder = tree_.Node(selected_).kind == database::NodeKind::kEncoder;
   const auto& own = is_encoder ? loaded_device_ : loaded_preset_;
+  // Nothing to show anew: the values on the pages are all that is left of
+  // the file, so they stay, and whoever leaves the node decides whether
+  // they make it again.
+  if (own && own->on_disk && !database::ReadFileContent(own->path)) {
+    return OutsideChange::kFileGone;
+  }
   // Values the page has not stored yet count as the window's own, too.
   const bool stored = sheet_.StoreActivePage();
   if (!stored || (own && own->shown_image != CurrentImage(is_encoder))) {

@@ -68,6 +68,7 @@ enum class OutsideChange {
   kNone,        // the shown node's files are as loaded
   kReloaded,    // they changed and the window had no values of its own: shown anew
   kKeptValues,  // they changed but the window holds edits; the next save asks
+  kFileGone,    // the shown record's file was deleted: its values stay; a save asks only with edits
   kFolderGone,  // the encoder's folder is gone
 };
 

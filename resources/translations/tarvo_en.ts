@@ -1647,6 +1647,14 @@ It is sent to the encoder only when you press “Update”.</translation>
         <translation>Settings of %1 were changed outside and reloaded</translation>
     </message>
     <message>
+        <source>Die Datei von Preset %1 von %2 wurde außerhalb gelöscht; die Werte bleiben gezeigt</source>
+        <translation>The file of preset %1 of %2 was deleted outside; its values stay shown</translation>
+    </message>
+    <message>
+        <source>Die Datei der Einstellungen von %1 wurde außerhalb gelöscht; die Werte bleiben gezeigt</source>
+        <translation>The settings file of %1 was deleted outside; its values stay shown</translation>
+    </message>
+    <message>
         <source>&amp;PortLog</source>
         <translation>&amp;PortLog</translation>
     </message>

@@ -168,6 +168,15 @@ QString OutsideReloadLine(const OperationSubject& subject) {
       .arg(subject.encoder);
 }
 
+QString OutsideDeletedLine(const OperationSubject& subject) {
+  if (subject.preset > 0) {
+    return ConfigMainDlg::tr("Die Datei von Preset %1 von %2 wurde außerhalb gelöscht; die Werte bleiben gezeigt")
+        .arg(QString::number(subject.preset), subject.encoder);
+  }
+  return ConfigMainDlg::tr("Die Datei der Einstellungen von %1 wurde außerhalb gelöscht; die Werte bleiben gezeigt")
+      .arg(subject.encoder);
+}
+
 QString MainWindowTitle() {
   return QStringLiteral("Tarvo Config V%1")
       .arg(Text(VersionText(TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR, TARVO_VERSION_PATCH)));
@@ -475,6 +484,9 @@ bool ConfigMainDlg::FollowDatabase(const database::FolderChanges& changes) {
     switch (model_->OnFilesChangedOutside()) {
       case OutsideChange::kReloaded:
         ShowStatus(OutsideReloadLine(SubjectOf(model_->selected())));
+        break;
+      case OutsideChange::kFileGone:
+        ShowStatus(OutsideDeletedLine(SubjectOf(model_->selected())));
         break;
       case OutsideChange::kFolderGone:
         ForgetGoneEncoder();

@@ -79,6 +79,10 @@ QString OperationStatusLine(NoticeText text, const OperationSubject& subject, co
 // again: "Preset 6 von Hochberg/Enc1 wurde außerhalb geändert und neu
 // geladen", or for an encoder its settings.
 QString OutsideReloadLine(const OperationSubject& subject);
+// The line after the shown node's own file was deleted outside: "Die Datei
+// von Preset 6 von Hochberg/Enc1 wurde außerhalb gelöscht; die Werte bleiben
+// gezeigt", or for an encoder its settings' file.
+QString OutsideDeletedLine(const OperationSubject& subject);
 
 class ConfigMainDlg : public QMainWindow, public DataButtons, public pages::PageHost, public OperationHost {
   Q_OBJECT

@@ -219,6 +219,20 @@ TEST_F(TwoWindows, FileDeletedMeanwhileCountsAsChanged) {
   EXPECT_EQ(PresetOnDisk().InputLevel, 55.0);
 }
 
+// Deleted while only shown: nothing to load again, so the values stay on the
+// pages; a window that changed nothing leaves without making the file again
+// (with edits, leaving asks: FileDeletedMeanwhileCountsAsChanged).
+TEST_F(TwoWindows, FileDeletedWhileShownKeepsTheValuesAndStaysDeleted) {
+  ASSERT_TRUE(one->Select(one->Find("Hochberg", "Enc1", 6)));
+  fs::remove(folder / "Preset-6.dat");
+  EXPECT_EQ(one->model.OnFilesChangedOutside(), OutsideChange::kFileGone);
+  EXPECT_EQ(one->records.preset.PilotLevel, 6.8);
+
+  EXPECT_TRUE(one->Select(one->FindLocation("Alm")));
+  EXPECT_TRUE(one->question.asked.empty());
+  EXPECT_FALSE(fs::exists(folder / "Preset-6.dat"));
+}
+
 // "Speichern" and "Senden" save first, so they ask as leaving does.
 TEST_F(TwoWindows, SaveAndSendAskToo) {
   ASSERT_TRUE(one->Select(one->Find("Hochberg", "Enc1", 6)));

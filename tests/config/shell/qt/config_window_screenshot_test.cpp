@@ -305,6 +305,27 @@ TEST_P(Screenshots, StatusBarAfterAnOutsideReload) {
   SaveScreenshot(*window, Name("main_outside_reload"), true);
 }
 
+// The same preset's file deleted by another program: the values stay shown
+// and the status bar says why nothing was loaded.
+TEST_P(Screenshots, StatusBarAfterAnOutsideDeletion) {
+  const database::LocationDatabase db(work_.path());
+  ASSERT_TRUE(db.SavePresetRecord({"Hochberg", "Enc1"}, 6, test_support::InRangePreset({}, 6)));
+  const auto window = OpenWindow();
+  LocationTreeView& view = window->TreeView();
+  const database::LocationTree& tree = window->Tree();
+  const database::NodeId enc1 = tree.Node(tree.TopLevel()[0]).children[0];
+  view.SelectNode(tree.Node(enc1).children[5]);
+  const auto file = db.EncoderFile({"Hochberg", "Enc1"}, "Preset-6.dat");
+  ASSERT_TRUE(file && std::filesystem::remove(*file));
+  window->Follower().LookNow();
+  EXPECT_EQ(window->StatusText(),
+            QString::fromLatin1(GetParam()).startsWith(QLatin1String("de"))
+                ? QStringLiteral("Die Datei von Preset 6 von Hochberg/Enc1 wurde außerhalb gelöscht; die Werte "
+                                 "bleiben gezeigt")
+                : QStringLiteral("The file of preset 6 of Hochberg/Enc1 was deleted outside; its values stay shown"));
+  SaveScreenshot(*window, Name("main_outside_deleted"), true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("de_DE", "en_GB"), LanguageName);
 
 }  // namespace

@@ -249,6 +249,19 @@ TEST_F(SharedWindowTest, AShownEncoderReloadsItsSettings) {
   EXPECT_EQ(Window().Records().device.ActivePreset, 5);
 }
 
+// The shown preset's file deleted outside: the line says so instead of
+// claiming a reload, and the values stay shown.
+TEST_F(SharedWindowTest, AShownFileDeletedOutsideIsSaidAndItsValuesStay) {
+  WritePreset("Enc1", 6, 6.8);
+  Window().Follower().LookNow();
+  Show(At("Hochberg", "Enc1", 6));
+  fs::remove(Data() / "Hochberg" / "Enc1" / database::PresetFileName(6));
+  ASSERT_TRUE(WaitFor([&] { return !Status().isEmpty(); }));
+  EXPECT_EQ(Status(), QStringLiteral("Die Datei von Preset 6 von Hochberg/Enc1 wurde außerhalb gelöscht; die "
+                                     "Werte bleiben gezeigt"));
+  EXPECT_DOUBLE_EQ(Window().Records().preset.PilotLevel, 6.8);
+}
+
 // With edits of its own the window keeps them: nothing on disk or in the
 // window is overwritten, and no status line claims a reload.
 TEST_F(SharedWindowTest, AShownNodeWithEditsIsNotReloaded) {
