@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <system_error>
 
 namespace tarvo::database {
@@ -56,17 +57,18 @@ bool IsFolder(const fs::directory_entry& entry) {
   return entry.is_directory(error) && !error;
 }
 
-// Pairs each removed key with the first added one whose value is equal;
-// both leave their lists.
-template <typename Value>
+// Pairs each removed key with the first added one whose value is `same` as
+// its old one (equal, unless told otherwise); both leave their lists.
+template <typename Value, typename Same = std::equal_to<Value>>
 std::vector<std::pair<std::string, std::string>> PairRenames(std::vector<std::string>& removed,
                                                              std::vector<std::string>& added,
                                                              const std::map<std::string, Value>& before,
-                                                             const std::map<std::string, Value>& after) {
+                                                             const std::map<std::string, Value>& after,
+                                                             Same same = {}) {
   std::vector<std::pair<std::string, std::string>> renames;
   for (auto old_name = removed.begin(); old_name != removed.end();) {
     const auto match = std::find_if(added.begin(), added.end(), [&](const std::string& new_name) {
-      return before.at(*old_name) == after.at(new_name);
+      return same(before.at(*old_name), after.at(new_name));
     });
     if (match == added.end()) {
       ++old_name;
@@ -90,6 +92,34 @@ std::vector<std::string> KeysOnlyIn(const std::map<std::string, Value>& one,
     }
   }
   return keys;
+}
+
+// Whether `after` keeps at least half of `before`'s files, and one at the
+// least, with their stamps: an encoder renamed while one of its files was
+// written (a save landing within the moment of the rename) is still the same
+// encoder. A stamp to the nanosecond is not met again by chance: a copy made
+// anew has its own.
+bool MostlyKept(const EncoderFiles& before, const EncoderFiles& after) {
+  std::size_t kept = 0;
+  for (const auto& [name, stamp] : before) {
+    const auto now = after.find(name);
+    kept += now != after.end() && now->second == stamp ? 1 : 0;
+  }
+  return kept != 0 && kept * 2 >= before.size();
+}
+
+// The names of the files that came, went or changed between `before` and
+// `after`, in name order.
+std::vector<std::string> ChangedFileNames(const EncoderFiles& before, const EncoderFiles& after) {
+  std::vector<std::string> names = KeysOnlyIn(after, before);
+  for (const auto& [file, stamp] : before) {
+    const auto current = after.find(file);
+    if (current == after.end() || !(current->second == stamp)) {
+      names.push_back(file);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
@@ -142,6 +172,16 @@ FolderChanges CompareSnapshots(const FolderSnapshot& before, const FolderSnapsho
       changes.renamed_encoders.emplace_back(EncoderRef{location, std::move(old_name)},
                                             EncoderRef{location, std::move(new_name)});
     }
+    // After the exact pairs, those that kept most of their files.
+    for (auto& [old_name, new_name] : PairRenames(removed, added, old_encoders, new_encoders, MostlyKept)) {
+      // What changed meanwhile is reported under the new name, where the
+      // window follows the encoder to.
+      for (std::string& file : ChangedFileNames(old_encoders.at(old_name), new_encoders.at(new_name))) {
+        changes.changed_files.push_back({{location, new_name}, std::move(file)});
+      }
+      changes.renamed_encoders.emplace_back(EncoderRef{location, std::move(old_name)},
+                                            EncoderRef{location, std::move(new_name)});
+    }
     for (std::string& name : removed) {
       changes.removed_encoders.push_back({location, std::move(name)});
     }
@@ -153,16 +193,7 @@ FolderChanges CompareSnapshots(const FolderSnapshot& before, const FolderSnapsho
       if (now == new_encoders.end() || now->second == old_files) {
         continue;
       }
-      const EncoderFiles& new_files = now->second;
-      std::vector<std::string> names = KeysOnlyIn(new_files, old_files);
-      for (const auto& [file, stamp] : old_files) {
-        const auto current = new_files.find(file);
-        if (current == new_files.end() || !(current->second == stamp)) {
-          names.push_back(file);
-        }
-      }
-      std::sort(names.begin(), names.end());
-      for (std::string& file : names) {
+      for (std::string& file : ChangedFileNames(old_files, now->second)) {
         changes.changed_files.push_back({{location, encoder}, std::move(file)});
       }
     }

@@ -132,13 +132,30 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::rename(f.Data() / "Hochberg" / "Enc1", f.Data() / "Hochberg" / "Enc9");
                 },
                 {"encoder Hochberg/Enc1 -> Hochberg/Enc9"}},
-        // Its files no longer match: the watcher sees one go and another come.
+        // A file written within the moment of the rename: most files kept
+        // their stamps, so it is the same encoder, its file changed under
+        // the new name.
         ScanRow{"encoder_renamed_and_edited",
                 [](const FolderScanFixture& f) {
                   fs::rename(f.Data() / "Hochberg" / "Enc1", f.Data() / "Hochberg" / "Enc9");
                   WriteFile(f.Data() / "Hochberg" / "Enc9" / "Preset-6.dat", std::string(200, 'q'));
                 },
+                {"encoder Hochberg/Enc1 -> Hochberg/Enc9", "file Hochberg/Enc9/Preset-6.dat"}},
+        // Fewer than half its files as they were: one went and another came.
+        ScanRow{"encoder_renamed_and_mostly_rewritten",
+                [](const FolderScanFixture& f) {
+                  fs::rename(f.Data() / "Hochberg" / "Enc1", f.Data() / "Hochberg" / "Enc9");
+                  WriteFile(f.Data() / "Hochberg" / "Enc9" / "Preset-6.dat", std::string(200, 'q'));
+                  WriteFile(f.Data() / "Hochberg" / "Enc9" / "device.dat", std::string(296, 'e'));
+                },
                 {"+encoder Hochberg/Enc9", "-encoder Hochberg/Enc1"}},
+        // The same file names written anew are another encoder, not a rename.
+        ScanRow{"encoder_replaced_by_another",
+                [](const FolderScanFixture& f) {
+                  fs::remove_all(f.Data() / "Hochberg" / "Enc2");
+                  WriteFile(f.Work().MakeEncoder("Hochberg", "Enc3") / "tcp.txt", "COM1\r\n");
+                },
+                {"+encoder Hochberg/Enc3", "-encoder Hochberg/Enc2"}},
         // Same size: only the time stamp tells.
         ScanRow{"preset_file_changed",
                 [](const FolderScanFixture& f) {

@@ -198,23 +198,33 @@ TEST_F(SharedWindowTest, TheFirstLocationOfANewDatabaseAppears) {
 }
 
 // The window's edits of a preset whose encoder was renamed meanwhile are
-// saved into the new folder, not refused as a file gone or changed.
+// saved into the new folder, not refused as a file gone or changed; also
+// when another of its files was written in the same moment.
 TEST_F(SharedWindowTest, EditsOfARenamedEncoderAreSavedInItsNewFolder) {
-  WritePreset("Enc1", 6, 6.8);
-  Window().Follower().LookNow();
-  Show(At("Hochberg", "Enc1", 6));
-  Window().Records().preset.PilotLevel = 7.3;
-  Window().Sheet().RefreshActivePage();
-  fs::rename(Data() / "Hochberg" / "Enc1", Data() / "Hochberg" / "Enc9");
-  ASSERT_TRUE(WaitFor([&] { return Shown() == At("Hochberg", "Enc9", 6); }));
-  ModalBoxes boxes;
-  Show(At("Hochberg", "Enc2"));
-  EXPECT_EQ(Shown(), (At("Hochberg", "Enc2")));
-  device::PresetRecord saved;
-  database::LocationDatabase database(work_.path());
-  ASSERT_TRUE(database.LoadPresetRecord({"Hochberg", "Enc9"}, 6, saved));
-  EXPECT_DOUBLE_EQ(saved.PilotLevel, 7.3);
-  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+  for (const bool file_written_too : {false, true}) {
+    SCOPED_TRACE(file_written_too ? "a file written in the same moment" : "renamed alone");
+    const std::string old_name = file_written_too ? "Enc9" : "Enc1";
+    const std::string new_name = file_written_too ? "Enc7" : "Enc9";
+    Window().Follower().SetIntervals(150ms, 1h);
+    WritePreset(old_name, 6, 6.8);
+    Window().Follower().LookNow();
+    Show(At("Hochberg", old_name, 6));
+    Window().Records().preset.PilotLevel = 7.3;
+    Window().Sheet().RefreshActivePage();
+    fs::rename(Data() / "Hochberg" / old_name, Data() / "Hochberg" / new_name);
+    if (file_written_too) {
+      WriteFile(Data() / "Hochberg" / new_name / "tcp.txt", "TCP/IP\r\n127.0.0.1\r\n1\r\n3\r\n0\r\n");
+    }
+    ASSERT_TRUE(WaitFor([&] { return Shown() == At("Hochberg", new_name, 6); }));
+    ModalBoxes boxes;
+    Show(At("Hochberg", "Enc2"));
+    EXPECT_EQ(Shown(), (At("Hochberg", "Enc2")));
+    device::PresetRecord saved;
+    database::LocationDatabase database(work_.path());
+    ASSERT_TRUE(database.LoadPresetRecord({"Hochberg", new_name}, 6, saved));
+    EXPECT_DOUBLE_EQ(saved.PilotLevel, 7.3);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+  }
 }
 
 // Many changes in a row are looked at once, when they are over: one reload,
