@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/leftovers.h"
+#include "common/posix/file_descriptor.h"
 #include "common/posix/write_all.h"
 
 namespace tarvo::common {
@@ -24,32 +25,6 @@ constexpr int kMaxLinksFollowed = 40;
 constexpr int kTemporaryNameAttempts = 16;
 
 std::atomic<unsigned> temporary_file_counter{0};
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and answers whether the close succeeded (a failing close can
-  // be the first report of a failed write).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // The file a chain of symbolic links ends at; the path itself when it is no
 // link. A dangling link gives the missing file it names, which a
@@ -93,13 +68,6 @@ FileDescriptor CreateTemporaryBeside(const fs::path& path, fs::path& temporary) 
     }
   }
   return FileDescriptor(-1);
-}
-
-void SyncFolder(const fs::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) {
-    ::fsync(fd.get());  // best effort: the rename itself has already happened
-  }
 }
 
 bool ReplaceThroughTemporary(const fs::path& path, const struct stat* existing,

@@ -8,35 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/posix/file_descriptor.h"
+#include "common/posix/write_all.h"
+
 namespace tarvo::history::files {
 
 namespace {
+
+using common::FileDescriptor;
 
 // Records are no secret, but whose encoders were touched when is nobody
 // else's business.
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  // A failing close can be the first report of a failed write.
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -50,19 +34,7 @@ int WriteNewFile(const std::filesystem::path& file, std::span<const std::uint8_t
   if (fd.get() < 0) {
     return errno;
   }
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0) {
-      const int error = errno;
-      ::unlink(file.c_str());
-      return error;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  if (::fsync(fd.get()) != 0 || !fd.Close()) {
+  if (!common::WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.Close()) {
     const int error = errno;
     ::unlink(file.c_str());
     return error;
@@ -95,10 +67,7 @@ int RemoveFile(const std::filesystem::path& file) {
 }
 
 void SyncFolder(const std::filesystem::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) {
-    ::fsync(fd.get());  // best effort: the rename itself has happened
-  }
+  common::SyncFolder(folder);
 }
 
 PathStatus StatusOf(const std::filesystem::path& at, bool follow_links) {
