@@ -370,8 +370,25 @@ std::optional<fs::path> HistoryStore::DefaultRoot() {
 
 HistoryStore::HistoryStore(fs::path root) : root_(std::move(root)) {}
 
-std::string HistoryStore::Keep(const database::EncoderRef& encoder, Direction direction, RecordId record,
-                               std::span<const std::uint8_t> bytes, Clock::time_point when) const {
+namespace {
+
+Outcome Kept(std::string failure) {
+  return failure.empty() ? Outcome() : Outcome(Fault::kCannotStore, std::move(failure));
+}
+
+}  // namespace
+
+Outcome HistoryStore::Keep(const database::EncoderRef& encoder, Direction direction, RecordId record,
+                           std::span<const std::uint8_t> bytes, Clock::time_point when) const {
+  return Kept(KeepCopy(encoder, direction, record, bytes, when));
+}
+
+Outcome HistoryStore::NoteContact(const database::EncoderRef& encoder, Clock::time_point when) const {
+  return Kept(KeepContact(encoder, when));
+}
+
+std::string HistoryStore::KeepCopy(const database::EncoderRef& encoder, Direction direction, RecordId record,
+                                   std::span<const std::uint8_t> bytes, Clock::time_point when) const {
   const auto folder = EncoderFolder(root_, encoder);
   if (!folder) {
     return RefusedNames(encoder);
@@ -413,7 +430,7 @@ std::string HistoryStore::Keep(const database::EncoderRef& encoder, Direction di
   return !pruned.empty() ? pruned : contact;
 }
 
-std::string HistoryStore::NoteContact(const database::EncoderRef& encoder, Clock::time_point when) const {
+std::string HistoryStore::KeepContact(const database::EncoderRef& encoder, Clock::time_point when) const {
   const auto folder = EncoderFolder(root_, encoder);
   if (!folder) {
     return RefusedNames(encoder);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "config/database/location_database.h"
+#include "protocol/outcome.h"
 
 namespace tarvo::history {
 
@@ -65,15 +66,15 @@ class HistoryStore {
   // oldest entries beyond kMostEntriesPerEncoder go. All of it happens
   // under the lock of the encoder's folder, where temporary files of
   // writers that were killed are removed first. The location's and the
-  // encoder's folder must not be symbolic links. Answers an empty text, or
-  // why the copy could not be kept.
-  std::string Keep(const database::EncoderRef& encoder, Direction direction, RecordId record,
-                   std::span<const std::uint8_t> bytes,
-                   std::chrono::system_clock::time_point when = std::chrono::system_clock::now()) const;
+  // encoder's folder must not be symbolic links. Answers ok, or
+  // Fault::kCannotStore with why the copy could not be kept.
+  Outcome Keep(const database::EncoderRef& encoder, Direction direction, RecordId record,
+               std::span<const std::uint8_t> bytes,
+               std::chrono::system_clock::time_point when = std::chrono::system_clock::now()) const;
 
   // Notes a successful contact without a record (a clock read, say).
-  std::string NoteContact(const database::EncoderRef& encoder, std::chrono::system_clock::time_point when =
-                                                                   std::chrono::system_clock::now()) const;
+  Outcome NoteContact(const database::EncoderRef& encoder,
+                      std::chrono::system_clock::time_point when = std::chrono::system_clock::now()) const;
 
   // The encoder's entries, newest first. When the encoder's folder exists but
   // cannot be read, `failure` (if given) says why, and the entries are what
@@ -87,6 +88,13 @@ class HistoryStore {
   std::optional<std::chrono::system_clock::time_point> LastSeen(const database::EncoderRef& encoder) const;
 
  private:
+  // Keep and NoteContact: why the copy or the contact was not kept, empty
+  // when it was.
+  std::string KeepCopy(const database::EncoderRef& encoder, Direction direction, RecordId record,
+                       std::span<const std::uint8_t> bytes, std::chrono::system_clock::time_point when) const;
+  std::string KeepContact(const database::EncoderRef& encoder,
+                          std::chrono::system_clock::time_point when) const;
+
   std::filesystem::path root_;
 };
 

@@ -14,7 +14,7 @@ RecordKeeper::RecordKeeper(std::optional<HistoryStore> store, std::string missin
 void RecordKeeper::Keep(const database::EncoderRef& encoder, Direction direction, RecordId record,
                         std::span<const std::uint8_t> bytes) const {
   if (const HistoryStore* store = Store()) {
-    Report(store->Keep(encoder, direction, record, bytes));
+    Report(store->Keep(encoder, direction, record, bytes).Message());
   }
 }
 
@@ -27,19 +27,19 @@ void RecordKeeper::KeepAll(const database::EncoderRef& encoder, Direction direct
   }
   for (int number = 1; number <= database::kPresetCount; ++number) {
     const auto& preset = presets[static_cast<std::size_t>(number - 1)];
-    const std::string failure = store->Keep(encoder, direction, RecordId{number}, preset.ToBytes());
-    if (!failure.empty()) {
-      Report(failure);
+    if (const Outcome kept = store->Keep(encoder, direction, RecordId{number}, preset.ToBytes());
+        !kept.Ok()) {
+      Report(kept.Message());
       return;
     }
   }
-  Report(store->Keep(encoder, direction, RecordId{0}, device.ToBytes()));
+  Report(store->Keep(encoder, direction, RecordId{0}, device.ToBytes()).Message());
 }
 
 void RecordKeeper::NoteContact(const database::EncoderRef& encoder,
                                std::chrono::system_clock::time_point when) const {
   if (const HistoryStore* store = Store()) {
-    Report(store->NoteContact(encoder, when));
+    Report(store->NoteContact(encoder, when).Message());
   }
 }
 

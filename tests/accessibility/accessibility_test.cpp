@@ -126,7 +126,8 @@ class Scene {
     const history::HistoryStore history(work_.path() / "history");
     device::PresetRecord kept;
     kept.MaxDeviation = 75.0;
-    EXPECT_EQ(history.Keep(encoder, history::Direction::kRead, history::RecordId{1}, kept.ToBytes()), "");
+    EXPECT_EQ(
+        history.Keep(encoder, history::Direction::kRead, history::RecordId{1}, kept.ToBytes()).Message(), "");
     auto& dialog = Keep(std::make_unique<compare::CompareDlg>(
         database_, encoder, 1, history, [](device::ParameterRecords&) { return -1; },
         [](const std::vector<uint8_t>&) { return false; }));

@@ -65,7 +65,7 @@ TEST_F(HistoryFaultsTest, TwentyIdenticalReadsAtOnceKeepOneEntry) {
     readers.emplace_back([&, index] {
       start.arrive_and_wait();
       answers[static_cast<size_t>(index)] =
-          store_.Keep(kEncoder, Direction::kRead, RecordId{1}, Image(RecordId{1}, 0x42));
+          store_.Keep(kEncoder, Direction::kRead, RecordId{1}, Image(RecordId{1}, 0x42)).Message();
     });
   }
   for (auto& reader : readers) {
@@ -88,7 +88,7 @@ class LeftoverTest : public HistoryFaultsTest, public ::testing::WithParamInterf
 
 TEST_P(LeftoverTest, TheNextWriterCleansOnlyWhatDeadWritersLeft) {
   const LeftoverRow& row = GetParam();
-  ASSERT_EQ(store_.NoteContact(kEncoder), "");
+  ASSERT_EQ(store_.NoteContact(kEncoder).Message(), "");
   std::string file = row.file;
   if (const size_t at = file.find("{dead}"); at != std::string::npos) {
     file.replace(at, 6, std::to_string(EndedProcess()));
@@ -98,7 +98,7 @@ TEST_P(LeftoverTest, TheNextWriterCleansOnlyWhatDeadWritersLeft) {
   }
   WriteFile(EncoderFolder() / file, "half");
   ASSERT_TRUE(fs::exists(EncoderFolder() / file));
-  EXPECT_EQ(store_.Keep(kEncoder, Direction::kRead, RecordId{0}, Image(RecordId{0}, 3)), "");
+  EXPECT_EQ(store_.Keep(kEncoder, Direction::kRead, RecordId{0}, Image(RecordId{0}, 3)).Message(), "");
   EXPECT_EQ(fs::exists(EncoderFolder() / file), !row.removed) << file;
   EXPECT_EQ(store_.List(kEncoder).size(), 1U);
 }
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::RowName());
 
 TEST_F(HistoryFaultsTest, AFolderThatCannotBeReadIsSaidAndNotTakenForEmpty) {
-  ASSERT_EQ(store_.NoteContact(kEncoder), "");
+  ASSERT_EQ(store_.NoteContact(kEncoder).Message(), "");
   for (const fs::path& path : {folder_.path(), Root(), Root() / kEncoder.location, EncoderFolder()}) {
     ASSERT_EQ(::chown(path.c_str(), test_support::UnprivilegedUser(), test_support::UnprivilegedGroup()), 0);
   }
@@ -133,7 +133,8 @@ TEST_F(HistoryFaultsTest, AFolderThatCannotBeReadIsSaidAndNotTakenForEmpty) {
     }
     // Without a listing the newest copy cannot be compared: nothing is kept
     // blindly.
-    const std::string kept = store.Keep(kEncoder, Direction::kRead, RecordId{1}, Image(RecordId{1}, 1));
+    const std::string kept =
+        store.Keep(kEncoder, Direction::kRead, RecordId{1}, Image(RecordId{1}, 1)).Message();
     if (kept != "Verlauf nicht gespeichert: " + folder.string() + ": Permission denied") {
       wrong += "kept with '" + kept + "'\n";
     }
@@ -152,8 +153,9 @@ TEST_F(HistoryFaultsTest, ALinkedFolderInsideTheRootIsNotWrittenThrough) {
   fs::create_directory_symlink(elsewhere, Root() / kEncoder.location);
   const std::string expected =
       "Verlauf nicht gespeichert: " + (Root() / kEncoder.location).string() + " ist ein symbolischer Link";
-  EXPECT_EQ(store_.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1)), expected);
-  EXPECT_EQ(store_.NoteContact(kEncoder), expected);
+  EXPECT_EQ(store_.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1)),
+            Outcome(Fault::kCannotStore, expected));
+  EXPECT_EQ(store_.NoteContact(kEncoder), Outcome(Fault::kCannotStore, expected));
   EXPECT_TRUE(fs::is_empty(elsewhere / kEncoder.encoder));
 }
 

@@ -85,8 +85,10 @@ TEST_F(HistoryStoreTest, EveryKeptRecordComesBackWhole) {
   };
   for (size_t index = 0; index < rows.size(); ++index) {
     const KeptRow& row = rows[index];
-    EXPECT_EQ(store_.Keep(kEncoder, row.direction, row.record, Image(row.record, row.fill),
-                          kStart + milliseconds(index)),
+    EXPECT_EQ(store_
+                  .Keep(kEncoder, row.direction, row.record, Image(row.record, row.fill),
+                        kStart + milliseconds(index))
+                  .Message(),
               "")
         << row.name;
   }
@@ -117,7 +119,8 @@ TEST_F(HistoryStoreTest, EveryKeptRecordComesBackWhole) {
 }
 
 TEST_F(HistoryStoreTest, FoldersAreTheUsersAlone) {
-  ASSERT_EQ(store_.Keep(kEncoder, Direction::kSent, RecordId{2}, Image(RecordId{2}, 1), kStart), "");
+  ASSERT_EQ(store_.Keep(kEncoder, Direction::kSent, RecordId{2}, Image(RecordId{2}, 1), kStart).Message(),
+            "");
   for (const fs::path& folder : {Root(), Root() / kEncoder.location, EncoderFolder()}) {
     struct stat status {};
     ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
@@ -136,10 +139,10 @@ TEST_F(HistoryStoreTest, FoldersAreTheUsersAlone) {
 }
 
 TEST_F(HistoryStoreTest, NoteContactKeepsOnlyTheTime) {
-  EXPECT_EQ(store_.NoteContact(kEncoder, kStart), "");
+  EXPECT_EQ(store_.NoteContact(kEncoder, kStart).Message(), "");
   EXPECT_EQ(store_.LastSeen(kEncoder), kStart);
   EXPECT_TRUE(store_.List(kEncoder).empty());
-  EXPECT_EQ(store_.NoteContact(kEncoder, kStart + std::chrono::hours(30)), "");
+  EXPECT_EQ(store_.NoteContact(kEncoder, kStart + std::chrono::hours(30)).Message(), "");
   EXPECT_EQ(store_.LastSeen(kEncoder), kStart + std::chrono::hours(30));
 }
 
@@ -149,7 +152,8 @@ TEST_F(HistoryStoreTest, TheOldestGoBeyondAHundred) {
   for (size_t index = 0; index < kKept; ++index) {
     const auto when = kStart + std::chrono::seconds(index);
     ASSERT_EQ(
-        store_.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, std::uint8_t(index)), when),
+        store_.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, std::uint8_t(index)), when)
+            .Message(),
         "");
     kept_ids.push_back(store_.List(kEncoder).front().id);
   }
@@ -168,7 +172,7 @@ TEST_F(HistoryStoreTest, EntriesOfOneMillisecondAreAllKeptInOrder) {
   const std::vector<std::pair<RecordId, std::uint8_t>> kept = {
       {RecordId{4}, 1}, {RecordId{4}, 2}, {RecordId{0}, 3}, {RecordId{4}, 4}};
   for (const auto& [record, fill] : kept) {
-    ASSERT_EQ(store_.Keep(kEncoder, Direction::kSent, record, Image(record, fill), kStart), "");
+    ASSERT_EQ(store_.Keep(kEncoder, Direction::kSent, record, Image(record, fill), kStart).Message(), "");
   }
   const std::vector<HistoryEntry> entries = store_.List(kEncoder);
   EXPECT_EQ(Ids(entries), (std::vector<std::string>{
@@ -185,7 +189,8 @@ TEST_F(HistoryStoreTest, EntriesOfOneMillisecondAreAllKeptInOrder) {
   }
   // A later millisecond sorts after all of them.
   ASSERT_EQ(
-      store_.Keep(kEncoder, Direction::kRead, RecordId{2}, Image(RecordId{2}, 5), kStart + milliseconds(1)),
+      store_.Keep(kEncoder, Direction::kRead, RecordId{2}, Image(RecordId{2}, 5), kStart + milliseconds(1))
+          .Message(),
       "");
   EXPECT_EQ(store_.List(kEncoder).front().id, "20261215T140211.124Z-read-preset-2");
 }
@@ -215,8 +220,10 @@ TEST_P(RepeatTest, OnlyAReadEqualToTheNewestCopyIsLeftOut) {
   const RepeatRow& row = GetParam();
   for (size_t index = 0; index < row.steps.size(); ++index) {
     const Step& step = row.steps[index];
-    ASSERT_EQ(store_.Keep(kEncoder, step.direction, step.record, Image(step.record, step.fill),
-                          kStart + milliseconds(index)),
+    ASSERT_EQ(store_
+                  .Keep(kEncoder, step.direction, step.record, Image(step.record, step.fill),
+                        kStart + milliseconds(index))
+                  .Message(),
               "");
   }
   EXPECT_EQ(store_.List(kEncoder).size(), row.entries);
@@ -258,8 +265,9 @@ TEST_F(HistoryStoreTest, AnUnwritableRootIsAnsweredWithTheReason) {
   const auto result = test_support::RunUnprivileged([&store]() -> std::string {
     std::string wrong;
     try {
-      const std::string kept = store.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1));
-      const std::string noted = store.NoteContact(kEncoder);
+      const std::string kept =
+          store.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1)).Message();
+      const std::string noted = store.NoteContact(kEncoder).Message();
       const std::string expected =
           "Verlauf nicht gespeichert: " + (store.Root() / kEncoder.location).string() + ": Permission denied";
       for (const std::string& answer : {kept, noted}) {
@@ -284,16 +292,19 @@ TEST_F(HistoryStoreTest, AnUnwritableRootIsAnsweredWithTheReason) {
 TEST_F(HistoryStoreTest, AFileInPlaceOfTheRootIsAnsweredWithTheReason) {
   WriteFile(Root(), "not a folder");
   const std::string expected = "Verlauf nicht gespeichert: " + Root().string() + ": Not a directory";
-  EXPECT_EQ(store_.Keep(kEncoder, Direction::kRead, RecordId{0}, Image(RecordId{0}, 1)), expected);
-  EXPECT_EQ(store_.NoteContact(kEncoder), expected);
+  EXPECT_EQ(store_.Keep(kEncoder, Direction::kRead, RecordId{0}, Image(RecordId{0}, 1)).Message(), expected);
+  EXPECT_EQ(store_.NoteContact(kEncoder).Message(), expected);
   EXPECT_TRUE(store_.List(kEncoder).empty());
 }
 
 TEST_F(HistoryStoreTest, ARecordOfTheWrongSizeIsRefused) {
-  const std::string kept = store_.Keep(kEncoder, Direction::kSent, RecordId{2},
-                                       std::vector<std::uint8_t>(RecordSize(RecordId{0}), 1));
+  const std::string kept = store_
+                               .Keep(kEncoder, Direction::kSent, RecordId{2},
+                                     std::vector<std::uint8_t>(RecordSize(RecordId{0}), 1))
+                               .Message();
   EXPECT_TRUE(kept.starts_with("Verlauf nicht gespeichert: ")) << kept;
-  EXPECT_NE(store_.Keep(kEncoder, Direction::kSent, RecordId{9}, Image(RecordId{9}, 1)), "") << "no preset 9";
+  EXPECT_NE(store_.Keep(kEncoder, Direction::kSent, RecordId{9}, Image(RecordId{9}, 1)).Message(), "")
+      << "no preset 9";
   EXPECT_FALSE(fs::exists(Root()));
 }
 
@@ -313,8 +324,9 @@ TEST_P(RefusedNameTest, NamesThatLeaveTheirFolderAreRefused) {
   const NameRow& row = GetParam();
   const std::string expected =
       "Verlauf nicht gespeichert: '" + row.refused + "' ist kein zulässiger Ordnername";
-  EXPECT_EQ(store_.Keep(row.encoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1)), expected);
-  EXPECT_EQ(store_.NoteContact(row.encoder), expected);
+  EXPECT_EQ(store_.Keep(row.encoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1)).Message(),
+            expected);
+  EXPECT_EQ(store_.NoteContact(row.encoder).Message(), expected);
   EXPECT_TRUE(store_.List(row.encoder).empty());
   EXPECT_FALSE(store_.LastSeen(row.encoder).has_value());
   EXPECT_TRUE(fs::is_empty(folder_.path())) << "nothing made, inside the root or outside";
@@ -333,7 +345,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusedNameTest,
                          test_support::RowName());
 
 TEST_F(HistoryStoreTest, FindTakesOnlyEntryNames) {
-  ASSERT_EQ(store_.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1), kStart), "");
+  ASSERT_EQ(store_.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1), kStart).Message(),
+            "");
   WriteFile(EncoderFolder().parent_path() / "20261215T140211.123Z-sent-preset-1.dat",
             Text(Image(RecordId{1}, 2)));
   for (const char* id :
@@ -360,7 +373,8 @@ class JunkTest : public HistoryStoreTest, public ::testing::WithParamInterface<J
 
 TEST_P(JunkTest, IsNoEntry) {
   const JunkRow& row = GetParam();
-  ASSERT_EQ(store_.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1), kStart), "");
+  ASSERT_EQ(store_.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1), kStart).Message(),
+            "");
   WriteFile(EncoderFolder() / row.file, std::string(row.size, 'x'));
   const std::vector<HistoryEntry> entries = store_.List(kEncoder);
   EXPECT_EQ(Ids(entries), std::vector<std::string>{"20261215T140211.123Z-sent-preset-1"});
@@ -368,7 +382,8 @@ TEST_P(JunkTest, IsNoEntry) {
   EXPECT_FALSE(store_.Find(kEncoder, id).has_value());
   // Junk never counts as the newest copy either.
   ASSERT_EQ(
-      store_.Keep(kEncoder, Direction::kRead, RecordId{1}, Image(RecordId{1}, 1), kStart + milliseconds(1)),
+      store_.Keep(kEncoder, Direction::kRead, RecordId{1}, Image(RecordId{1}, 1), kStart + milliseconds(1))
+          .Message(),
       "");
   EXPECT_EQ(store_.List(kEncoder).size(), 1u);
 }
@@ -395,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HistoryStoreTest, AFolderNamedLikeAnEntryIsNoEntry) {
   fs::create_directories(EncoderFolder() / "20261215T140212.000Z-read-preset-1.dat");
   EXPECT_TRUE(store_.List(kEncoder).empty());
-  EXPECT_EQ(store_.Keep(kEncoder, Direction::kRead, RecordId{1}, Image(RecordId{1}, 1), kStart), "");
+  EXPECT_EQ(store_.Keep(kEncoder, Direction::kRead, RecordId{1}, Image(RecordId{1}, 1), kStart).Message(),
+            "");
   EXPECT_EQ(store_.List(kEncoder).size(), 1u);
 }
 

@@ -232,7 +232,8 @@ TEST_F(CompareTest, DiffOfTwoDeviceRecordsAndOfAHistoryEntry) {
   // An entry of the history, addressed as LOCATION/ENCODER@ID.
   const history::HistoryStore store(dir_ / "data" / "tarvo-tools" / "history");
   ASSERT_EQ(
-      store.Keep({"Hochberg", "Enc1"}, history::Direction::kRead, history::RecordId{0}, german.ToBytes()),
+      store.Keep({"Hochberg", "Enc1"}, history::Direction::kRead, history::RecordId{0}, german.ToBytes())
+          .Message(),
       "");
   const auto entries = store.List({"Hochberg", "Enc1"});
   ASSERT_EQ(entries.size(), 1u);

@@ -167,7 +167,7 @@ TEST_P(Screenshots, CompareWithAHistoryEntry) {
   kept.AnalogOnTime = 30;
   kept.DelayAnalogDigital = 12;
   const auto image = kept.ToBytes();
-  ASSERT_EQ(history.Keep(encoder, history::Direction::kSent, history::RecordId{3}, image), "");
+  ASSERT_EQ(history.Keep(encoder, history::Direction::kSent, history::RecordId{3}, image).Message(), "");
   compare::CompareDlg dialog(
       database, encoder, 3, history, [](device::ParameterRecords&) { return -1; },
       [](const std::vector<uint8_t>&) { return false; });
@@ -318,11 +318,13 @@ TEST_P(Screenshots, StatusBarAfterAnOutsideDeletion) {
   const auto file = db.EncoderFile({"Hochberg", "Enc1"}, "Preset-6.dat");
   ASSERT_TRUE(file && std::filesystem::remove(*file));
   window->Follower().LookNow();
-  EXPECT_EQ(window->StatusText(),
-            QString::fromLatin1(GetParam()).startsWith(QLatin1String("de"))
-                ? QStringLiteral("Die Datei von Preset 6 von Hochberg/Enc1 wurde außerhalb gelöscht; die Werte "
-                                 "bleiben gezeigt")
-                : QStringLiteral("The file of preset 6 of Hochberg/Enc1 was deleted outside; its values stay shown"));
+  EXPECT_EQ(
+      window->StatusText(),
+      QString::fromLatin1(GetParam()).startsWith(QLatin1String("de"))
+          ? QStringLiteral("Die Datei von Preset 6 von Hochberg/Enc1 wurde außerhalb gelöscht; die Werte "
+                           "bleiben gezeigt")
+          : QStringLiteral(
+                "The file of preset 6 of Hochberg/Enc1 was deleted outside; its values stay shown"));
   SaveScreenshot(*window, Name("main_outside_deleted"), true);
 }
 
