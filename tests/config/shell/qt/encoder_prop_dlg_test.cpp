@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,10 @@ TEST_F(EncoderPropDlgTest, ClosingDuringAPingStopsItAndLeavesNoThread) {
     GTEST_SKIP() << silent.Why();
   }
   Open();
+  // ThreadSanitizer starts a thread of its own along with the process's
+  // first: that one is there before the count.
+  std::thread([] {}).join();
+  QTest::qWait(20);  // a joined thread may stay listed for a moment
   const int threads_before = ThreadCount();
   QTest::mouseClick(&PingButton(), Qt::LeftButton);
   ASSERT_EQ(Result().text(), QStringLiteral("Ping läuft..."));
@@ -105,7 +110,10 @@ TEST_F(EncoderPropDlgTest, ClosingDuringAPingStopsItAndLeavesNoThread) {
   closing.start();
   dialog_.reset();
   EXPECT_LT(closing.elapsed(), qint64{controls::kPingTimeoutMs} / 2);
-  EXPECT_EQ(ThreadCount(), threads_before);
+  // Joined, though the kernel may list it for a moment longer; a ping left
+  // running would be there for seconds.
+  EXPECT_TRUE(WaitFor([threads_before] { return ThreadCount() <= threads_before; }, 1000))
+      << ThreadCount() << " threads, " << threads_before << " before the ping";
   QTest::qWait(50);  // a result queued to the dialog would come now
 }
 
