@@ -48,7 +48,8 @@ inline constexpr uint8_t kPingFillByte = 0x45;
 // during a ping does not wait out the timeout. A name is resolved before
 // that and is not cut short; the dialog only pings dotted addresses.
 bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint32_t timeout_ms,
-          uint8_t data_size, const HostResolver& resolve = ResolveWithSystem, std::stop_token stop = {});
+          uint8_t data_size, const HostResolver& resolve = ResolveWithSystem,
+          const std::stop_token& stop = {});
 
 // Whether a failed Ping's errno says that no echo request could be sent at
 // all because this user may not send ICMP (EPERM, EACCES): a different

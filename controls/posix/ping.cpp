@@ -103,7 +103,7 @@ std::optional<uint32_t> ResolveWithSystem(const std::string& host) {
 }
 
 bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint32_t timeout_ms,
-          uint8_t data_size, const HostResolver& resolve, std::stop_token stop) {
+          uint8_t data_size, const HostResolver& resolve, const std::stop_token& stop) {
   const Facility facility = EchoFacility();
   if (facility == Facility::kUnusable) {
     errno = EPERM;

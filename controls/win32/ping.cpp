@@ -126,7 +126,7 @@ std::optional<uint32_t> ResolveWithSystem(const std::string& host) {
 }
 
 bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint32_t timeout_ms,
-          uint8_t data_size, const HostResolver& resolve, std::stop_token stop) {
+          uint8_t data_size, const HostResolver& resolve, const std::stop_token& stop) {
   // Windows answers an echo for any user through the ICMP helper; it also
   // matches the reply to its request, so the identifier and sequence
   // numbers of the Linux path are the system's matter here.

@@ -152,7 +152,7 @@ void EncoderPropDlg::Ping() {
   // result goes out from there, after the run counts as over, so a click on
   // the button it enables again always starts the next ping.
   auto shown = std::make_shared<QString>();
-  const auto ping = [shown, host = *address](std::stop_token stop) {
+  const auto ping = [shown, host = *address](const std::stop_token& stop) {
     controls::PingReply reply;
     const bool answered = controls::Ping(host, reply, controls::kPingTimeToLive, controls::kPingTimeoutMs,
                                          controls::kPingDataSize, controls::ResolveWithSystem, stop);
