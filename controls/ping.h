@@ -7,13 +7,14 @@
 // (root or CAP_NET_RAW). Which one works is found out once, on the first
 // ping of the process; if neither does, that and every later ping fail at
 // once, without sending anything. On Windows the system's ICMP helper
-// (IcmpSendEcho) sends it for any user.
+// (IcmpSendEcho2) sends it for any user.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace tarvo::controls {
@@ -41,8 +42,14 @@ inline constexpr uint8_t kPingFillByte = 0x45;
 // failure (no echo facility, unresolvable name, no reply in time, a reply
 // with other data) answers false and leaves `reply` unchanged; the reason is
 // in errno (EPROTO for a reply with wrong data, ETIMEDOUT for no reply).
+//
+// A stop asked for through `stop` ends the wait within a few tens of
+// milliseconds, as false with errno ECANCELED: the properties dialog closed
+// during a ping does not wait out the timeout. A name is resolved before
+// that and is not cut short; the dialog only pings dotted addresses.
 bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint32_t timeout_ms,
-          uint8_t data_size, const HostResolver& resolve = ResolveWithSystem);
+          uint8_t data_size, const HostResolver& resolve = ResolveWithSystem,
+          const std::stop_token& stop = {});
 
 // Whether a failed Ping's errno says that no echo request could be sent at
 // all because this user may not send ICMP (EPERM, EACCES): a different

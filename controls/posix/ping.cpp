@@ -1,5 +1,6 @@
 #include "controls/ping.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,9 @@ namespace tarvo::controls {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The longest the wait for a reply goes without looking at the stop.
+constexpr int kStopLookMs = 20;
 
 enum class Facility { kDatagram, kRaw, kUnusable };
 
@@ -99,7 +103,7 @@ std::optional<uint32_t> ResolveWithSystem(const std::string& host) {
 }
 
 bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint32_t timeout_ms,
-          uint8_t data_size, const HostResolver& resolve) {
+          uint8_t data_size, const HostResolver& resolve, const std::stop_token& stop) {
   const Facility facility = EchoFacility();
   if (facility == Facility::kUnusable) {
     errno = EPERM;
@@ -115,6 +119,10 @@ bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint3
   }
   if (!target) {
     errno = EHOSTUNREACH;
+    return false;
+  }
+  if (stop.stop_requested()) {
+    errno = ECANCELED;
     return false;
   }
 
@@ -156,20 +164,28 @@ bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint3
   std::vector<uint8_t> buffer(60 + 8 + std::max<size_t>(data_size, 8) + 64);
   const auto deadline = sent_at + std::chrono::milliseconds(timeout_ms);
   // Other ICMP traffic may arrive on a raw socket; each packet is a bounded
-  // step towards the deadline, so the loop ends by time.
+  // step towards the deadline, so the loop ends by time. A stop is looked
+  // at between short waits: nothing wakes a poll for it.
   while (true) {
+    if (stop.stop_requested()) {
+      errno = ECANCELED;
+      return false;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       errno = ETIMEDOUT;
       return false;
     }
+    const auto slice = stop.stop_possible() ? std::min<long long>(left, kStopLookMs) : left;
     pollfd waiting{socket.get(), POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, static_cast<int>(left));
+    const int ready = ::poll(&waiting, 1, static_cast<int>(slice));
     if (ready < 0 && errno == EINTR) {
       continue;
     }
-    if (ready <= 0) {
-      errno = ready == 0 ? ETIMEDOUT : errno;
+    if (ready == 0) {
+      continue;  // the deadline is looked at above
+    }
+    if (ready < 0) {
       return false;
     }
     sockaddr_in from{};

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include <winsock2.h>
@@ -29,22 +32,64 @@ bool WinsockStarted() {
   return started;
 }
 
-// Closes the ICMP handle however Ping leaves.
-class IcmpHandle {
- public:
-  IcmpHandle() : handle_(::IcmpCreateFile()) {}
-  ~IcmpHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) {
-      ::IcmpCloseHandle(handle_);
+using Clock = std::chrono::steady_clock;
+
+// The longest the wait for a reply goes without looking at the stop.
+constexpr DWORD kStopLookMs = 20;
+// How long past its own timeout the system may take to finish a request
+// before Ping stops waiting for it.
+constexpr DWORD kLateCompletionMs = 1000;
+
+// One echo request in flight: the system writes the reply into `buffer` and
+// then signals `done`, so neither may go away before that, also when Ping
+// returns early on a stop.
+struct EchoRequest {
+  EchoRequest(size_t data_size, size_t buffer_size)
+      : icmp(::IcmpCreateFile()), data(data_size, kPingFillByte), buffer(buffer_size) {}
+  ~EchoRequest() {
+    if (done != nullptr) {
+      ::CloseHandle(done);
+    }
+    if (icmp != INVALID_HANDLE_VALUE) {
+      ::IcmpCloseHandle(icmp);
     }
   }
-  IcmpHandle(const IcmpHandle&) = delete;
-  IcmpHandle& operator=(const IcmpHandle&) = delete;
-  HANDLE get() const { return handle_; }
+  EchoRequest(const EchoRequest&) = delete;
+  EchoRequest& operator=(const EchoRequest&) = delete;
+
+  HANDLE icmp;
+  HANDLE done = nullptr;
+  IP_OPTION_INFORMATION options{};
+  std::vector<uint8_t> data;
+  std::vector<uint8_t> buffer;
+};
+
+// Requests Ping stopped waiting for before the system had finished them
+// (at the latest at their own timeout). Each stays until a later Ping finds
+// it finished; the list is never destroyed, so a reply coming in while the
+// process ends still has its buffer.
+class AbandonedRequests {
+ public:
+  void Add(std::unique_ptr<EchoRequest> request) {
+    const std::lock_guard lock(mutex_);
+    requests_.push_back(std::move(request));
+  }
+  void FreeFinished() {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(requests_, [](const std::unique_ptr<EchoRequest>& request) {
+      return ::WaitForSingleObject(request->done, 0) == WAIT_OBJECT_0;
+    });
+  }
 
  private:
-  HANDLE handle_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<EchoRequest>> requests_;
 };
+
+AbandonedRequests& Abandoned() {
+  static auto* const abandoned = new AbandonedRequests;
+  return *abandoned;
+}
 
 // The errno a failed echo stands for, so the texts and tarvoctl's exit codes
 // are those of Linux.
@@ -81,7 +126,7 @@ std::optional<uint32_t> ResolveWithSystem(const std::string& host) {
 }
 
 bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint32_t timeout_ms,
-          uint8_t data_size, const HostResolver& resolve) {
+          uint8_t data_size, const HostResolver& resolve, const std::stop_token& stop) {
   // Windows answers an echo for any user through the ICMP helper; it also
   // matches the reply to its request, so the identifier and sequence
   // numbers of the Linux path are the system's matter here.
@@ -96,27 +141,65 @@ bool Ping(const std::string& host, PingReply& reply, uint8_t time_to_live, uint3
     errno = EHOSTUNREACH;
     return false;
   }
+  if (stop.stop_requested()) {
+    errno = ECANCELED;
+    return false;
+  }
+  Abandoned().FreeFinished();
 
-  const IcmpHandle icmp;
-  if (icmp.get() == INVALID_HANDLE_VALUE) {
+  // One reply, its data, room for an ICMP error message and the system's
+  // IO_STATUS_BLOCK (two pointers), as the call asks for.
+  auto request = std::make_unique<EchoRequest>(
+      data_size, sizeof(ICMP_ECHO_REPLY) + std::max<size_t>(data_size, 8) + 8 + 2 * sizeof(void*) + 64);
+  if (request->icmp == INVALID_HANDLE_VALUE) {
     errno = ErrnoOfStatus(::GetLastError());
     return false;
   }
-  std::vector<uint8_t> request(data_size, kPingFillByte);
-  IP_OPTION_INFORMATION options{};
-  options.Ttl = time_to_live;
-  // One reply, its data, and room for an ICMP error message, as the call
-  // asks for.
-  std::vector<uint8_t> buffer(sizeof(ICMP_ECHO_REPLY) + std::max<size_t>(data_size, 8) + 8 + 64);
-  const DWORD replies = ::IcmpSendEcho(icmp.get(), static_cast<IPAddr>(*target), request.data(),
-                                       static_cast<WORD>(request.size()), &options, buffer.data(),
-                                       static_cast<DWORD>(buffer.size()), timeout_ms);
+  request->done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (request->done == nullptr) {
+    errno = ENOMEM;
+    return false;
+  }
+  request->options.Ttl = time_to_live;
+  // With an event the call returns at once and the wait is Ping's, in short
+  // steps so that a stop is seen; IcmpSendEcho would block for the whole
+  // timeout.
+  const DWORD answered_at_once =
+      ::IcmpSendEcho2(request->icmp, request->done, nullptr, nullptr, static_cast<IPAddr>(*target),
+                      request->data.data(), static_cast<WORD>(request->data.size()), &request->options,
+                      request->buffer.data(), static_cast<DWORD>(request->buffer.size()), timeout_ms);
+  if (answered_at_once == 0) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_IO_PENDING) {
+      errno = ErrnoOfStatus(error);
+      return false;
+    }
+    const auto give_up =
+        Clock::now() + std::chrono::milliseconds(timeout_ms) + std::chrono::milliseconds(kLateCompletionMs);
+    while (true) {
+      if (stop.stop_requested()) {
+        Abandoned().Add(std::move(request));
+        errno = ECANCELED;
+        return false;
+      }
+      const DWORD waited = ::WaitForSingleObject(request->done, stop.stop_possible() ? kStopLookMs : 100);
+      if (waited == WAIT_OBJECT_0) {
+        break;
+      }
+      if (waited != WAIT_TIMEOUT || Clock::now() >= give_up) {
+        Abandoned().Add(std::move(request));
+        errno = ETIMEDOUT;
+        return false;
+      }
+    }
+  }
+  if (::IcmpParseReplies(request->buffer.data(), static_cast<DWORD>(request->buffer.size())) == 0) {
+    errno = ErrnoOfStatus(::GetLastError());
+    return false;
+  }
+  const std::vector<uint8_t>& buffer = request->buffer;
   ICMP_ECHO_REPLY echo{};
   std::memcpy(&echo, buffer.data(), sizeof echo);
-  if (replies == 0) {
-    errno = ErrnoOfStatus(::GetLastError());
-    return false;
-  }
   if (echo.Status != IP_SUCCESS) {
     errno = ErrnoOfStatus(echo.Status);
     return false;

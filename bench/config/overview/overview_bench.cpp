@@ -164,9 +164,14 @@ void RefreshWindow500(benchmark::State& state) {
     QElapsedTimer since_tick;
     QTimer ticker;
     ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { longest_stall_ms = std::max(longest_stall_ms, since_tick.restart()); });
     const auto start = std::chrono::steady_clock::now();
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 stall_ms = since_tick.restart();
+      if (stall_ms > longest_stall_ms) {
+        longest_stall_ms = stall_ms;
+        stall_at_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      }
+    });
     if (!dialog.StartRun(overview::RunKind::kRefresh)) {
       state.SkipWithError("the refresh did not start");
       return;

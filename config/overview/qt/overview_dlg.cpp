@@ -160,6 +160,42 @@ class OverviewDlg::Relay : public RunObserver {
   std::vector<Update> pending_;
 };
 
+// Fitting the columns to their contents measures every cell's text: at
+// the end of a refresh of 500 encoders that held the window still for
+// 15 ms at once, and for 60 on a busy machine. Here one column is measured
+// a step; the last step sets them all as resizeColumnsToContents does, from
+// the measures taken.
+class OverviewDlg::FittingView : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+  // Measures the next column; true once the last one is measured and every
+  // column set.
+  bool FitStep() {
+    hints_.push_back(QTableView::sizeHintForColumn(static_cast<int>(hints_.size())));
+    if (static_cast<int>(hints_.size()) < model()->columnCount()) {
+      return false;
+    }
+    applying_ = true;
+    resizeColumnsToContents();
+    applying_ = false;
+    hints_.clear();
+    return true;
+  }
+
+ protected:
+  int sizeHintForColumn(int column) const override {
+    if (applying_ && column >= 0 && static_cast<std::size_t>(column) < hints_.size()) {
+      return hints_[static_cast<std::size_t>(column)];
+    }
+    return QTableView::sizeHintForColumn(column);
+  }
+
+ private:
+  std::vector<int> hints_;  // of the columns measured so far, in order
+  bool applying_ = false;
+};
+
 // ---------------------------------------------------------------------------
 
 void OverviewTable::SetRows(std::vector<OverviewRow> rows) {
@@ -355,7 +391,7 @@ OverviewDlg::OverviewDlg(OverviewOptions options, QWidget* parent)
       filter_text_(new QLineEdit(this)),
       problems_only_(new QCheckBox(tr("Nur &Probleme"), this)),
       connections_(new QSpinBox(this)),
-      view_(new QTableView(this)),
+      view_(new FittingView(this)),
       refresh_(new QPushButton(tr("&Aktualisieren"), this)),
       cancel_(new QPushButton(tr("Abbre&chen"), this)),
       backup_(new QPushButton(tr("&Sichern..."), this)),
@@ -542,7 +578,8 @@ bool OverviewDlg::StartRun(RunKind kind, const std::filesystem::path& backup_fol
 }
 
 void OverviewDlg::Cancel() {
-  if (Running()) {
+  // Not while the columns fit a run that has ended: nothing is left to stop.
+  if (work_.Running()) {
     work_.RequestStop();
     cancel_->setEnabled(false);
     ShowSummary(tr("Wird abgebrochen..."));
@@ -595,14 +632,26 @@ void OverviewDlg::Finish(RunKind kind, std::size_t total) {
   }
   ShowSummary(text + QStringLiteral(" (%1)").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
   relay_.reset();
-  SetRunning(false);
+  cancel_->setEnabled(false);
   if (follow_after_run_) {
-    FollowDatabase();
+    ListEncoders();
   }
-  view_->resizeColumnsToContents();
+  FitColumns();
+}
+
+void OverviewDlg::FitColumns() {
+  if (!view_->FitStep()) {
+    // Queued: the events that came meanwhile (a paint, a key) go first.
+    QMetaObject::invokeMethod(this, &OverviewDlg::FitColumns, Qt::QueuedConnection);
+    return;
+  }
   // A longer state ("weicht ab: 3 Felder") must not push columns out of view.
   if (const int wanted = sizeHint().width(); width() < wanted) {
     resize(wanted, height());
+  }
+  SetRunning(false);
+  if (follow_after_run_) {
+    ListEncoders();  // asked for while the columns were fitted
   }
 }
 
@@ -612,6 +661,10 @@ void OverviewDlg::FollowDatabase() {
     follow_after_run_ = true;
     return;
   }
+  ListEncoders();
+}
+
+void OverviewDlg::ListEncoders() {
   follow_after_run_ = false;
   std::set<std::string> chosen;
   for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
@@ -709,6 +762,10 @@ void OverviewDlg::AskExport() {
   if (!common::SaveFile(file.toStdString(), bytes)) {
     QMessageBox::warning(this, windowTitle(), tr("'%1' kann nicht gespeichert werden.").arg(file));
   }
+}
+
+QTableView& OverviewDlg::View() {
+  return *view_;
 }
 
 QString OverviewDlg::Summary() const {

@@ -106,7 +106,7 @@ class OverviewDlg : public QDialog {
   void FollowDatabase();
 
   OverviewTable& Table() { return *table_; }
-  QTableView& View() { return *view_; }
+  QTableView& View();
   QString Summary() const;
 
   QSize sizeHint() const override;
@@ -123,7 +123,12 @@ class OverviewDlg : public QDialog {
 
  private:
   class Relay;
+  class FittingView;
   void Finish(RunKind kind, std::size_t total);
+  // The columns fit the run's results a step at a time; the run is over
+  // once they all do.
+  void FitColumns();
+  void ListEncoders();
   void ShowSummary(const QString& text);
   void SetRunning(bool running);
   std::vector<std::size_t> ChosenRows() const;
@@ -136,7 +141,7 @@ class OverviewDlg : public QDialog {
   QLineEdit* filter_text_;
   QCheckBox* problems_only_;
   QSpinBox* connections_;
-  QTableView* view_;
+  FittingView* view_;
   QPushButton* refresh_;
   QPushButton* cancel_;
   QPushButton* backup_;

@@ -1,6 +1,5 @@
 #include "config/shell/qt/encoder_prop_dlg.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,12 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QThread>
 #include <QVBoxLayout>
 #include <cerrno>
+#include <memory>
 
 #include "comlink/port_names.h"
 #include "config/shell/connection_form.h"
@@ -150,36 +148,44 @@ void EncoderPropDlg::Ping() {
     ping_result_->setText(tr("Ungültige IP-Adresse."));
     return;
   }
-  ping_->setEnabled(false);
-  ping_result_->setText(tr("Ping läuft..."));
-  QPointer<EncoderPropDlg> dialog(this);
-  QThread* thread = QThread::create([dialog, host = *address] {
+  // Written by the run, read by its end handler on the same thread. The
+  // result goes out from there, after the run counts as over, so a click on
+  // the button it enables again always starts the next ping.
+  auto shown = std::make_shared<QString>();
+  const auto ping = [shown, host = *address](const std::stop_token& stop) {
     controls::PingReply reply;
     const bool answered = controls::Ping(host, reply, controls::kPingTimeToLive, controls::kPingTimeoutMs,
-                                         controls::kPingDataSize);
+                                         controls::kPingDataSize, controls::ResolveWithSystem, stop);
     const int error = errno;
-    QString text = EncoderPropDlg::tr("Keine Antwort.");
+    if (stop.stop_requested()) {
+      return 1;  // the dialog is going away: nobody to tell
+    }
+    *shown = EncoderPropDlg::tr("Keine Antwort.");
     if (answered) {
-      text = EncoderPropDlg::tr("Antwort in %1ms").arg(reply.RoundTripMs);
+      *shown = EncoderPropDlg::tr("Antwort in %1ms").arg(reply.RoundTripMs);
     } else if (controls::PingNotPermitted(error)) {
       // Told apart from silence: no request left this machine, so the
       // encoder's state is unknown.
-      text = EncoderPropDlg::tr("Ping nicht möglich: %1")
-                 .arg(EncoderPropDlg::tr(
-                     "keine Berechtigung für ICMP (net.ipv4.ping_group_range oder CAP_NET_RAW)"));
+      *shown = EncoderPropDlg::tr("Ping nicht möglich: %1")
+                   .arg(EncoderPropDlg::tr(
+                       "keine Berechtigung für ICMP (net.ipv4.ping_group_range oder CAP_NET_RAW)"));
     }
-    // The pointer is looked at on the user-interface thread only.
-    QMetaObject::invokeMethod(
-        qApp,
-        [dialog, text] {
-          if (dialog) {
-            dialog->ShowPingResult(text);
-          }
-        },
-        Qt::QueuedConnection);
-  });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  thread->start();
+    return answered ? 0 : 1;
+  };
+  // Queued to the dialog, which outlives the run: its destructor waits for
+  // it, and an event still queued then goes with the dialog.
+  const auto tell = [this, shown] {
+    if (!shown->isEmpty()) {
+      QMetaObject::invokeMethod(
+          this, [this, text = *shown] { ShowPingResult(text); }, Qt::QueuedConnection);
+    }
+  };
+  // The button is off while a ping runs, so a start is not refused.
+  if (!ping_work_.Start(ping, tell)) {
+    return;
+  }
+  ping_->setEnabled(false);
+  ping_result_->setText(tr("Ping läuft..."));
 }
 
 void EncoderPropDlg::ShowPingResult(const QString& text) {

@@ -8,6 +8,7 @@
 
 #include "config/database/location_tree.h"
 #include "config/link/connection_settings.h"
+#include "protocol/background_work.h"
 
 class QCheckBox;
 class QComboBox;
@@ -45,6 +46,9 @@ class EncoderPropDlg : public QDialog {
   QComboBox* port_;
   QComboBox* speed_;
   QCheckBox* read_ack_;
+  // The ping: closing the dialog stops it and waits for it, which takes a
+  // few tens of milliseconds, not the ping's timeout.
+  BackgroundWork ping_work_;  // last: its run ends before the members it uses go
 };
 
 // The tree's properties command runs the dialog through this.

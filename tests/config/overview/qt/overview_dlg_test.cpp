@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -302,6 +303,33 @@ TEST_F(OverviewWindowTest, AuditNamesTheDifferingEncoderAndSetClockReadsTheClock
   EXPECT_TRUE(std::regex_search(
       csv, std::regex(R"(\r\nHochberg,Vorgehend,[^,]*,OK,\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d,)")))
       << csv;
+}
+
+// The columns fit the run's results in steps; once the run is over they
+// are as one fit of the whole table sets them, the last one too, which in a
+// window wider than its columns keeps its contents' width rather than
+// stretching to the window's (which the window's own width hint would then
+// read as columns that need more room).
+TEST_F(OverviewWindowTest, AfterARunTheColumnsAreAsAWholeFitSetsThem) {
+  MixedFleet(false);
+  QHeaderView& header = *Window().View().horizontalHeader();
+  Window().resize(header.length() + 600, 400);
+  for (int column = 0; column < kColumnCount; ++column) {
+    header.resizeSection(column, 30);
+  }
+  const auto sizes = [&header] {
+    std::vector<int> all;
+    for (int column = 0; column < kColumnCount; ++column) {
+      all.push_back(header.sectionSize(column));
+    }
+    return all;
+  };
+  ASSERT_TRUE(RunToTheEnd(RunKind::kRefresh));
+  const std::vector<int> fitted = sizes();
+  Window().View().resizeColumnsToContents();
+  EXPECT_EQ(fitted, sizes());
+  ASSERT_TRUE(RunToTheEnd(RunKind::kRefresh));
+  EXPECT_EQ(fitted, sizes());
 }
 
 TEST_F(OverviewWindowTest, CancelStartsNoMoreAndLeavesNoPartialBackup) {
