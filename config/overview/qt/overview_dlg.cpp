@@ -655,7 +655,10 @@ void OverviewDlg::FitColumns() {
   }
 }
 
-void OverviewDlg::FollowDatabase() {
+void OverviewDlg::FollowDatabase(const database::FolderChanges& changes) {
+  if (!changes.renamed_encoders.empty() || !changes.renamed_locations.empty()) {
+    renames_.push_back(changes);
+  }
   if (Running()) {
     // The run's rows are positions in the table it started with.
     follow_after_run_ = true;
@@ -670,10 +673,27 @@ void OverviewDlg::ListEncoders() {
   for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
     chosen.insert(table_->Rows()[static_cast<std::size_t>(filter_->mapToSource(index).row())].encoder.name);
   }
+  // Each row as it was, by the name its encoder has now.
+  const auto now_named = [this](const database::EncoderRef& ref) -> std::optional<std::string> {
+    std::optional<database::NodePath> path = database::NodePath{ref.location, ref.encoder, 0};
+    for (const database::FolderChanges& changes : renames_) {
+      path = database::FollowPath(*path, changes);
+      if (!path) {
+        return std::nullopt;
+      }
+    }
+    return path->location + "/" + path->encoder;
+  };
   std::map<std::string, const OverviewRow*> before;
   for (const OverviewRow& row : table_->Rows()) {
-    before.emplace(row.encoder.name, &row);
+    if (const std::optional<std::string> name = now_named(row.encoder.ref)) {
+      if (chosen.erase(row.encoder.name) != 0) {
+        chosen.insert(*name);
+      }
+      before.emplace(*name, &row);
+    }
   }
+  renames_.clear();
   const database::LocationDatabase database(options_.database_folder);
   std::vector<fleet::FleetEncoder> fleet = fleet::ListFleetEncoders(database);
   std::vector<OverviewRow> rows = MakeRows(fleet);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/database/folder_scan.h"
 #include "config/link/link_timings.h"
 #include "config/overview/overview_model.h"
 #include "config/overview/overview_runs.h"
@@ -99,11 +100,11 @@ class OverviewDlg : public QDialog {
   // The table as CSV, as shown (filtered and sorted).
   std::string Csv() const;
 
-  // Locations or encoders came, went or were renamed on disk: the table
-  // lists the database's encoders anew, those still there keeping what was
-  // found about them and their selection. During a run this waits for its
-  // end.
-  void FollowDatabase();
+  // Locations or encoders came, went or were renamed on disk (`changes`):
+  // the table lists the database's encoders anew, those still there (a
+  // renamed one under its new name) keeping what was found about them and
+  // their selection. During a run this waits for its end.
+  void FollowDatabase(const database::FolderChanges& changes);
 
   OverviewTable& Table() { return *table_; }
   QTableView& View();
@@ -152,6 +153,8 @@ class OverviewDlg : public QDialog {
   QLabel* summary_;
   bool running_ = false;
   bool follow_after_run_ = false;
+  // The renames since the table was listed, in the order they came.
+  std::vector<database::FolderChanges> renames_;
   RunOptions run_options_;
   std::vector<std::size_t> run_rows_;
   std::unique_ptr<Relay> relay_;

@@ -170,10 +170,12 @@ QString OutsideReloadLine(const OperationSubject& subject) {
 
 QString OutsideDeletedLine(const OperationSubject& subject) {
   if (subject.preset > 0) {
-    return ConfigMainDlg::tr("Die Datei von Preset %1 von %2 wurde außerhalb gelöscht; die Werte bleiben gezeigt")
+    return ConfigMainDlg::tr(
+               "Die Datei von Preset %1 von %2 wurde außerhalb gelöscht; die Werte bleiben gezeigt")
         .arg(QString::number(subject.preset), subject.encoder);
   }
-  return ConfigMainDlg::tr("Die Datei der Einstellungen von %1 wurde außerhalb gelöscht; die Werte bleiben gezeigt")
+  return ConfigMainDlg::tr(
+             "Die Datei der Einstellungen von %1 wurde außerhalb gelöscht; die Werte bleiben gezeigt")
       .arg(subject.encoder);
 }
 
@@ -500,7 +502,7 @@ bool ConfigMainDlg::FollowDatabase(const database::FolderChanges& changes) {
     view_->ForgetRangeMarks();
   }
   if (overview_ != nullptr && changes.FoldersChanged()) {
-    overview_->FollowDatabase();
+    overview_->FollowDatabase(changes);
   }
   follower_->WatchEncoderFiles(EncoderFolder());
   return true;

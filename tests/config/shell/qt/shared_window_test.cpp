@@ -336,6 +336,34 @@ TEST_F(SharedWindowTest, TheOverviewFollowsAddedAndRemovedEncoders) {
   EXPECT_EQ(chosen[0].data().toString(), QStringLiteral("Hochberg"));
 }
 
+// A renamed encoder's row goes on under its new name with what the last run
+// found, and stays chosen; so does an encoder of a renamed location.
+TEST_F(SharedWindowTest, TheOverviewKeepsARenamedEncodersRow) {
+  overview::OverviewDlg& overview = Window().ShowOverview();
+  ASSERT_TRUE(overview.StartRun(overview::RunKind::kRefresh));
+  ASSERT_TRUE(WaitFor([&] { return !overview.Running(); }, 30'000));
+  const auto state_of = [&overview](const std::string& name) -> std::optional<overview::RowState> {
+    for (const overview::OverviewRow& row : overview.Table().Rows()) {
+      if (row.encoder.name == name) {
+        return row.state;
+      }
+    }
+    return std::nullopt;
+  };
+  ASSERT_EQ(state_of("Hochberg/Enc1"), overview::RowState::kOk);
+  ASSERT_EQ(state_of("Tal/EncA"), overview::RowState::kOk);
+  overview.View().selectRow(0);
+  fs::rename(Data() / "Hochberg" / "Enc1", Data() / "Hochberg" / "Enc0");
+  fs::rename(Data() / "Tal", Data() / "Talstation");
+  EXPECT_TRUE(WaitFor([&] { return state_of("Hochberg/Enc0").has_value(); }));
+  EXPECT_EQ(state_of("Hochberg/Enc0"), overview::RowState::kOk);
+  EXPECT_EQ(state_of("Talstation/EncA"), overview::RowState::kOk);
+  EXPECT_EQ(state_of("Hochberg/Enc1"), std::nullopt);
+  const QModelIndexList chosen = overview.View().selectionModel()->selectedRows();
+  ASSERT_EQ(chosen.size(), 1);
+  EXPECT_EQ(overview.Table().Rows()[static_cast<std::size_t>(chosen[0].row())].encoder.name, "Hochberg/Enc0");
+}
+
 // While another program holds the encoder's connection the notice says who
 // and waits; when it lets go the read goes on.
 TEST_F(SharedWindowTest, TheNoticeNamesTheProgramHoldingTheEncoder) {
