@@ -1,6 +1,5 @@
 // The backup of one encoder against the in-process simulator over TCP
-// loopback: every record read, every database file written. Linux only: the
-// simulator's servers are a Linux program's (poll, pseudo-terminals).
+// loopback: every record read, every database file written.
 #include <filesystem>
 #include <string>
 #include <vector>
