@@ -131,8 +131,22 @@ std::string PresetFileName(int preset_number) {
 }
 
 bool IsPlainFolderName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  if constexpr (fs::path::preferred_separator == '\\') {
+    // Windows paths have more syntax: a backslash parts them too, a letter
+    // and a colon name a drive ("C:x" leaves for that drive's own folder),
+    // and the dots and blanks it drops from the end of a name may leave
+    // "..." as "..", the parent. No folder Windows makes ends so anyway.
+    const bool drive = name.size() >= 2 && name[1] == ':' &&
+                       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    if (drive || name.find('\\') != std::string_view::npos || name.back() == '.' || name.back() == ' ') {
+      return false;
+    }
+  }
+  return true;
 }
 
 void SortForDisplay(std::vector<std::string>& names) {

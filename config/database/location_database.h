@@ -40,7 +40,8 @@ struct EncoderRef {
 std::string PresetFileName(int preset_number);
 
 // True for a name that can only ever denote an entry directly inside its
-// parent folder: not empty, not "." or "..", no "/" and no NUL.
+// parent folder: not empty, not "." or "..", no "/" and no NUL; on Windows
+// also no "\", no drive ("C:") in front and no dot or blank at the end.
 bool IsPlainFolderName(std::string_view name);
 
 // Sorts folder names for display: case-insensitive in the collation of the

@@ -90,15 +90,15 @@ inline void WriteBytes(const std::filesystem::path& path, std::span<const std::u
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Every file below `root` by its path relative to it, with its content;
-// nothing when `root` does not exist.
+// Every file below `root` by its path relative to it (with forward slashes
+// on every system), with its content; nothing when `root` does not exist.
 inline std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root) {
   std::map<std::string, std::string> files;
   std::error_code error;
   for (auto it = std::filesystem::recursive_directory_iterator(root, error);
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
     if (it->is_regular_file()) {
-      files[std::filesystem::relative(it->path(), root).string()] = ReadFile(it->path());
+      files[std::filesystem::relative(it->path(), root).generic_string()] = ReadFile(it->path());
     }
   }
   return files;

@@ -143,8 +143,13 @@ void StoreValue(std::span<const uint8_t> bytes, Encoding encoding, const device:
 }
 
 Bytes ManufacturerAnswer(std::initializer_list<uint8_t> head) {
-  Bytes answer = {element::kManufacturer, 0, protocol::kManufacturerId1, protocol::kManufacturerId2};
-  answer.insert(answer.end(), head.begin(), head.end());
+  // Sized once and filled: after an insert behind the four bytes, GCC 12 at
+  // -O3 (the Windows build) warns of a copy beyond them, which there is not.
+  Bytes answer(4 + head.size());
+  answer[0] = element::kManufacturer;
+  answer[2] = protocol::kManufacturerId1;
+  answer[3] = protocol::kManufacturerId2;
+  std::copy(head.begin(), head.end(), answer.begin() + 4);
   return answer;
 }
 

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "common/local_time.h"
 #include "protocol/messages.h"
 
 namespace tarvo::sim {
@@ -446,8 +447,7 @@ int LoadState(const std::string& path, EncoderState& state, std::string* error) 
 
 ClockReading HostClock(bool with_offset) {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
+  const std::tm local = common::LocalTime(now).value_or(std::tm{});
   ClockReading clock;
   clock.year = (local.tm_year + 1900) % 100;
   clock.month = local.tm_mon + 1;
@@ -458,7 +458,7 @@ ClockReading HostClock(bool with_offset) {
   if (!with_offset) {
     return clock;
   }
-  const long half_hours = local.tm_gmtoff / 1800;
+  const long half_hours = common::LocalOffsetSeconds(now).value_or(0) / 1800;
   clock.offset_code =
       static_cast<int>((half_hours < 0 ? -half_hours : half_hours) & protocol::kClockOffsetHalfHours) |
       (half_hours < 0 ? protocol::kClockOffsetNegative : 0);

@@ -2,18 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "tools/sim/session.h"
 
@@ -27,7 +17,7 @@ constexpr int kMaxReadsPerWake = 64;
 constexpr int kIdlePollMs = 1000;
 
 struct Connection {
-  int fd = -1;
+  net::Socket socket = net::kNoSocket;
   std::unique_ptr<Session> session;
   Bytes unsent;
   bool broken = false;
@@ -36,26 +26,13 @@ struct Connection {
 // Writes as much of `conn.unsent` as the socket takes now.
 void Flush(Connection& conn) {
   while (!conn.unsent.empty()) {
-    const ssize_t sent = ::send(conn.fd, conn.unsent.data(), conn.unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if (errno != EAGAIN && errno != EWOULDBLOCK) {
-        conn.broken = true;
-      }
+    const long sent = net::SendSome(conn.socket, conn.unsent);
+    if (sent <= 0) {
+      conn.broken = conn.broken || sent < 0;
       return;
     }
     conn.unsent.erase(conn.unsent.begin(), conn.unsent.begin() + sent);
   }
-}
-
-void DrainAndClose(int fd) {
-  ::shutdown(fd, SHUT_WR);
-  std::array<uint8_t, kReceiveChunk> sink{};
-  for (int i = 0; i<kMaxReadsPerWake&& ::recv(fd, sink.data(), sink.size(), MSG_DONTWAIT)> 0; ++i) {
-  }
-  ::close(fd);
 }
 
 }  // namespace
@@ -76,130 +53,78 @@ int TcpServer::Start() {
   if (thread_.joinable()) {
     return 0;
   }
-  auto fail = [this](const std::string& what) {
+  std::string error;
+  uint16_t port = 0;
+  listener_ = net::Listen(options_.bind_address, options_.port, port, error);
+  if (listener_ == net::kNoSocket || !wake_.Open(error)) {
     {
       std::lock_guard lock(error_mutex_);
-      error_ = what + ": " + std::strerror(errno);
+      error_ = error;
     }
-    for (int* fd : {&listen_fd_, &wake_read_, &wake_write_}) {
-      if (*fd >= 0) {
-        ::close(*fd);
-        *fd = -1;
-      }
+    if (listener_ != net::kNoSocket) {
+      net::Close(listener_);
+      listener_ = net::kNoSocket;
     }
     return -1;
-  };
-  sockaddr_storage address{};
-  socklen_t address_length = 0;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-  if (::inet_pton(AF_INET, options_.bind_address.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(options_.port);
-    address_length = sizeof(sockaddr_in);
-  } else if (::inet_pton(AF_INET6, options_.bind_address.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(options_.port);
-    address_length = sizeof(sockaddr_in6);
-  } else {
-    errno = EINVAL;
-    return fail("bad listen address '" + options_.bind_address + "'");
   }
-  listen_fd_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0) {
-    return fail("socket");
-  }
-  const int on = 1;
-  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), address_length) != 0) {
-    return fail("bind " + options_.bind_address + ":" + std::to_string(options_.port));
-  }
-  // Clients that connect faster than the loop accepts (a script reading a
-  // fleet, tests opening a link per operation) must wait in the queue: a
-  // connection request the kernel drops is repeated only after a second.
-  if (::listen(listen_fd_, SOMAXCONN) != 0) {
-    return fail("listen");
-  }
-  sockaddr_storage bound{};
-  socklen_t bound_length = sizeof(bound);
-  if (::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&bound), &bound_length) != 0) {
-    return fail("getsockname");
-  }
-  port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
-                                           : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
-  std::array<int, 2> wake{};
-  if (::pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-    return fail("pipe");
-  }
-  wake_read_ = wake[0];
-  wake_write_ = wake[1];
+  port_ = port;
   thread_ = std::thread(&TcpServer::Run, this);
   return 0;
 }
 
 void TcpServer::Stop() {
   if (thread_.joinable()) {
-    const uint8_t byte = 1;
-    while (::write(wake_write_, &byte, 1) < 0 && errno == EINTR) {
-    }
+    wake_.Ring();
     thread_.join();
   }
-  for (int* fd : {&listen_fd_, &wake_read_, &wake_write_}) {
-    if (*fd >= 0) {
-      ::close(*fd);
-      *fd = -1;
-    }
+  if (listener_ != net::kNoSocket) {
+    net::Close(listener_);
+    listener_ = net::kNoSocket;
   }
+  wake_.Close();
 }
 
 void TcpServer::Run() {
   std::vector<Connection> connections;
-  std::vector<pollfd> fds;
+  std::vector<net::Watch> watches;
   while (true) {
     const auto now = Session::Clock::now();
     int timeout = kIdlePollMs;
-    fds.clear();
-    fds.push_back({wake_read_, POLLIN, 0});
-    fds.push_back({listen_fd_, POLLIN, 0});
+    watches.clear();
+    watches.push_back({wake_.Watched()});
+    watches.push_back({listener_});
     for (auto& conn : connections) {
-      short events = POLLIN;
-      if (!conn.unsent.empty()) {
-        events |= POLLOUT;
-      }
-      fds.push_back({conn.fd, events, 0});
+      watches.push_back({conn.socket, !conn.unsent.empty()});
       if (const auto due = conn.session->NextDue()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
         timeout = std::clamp(static_cast<int>(wait), 0, timeout);
       }
     }
-    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+    if (!net::Poll(watches, timeout)) {
       break;
     }
-    if ((fds[0].revents & POLLIN) != 0) {
+    if (watches[0].readable) {
       break;
     }
-    if ((fds[1].revents & POLLIN) != 0) {
-      const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd >= 0) {
+    if (watches[1].readable) {
+      const net::Socket socket = net::Accept(listener_);
+      if (socket != net::kNoSocket) {
         ++accepted_;
         if (static_cast<int>(connections.size()) >= options_.max_connections) {
-          ::close(fd);
+          net::Close(socket);
           ++closed_;
         } else {
-          const int on = 1;
-          // Split replies must leave as separate segments.
-          ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-          connections.push_back({fd, std::make_unique<Session>(encoder_, log_), {}, false});
+          connections.push_back({socket, std::make_unique<Session>(encoder_, log_), {}, false});
         }
       }
     }
     for (size_t i = 0; i < connections.size(); ++i) {
       auto& conn = connections[i];
-      const short revents = i + 2 < fds.size() && fds[i + 2].fd == conn.fd ? fds[i + 2].revents : short{0};
-      if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const bool watched = i + 2 < watches.size() && watches[i + 2].socket == conn.socket;
+      if (watched && (watches[i + 2].readable || watches[i + 2].failed)) {
         std::array<uint8_t, kReceiveChunk> buffer{};
         for (int reads = 0; reads < kMaxReadsPerWake; ++reads) {
-          const ssize_t got = ::recv(conn.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+          const long got = net::ReceiveSome(conn.socket, buffer);
           if (got > 0) {
             conn.session->Receive(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(got)),
                                   Session::Clock::now());
@@ -210,10 +135,7 @@ void TcpServer::Run() {
             }
             continue;
           }
-          if (got < 0 && errno == EINTR) {
-            continue;
-          }
-          if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+          if (got != -1) {
             conn.broken = true;  // the client went away: normal
           }
           break;
@@ -232,7 +154,7 @@ void TcpServer::Run() {
     }
     for (auto it = connections.begin(); it != connections.end();) {
       if (it->broken || (it->session->Finished() && it->unsent.empty())) {
-        DrainAndClose(it->fd);
+        net::DrainAndClose(it->socket);
         ++closed_;
         it = connections.erase(it);
       } else {
@@ -241,7 +163,7 @@ void TcpServer::Run() {
     }
   }
   for (auto& conn : connections) {
-    DrainAndClose(conn.fd);
+    net::DrainAndClose(conn.socket);
     ++closed_;
   }
 }

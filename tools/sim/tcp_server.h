@@ -1,5 +1,5 @@
 // The encoder's TCP/IP port: a listening socket and one thread that serves
-// every connection with poll(). Clients may come and go one after another or
+// every connection with poll() (WSAPoll on Windows). Clients may come and go one after another or
 // overlap; each has its own Session, all share one Encoder.
 //
 //   sim::Encoder encoder;
@@ -17,6 +17,7 @@
 
 #include "protocol/reporting.h"
 #include "tools/sim/encoder.h"
+#include "tools/sim/sim_sockets.h"
 
 namespace tarvo::sim {
 
@@ -54,9 +55,8 @@ class TcpServer {
   Encoder& encoder_;
   TcpServerOptions options_;
   FrameLog* log_;
-  int listen_fd_ = -1;
-  int wake_read_ = -1;
-  int wake_write_ = -1;
+  net::Socket listener_ = net::kNoSocket;
+  net::Wake wake_;
   std::atomic<uint16_t> port_{0};
   std::atomic<int> accepted_{0};
   std::atomic<int> closed_{0};

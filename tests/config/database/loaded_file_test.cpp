@@ -1,10 +1,9 @@
 #include "config/database/loaded_file.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -62,13 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecideRow{"missing_file_created_outside", std::nullopt, "A", "A", Content("B"), SaveStep::kAskFirst}),
     [](const testing::TestParamInfo<DecideRow>& row) { return std::string(row.param.name); });
 
-ino_t InodeOf(const fs::path& path) {
-  struct stat status {};
-  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-  return status.st_ino;
+std::uint64_t IdentityOf(const fs::path& path) {
+  const std::uint64_t identity = test_support::FileIdentity(path);
+  EXPECT_NE(identity, 0U) << path;
+  return identity;
 }
 
-// Each kind of file the database writes is left alone, same inode and all,
+// Each kind of file the database writes is left alone, the very same file,
 // when it already holds the bytes, and replaced when it does not.
 TEST(SaveFileIfDifferent, TouchesOnlyFilesWhoseBytesDiffer) {
   TempWorkingDirectory work;
@@ -99,10 +98,10 @@ TEST(SaveFileIfDifferent, TouchesOnlyFilesWhoseBytesDiffer) {
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.file);
     ASSERT_TRUE(kind.save());
-    const ino_t first = InodeOf(folder / kind.file);
+    const std::uint64_t first = IdentityOf(folder / kind.file);
     const auto content = ReadFileContent(folder / kind.file);
     ASSERT_TRUE(kind.save());
-    EXPECT_EQ(InodeOf(folder / kind.file), first);
+    EXPECT_EQ(IdentityOf(folder / kind.file), first);
     kind.change();
     ASSERT_TRUE(kind.save());
     EXPECT_NE(ReadFileContent(folder / kind.file), content);

@@ -1,14 +1,10 @@
 // A fleet backup's files of one encoder as one set: whole or absent after a
-// kill, never written through a linked folder, and what killed runs left
-// cleaned by the next one.
+// kill, and what killed runs left cleaned by the next one.
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +12,7 @@
 #include "common/leftovers.h"
 #include "config/fleet/encoder_backup.h"
 #include "row_name.h"
+#include "support/processes.h"
 #include "support/recording.h"
 #include "support/temporary_folder.h"
 
@@ -27,15 +24,6 @@ using test_support::FilesBelow;
 using test_support::WriteFile;
 
 const database::EncoderRef kEncoder{"Hochberg", "Enc1"};
-
-long EndedProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::_exit(0);
-  }
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
 
 EncoderRecords Records(double deviation) {
   EncoderRecords records;
@@ -82,9 +70,9 @@ class BackupSetTest : public ::testing::TestWithParam<SetRow> {
   test_support::RecordingSink messages_;
 };
 
-std::string Filled(std::string text, long dead) {
-  for (const auto& [mark, pid] : {std::pair{std::string("{dead}"), dead},
-                                  std::pair{std::string("{live}"), static_cast<long>(::getppid())}}) {
+std::string Filled(std::string text, long dead, long live) {
+  for (const auto& [mark, pid] :
+       {std::pair{std::string("{dead}"), dead}, std::pair{std::string("{live}"), live}}) {
     if (const size_t at = text.find(mark); at != std::string::npos) {
       text.replace(at, mark.size(), std::to_string(pid));
     }
@@ -94,10 +82,13 @@ std::string Filled(std::string text, long dead) {
 
 TEST_P(BackupSetTest, TheEncodersFolderEndsWholeAndLeftoversOfTheDeadGo) {
   const SetRow& row = GetParam();
-  const long dead = EndedProcess();
+  const long dead = test_support::EndedProcessId();
+  const test_support::OtherLiveProcess live;
+  ASSERT_NE(dead, 0);
+  ASSERT_NE(live.id(), 0);
   const fs::path out = folder_.path() / "out";
   for (const std::string& file : row.before) {
-    const fs::path path = out / Filled(file, dead);
+    const fs::path path = out / Filled(file, dead, live.id());
     fs::create_directories(path.parent_path());
     WriteFile(path, "old");
     ASSERT_TRUE(fs::exists(path)) << path;
@@ -112,7 +103,7 @@ TEST_P(BackupSetTest, TheEncodersFolderEndsWholeAndLeftoversOfTheDeadGo) {
   }
   std::vector<std::string> expected;
   for (const std::string& file : row.after) {
-    expected.push_back(Filled(file, dead));
+    expected.push_back(Filled(file, dead, live.id()));
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(found, expected);
@@ -136,39 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
                              With(BackupFiles("Hochberg/Enc1"), {"Hochberg/Enc1/notes.txt"}),
                              With(kSet, {"Hochberg/Enc1/notes.txt"})}),
     test_support::RowName());
-
-struct LinkRow {
-  std::string name;
-  std::string linked;  // below out/: the folder that is a link to "elsewhere"
-};
-void PrintTo(const LinkRow& row, std::ostream* out) {
-  *out << row.name;
-}
-
-class BackupSetLinkTest : public ::testing::TestWithParam<LinkRow> {
- protected:
-  test_support::TemporaryFolder folder_{"backup-set-link"};
-  test_support::RecordingSink messages_;
-};
-
-TEST_P(BackupSetLinkTest, ALinkedFolderIsNotWrittenThrough) {
-  const fs::path out = folder_.path() / "out";
-  const fs::path elsewhere = folder_.path() / "elsewhere";
-  fs::create_directories(elsewhere);
-  const fs::path link = out / GetParam().linked;
-  fs::create_directories(link.parent_path());
-  fs::create_directory_symlink(elsewhere, link);
-  EXPECT_EQ(WriteBackupSet(out, kEncoder, Records(70.0), messages_).fault(), Fault::kCannotStore);
-  EXPECT_EQ(messages_.Warnings(),
-            std::vector<std::string>{common::SaveFailureText(link.string()) + " ( symbolischer Link )"});
-  EXPECT_TRUE(fs::is_empty(elsewhere));
-  EXPECT_TRUE(fs::is_symlink(link)) << "the link itself stays as it was";
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, BackupSetLinkTest,
-                         ::testing::Values(LinkRow{"the location's folder", "Hochberg"},
-                                           LinkRow{"the encoder's folder", "Hochberg/Enc1"}),
-                         test_support::RowName());
 
 }  // namespace
 }  // namespace tarvo::fleet

@@ -1,42 +1,27 @@
-// A database's encoders as a fleet, and the backup of one encoder against the
-// in-process simulator over TCP loopback: what is read, what is written, and
-// the one message of each way it fails.
+// A database's encoders as a fleet, the starting values of a backup, and the
+// one message of each way a backup fails.
 #include "config/fleet/encoder_backup.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common/file_save.h"
 #include "config/fleet/fleet_encoders.h"
-#include "config/link/line_profile.h"
+#include "config/fleet/fleet_test_support.h"
 #include "config/link/link_messages.h"
 #include "support/recording.h"
 #include "support/temporary_folder.h"
-#include "tools/sim/encoder.h"
-#include "tools/sim/tcp_server.h"
 
 namespace tarvo::fleet {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-link::ConnectionSettings Tcp(int port) {
-  return {"TCP/IP", "127.0.0.1", std::to_string(port), 3, 1};
-}
-
-LinkFactory LinksTo(const link::ConnectionSettings& settings) {
-  link::LinkTimings timings;
-  timings.tcp_frame_wait = 300ms;
-  return [settings, timings](MessageSink& messages) {
-    return std::make_unique<link::DeviceLink>(settings, link::LoadLineProfile(), timings, messages, nullptr);
-  };
-}
+using test::LinksTo;
+using test::Tcp;
 
 TEST(FleetEncoders, EveryEncoderInDisplayOrderWithItsOwnConnection) {
   const test_support::TemporaryFolder folder("fleet-list");
@@ -73,48 +58,7 @@ TEST(FleetEncoders, EveryEncoderInDisplayOrderWithItsOwnConnection) {
   EXPECT_FALSE(fleet[3].connection_unreadable);
 }
 
-class EncoderBackupTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    encoder_.Modify([](sim::EncoderState& state) {
-      for (size_t i = 0; i < state.presets.size(); ++i) {
-        state.presets[i].MaxDeviation = 70.0 + static_cast<double>(i);
-      }
-      state.device.ActivePreset = 5;
-    });
-    ASSERT_EQ(server_.Start(), 0) << server_.LastError();
-  }
-
-  sim::Encoder encoder_;
-  sim::TcpServer server_{encoder_};
-  test_support::RecordingSink messages_;
-};
-
-TEST_F(EncoderBackupTest, ReadsEveryRecordAndWritesTheDatabaseFiles) {
-  const test_support::TemporaryFolder folder("fleet-backup");
-  EncoderRecords records = StartingValues(database::LocationDatabase(folder.path()), std::nullopt);
-  for (int number = 1; number <= database::kPresetCount; ++number) {
-    EXPECT_EQ(records.presets[static_cast<size_t>(number - 1)].PresetNumber, number);
-  }
-  ASSERT_TRUE(ReadEncoderRecords(LinksTo(Tcp(server_.Port())), messages_, records).Ok());
-  EXPECT_TRUE(messages_.Warnings().empty());
-  EXPECT_DOUBLE_EQ(records.presets[7].MaxDeviation, 77.0);
-  EXPECT_EQ(records.device.ActivePreset, 5);
-
-  const fs::path target = folder.path() / "backup" / "Hochberg" / "Enc1";
-  ASSERT_TRUE(WriteBackupFiles(target, records, messages_).Ok());
-  for (int number = 1; number <= database::kPresetCount; ++number) {
-    const auto image = common::ReadFileStart(target / database::PresetFileName(number), 1000);
-    ASSERT_TRUE(image);
-    const auto expected = records.presets[static_cast<size_t>(number - 1)].ToBytes();
-    EXPECT_EQ(*image, std::vector<uint8_t>(expected.begin(), expected.end())) << number;
-  }
-  const auto device = common::ReadFileStart(target / "device.dat", 1000);
-  ASSERT_TRUE(device);
-  EXPECT_EQ(device->size(), device::kDeviceRecordSize);
-}
-
-TEST_F(EncoderBackupTest, AStoredEncodersFilesAreTheStartingValues) {
+TEST(EncoderBackup, AStoredEncodersFilesAreTheStartingValues) {
   const test_support::TemporaryFolder folder("fleet-start");
   const database::LocationDatabase db(folder.path());
   const database::EncoderRef ref{"Hochberg", "Enc1"};
@@ -127,7 +71,8 @@ TEST_F(EncoderBackupTest, AStoredEncodersFilesAreTheStartingValues) {
   EXPECT_EQ(records.presets[2].PresetNumber, 3);
 }
 
-TEST_F(EncoderBackupTest, EachFailureLeavesItsOneMessageAndNoFiles) {
+TEST(EncoderBackup, EachFailureLeavesItsOneMessageAndNoFiles) {
+  test_support::RecordingSink messages_;
   // Nothing listens on port 1 of the loopback: the connection is refused.
   EncoderRecords records;
   for (int number = 1; number <= database::kPresetCount; ++number) {

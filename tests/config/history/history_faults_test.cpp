@@ -1,6 +1,5 @@
 // The history store when things go wrong around it: many writers at once,
-// writers killed half-way, a folder it may not read, a symbolic link where
-// a folder of its own belongs.
+// writers killed half-way.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -10,51 +9,23 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "common/leftovers.h"
 #include "config/history/history_store.h"
+#include "config/history/history_test_support.h"
 #include "row_name.h"
+#include "support/processes.h"
 #include "support/temporary_folder.h"
-#include "support/unprivileged.h"
 
 namespace tarvo::history {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::TemporaryFolder;
+using test::HistoryFaultsTest;
+using test::Image;
+using test::kEncoder;
 using test_support::WriteFile;
-
-const database::EncoderRef kEncoder{"Hochberg", "Enc1"};
-
-std::vector<std::uint8_t> Image(RecordId record, std::uint8_t fill) {
-  return std::vector<std::uint8_t>(RecordSize(record), fill);
-}
-
-// The id of a process that has ended (and been reaped).
-long EndedProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::_exit(0);
-  }
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
-
-class HistoryFaultsTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
-
-  fs::path Root() const { return folder_.path() / "history"; }
-  fs::path EncoderFolder() const { return Root() / kEncoder.location / kEncoder.encoder; }
-
-  TemporaryFolder folder_{"history-faults"};
-  HistoryStore store_{folder_.path() / "history"};
-};
 
 TEST_F(HistoryFaultsTest, TwentyIdenticalReadsAtOnceKeepOneEntry) {
   constexpr int kReaders = 20;
@@ -89,12 +60,16 @@ class LeftoverTest : public HistoryFaultsTest, public ::testing::WithParamInterf
 TEST_P(LeftoverTest, TheNextWriterCleansOnlyWhatDeadWritersLeft) {
   const LeftoverRow& row = GetParam();
   ASSERT_EQ(store_.NoteContact(kEncoder).Message(), "");
+  const test_support::OtherLiveProcess live;
+  ASSERT_NE(live.id(), 0);
   std::string file = row.file;
   if (const size_t at = file.find("{dead}"); at != std::string::npos) {
-    file.replace(at, 6, std::to_string(EndedProcess()));
+    const long dead = test_support::EndedProcessId();
+    ASSERT_NE(dead, 0);
+    file.replace(at, 6, std::to_string(dead));
   }
   if (const size_t at = file.find("{live}"); at != std::string::npos) {
-    file.replace(at, 6, std::to_string(::getppid()));
+    file.replace(at, 6, std::to_string(live.id()));
   }
   WriteFile(EncoderFolder() / file, "half");
   ASSERT_TRUE(fs::exists(EncoderFolder() / file));
@@ -113,51 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftoverRow{"no counter after the process", ".tmp-{dead}", false},
                       LeftoverRow{"a file of someone else", "notes.txt", false}),
     test_support::RowName());
-
-TEST_F(HistoryFaultsTest, AFolderThatCannotBeReadIsSaidAndNotTakenForEmpty) {
-  ASSERT_EQ(store_.NoteContact(kEncoder).Message(), "");
-  for (const fs::path& path : {folder_.path(), Root(), Root() / kEncoder.location, EncoderFolder()}) {
-    ASSERT_EQ(::chown(path.c_str(), test_support::UnprivilegedUser(), test_support::UnprivilegedGroup()), 0);
-  }
-  // Searchable and writable, but not listable.
-  ASSERT_EQ(::chmod(EncoderFolder().c_str(), 0300), 0);
-  const HistoryStore store(Root());
-  const fs::path folder = EncoderFolder();
-  const auto result = test_support::RunUnprivileged([&store, &folder]() -> std::string {
-    std::string wrong;
-    std::string failure;
-    store.List(kEncoder, &failure);
-    const std::string expected = "Verlauf nicht lesbar: " + folder.string() + ": Permission denied";
-    if (failure != expected) {
-      wrong += "listed with '" + failure + "', not '" + expected + "'\n";
-    }
-    // Without a listing the newest copy cannot be compared: nothing is kept
-    // blindly.
-    const std::string kept =
-        store.Keep(kEncoder, Direction::kRead, RecordId{1}, Image(RecordId{1}, 1)).Message();
-    if (kept != "Verlauf nicht gespeichert: " + folder.string() + ": Permission denied") {
-      wrong += "kept with '" + kept + "'\n";
-    }
-    return wrong;
-  });
-  if (!result.ran) {
-    GTEST_SKIP() << result.text;
-  }
-  EXPECT_EQ(result.text, "");
-}
-
-TEST_F(HistoryFaultsTest, ALinkedFolderInsideTheRootIsNotWrittenThrough) {
-  const fs::path elsewhere = folder_.path() / "elsewhere";
-  fs::create_directories(elsewhere / kEncoder.encoder);
-  fs::create_directories(Root());
-  fs::create_directory_symlink(elsewhere, Root() / kEncoder.location);
-  const std::string expected =
-      "Verlauf nicht gespeichert: " + (Root() / kEncoder.location).string() + " ist ein symbolischer Link";
-  EXPECT_EQ(store_.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1)),
-            Outcome(Fault::kCannotStore, expected));
-  EXPECT_EQ(store_.NoteContact(kEncoder), Outcome(Fault::kCannotStore, expected));
-  EXPECT_TRUE(fs::is_empty(elsewhere / kEncoder.encoder));
-}
 
 }  // namespace
 }  // namespace tarvo::history

@@ -11,15 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "config/history/history_test_support.h"
 #include "row_name.h"
-#include "support/environment_guard.h"
 #include "support/temporary_folder.h"
-#include "support/unprivileged.h"
 
 namespace tarvo::history {
 namespace {
@@ -27,19 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::system_clock;
 using std::chrono::milliseconds;
+using test::HistoryStoreTest;
+using test::Image;
+using test::kEncoder;
 using test_support::ReadFile;
-using test_support::TemporaryFolder;
 using test_support::WriteFile;
-
-const database::EncoderRef kEncoder{"Hochberg", "Enc1"};
 
 // 2026-12-15 14:02:11.123 UTC.
 const Clock::time_point kStart = Clock::from_time_t(1'797'343'331) + milliseconds(123);
-
-// A record image of the record's size, every byte `fill`.
-std::vector<std::uint8_t> Image(RecordId record, std::uint8_t fill) {
-  return std::vector<std::uint8_t>(RecordSize(record), fill);
-}
 
 std::string Text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -52,17 +43,6 @@ std::vector<std::string> Ids(const std::vector<HistoryEntry>& entries) {
   }
   return ids;
 }
-
-class HistoryStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
-
-  fs::path Root() const { return folder_.path() / "history"; }
-  fs::path EncoderFolder() const { return Root() / kEncoder.location / kEncoder.encoder; }
-
-  TemporaryFolder folder_{"history-test"};
-  HistoryStore store_{folder_.path() / "history"};
-};
 
 // ---------------------------------------------------------------------------
 // Keeping, listing, finding and loading.
@@ -118,14 +98,9 @@ TEST_F(HistoryStoreTest, EveryKeptRecordComesBackWhole) {
   EXPECT_FALSE(store_.LastSeen({"Hochberg", "Enc2"}).has_value());
 }
 
-TEST_F(HistoryStoreTest, FoldersAreTheUsersAlone) {
+TEST_F(HistoryStoreTest, AKeptEntryLeavesNoTemporaryFileBehind) {
   ASSERT_EQ(store_.Keep(kEncoder, Direction::kSent, RecordId{2}, Image(RecordId{2}, 1), kStart).Message(),
             "");
-  for (const fs::path& folder : {Root(), Root() / kEncoder.location, EncoderFolder()}) {
-    struct stat status {};
-    ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
-    EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
-  }
   const std::vector<std::string> names = [this] {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(EncoderFolder())) {
@@ -134,8 +109,10 @@ TEST_F(HistoryStoreTest, FoldersAreTheUsersAlone) {
     std::sort(found.begin(), found.end());
     return found;
   }();
-  EXPECT_EQ(names, (std::vector<std::string>{"20261215T140211.123Z-sent-preset-2.dat", "last-seen"}))
-      << "no temporary file left behind";
+  std::vector<std::string> expected = test::kFolderLockFiles;
+  expected.insert(expected.end(), {"20261215T140211.123Z-sent-preset-2.dat", "last-seen"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected) << "no temporary file left behind";
 }
 
 TEST_F(HistoryStoreTest, NoteContactKeepsOnlyTheTime) {
@@ -253,41 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------
 // Failures: answered, never thrown.
-
-TEST_F(HistoryStoreTest, AnUnwritableRootIsAnsweredWithTheReason) {
-  ASSERT_TRUE(fs::create_directory(Root()));
-  ASSERT_EQ(
-      ::chown(folder_.path().c_str(), test_support::UnprivilegedUser(), test_support::UnprivilegedGroup()),
-      0);
-  ASSERT_EQ(::chown(Root().c_str(), test_support::UnprivilegedUser(), test_support::UnprivilegedGroup()), 0);
-  ASSERT_EQ(::chmod(Root().c_str(), 0500), 0);
-  const HistoryStore store(Root());
-  const auto result = test_support::RunUnprivileged([&store]() -> std::string {
-    std::string wrong;
-    try {
-      const std::string kept =
-          store.Keep(kEncoder, Direction::kSent, RecordId{1}, Image(RecordId{1}, 1)).Message();
-      const std::string noted = store.NoteContact(kEncoder).Message();
-      const std::string expected =
-          "Verlauf nicht gespeichert: " + (store.Root() / kEncoder.location).string() + ": Permission denied";
-      for (const std::string& answer : {kept, noted}) {
-        if (answer != expected) {
-          wrong += "answered '" + answer + "', not '" + expected + "'\n";
-        }
-      }
-      if (!store.List(kEncoder).empty() || store.LastSeen(kEncoder)) {
-        wrong += "something was kept\n";
-      }
-    } catch (const std::exception& error) {
-      wrong += std::string("threw ") + error.what();
-    }
-    return wrong;
-  });
-  if (!result.ran) {
-    GTEST_SKIP() << result.text;
-  }
-  EXPECT_EQ(result.text, "");
-}
 
 TEST_F(HistoryStoreTest, AFileInPlaceOfTheRootIsAnsweredWithTheReason) {
   WriteFile(Root(), "not a folder");
@@ -416,36 +358,7 @@ TEST_F(HistoryStoreTest, AFolderNamedLikeAnEntryIsNoEntry) {
 }
 
 // ---------------------------------------------------------------------------
-// Where it lives and the words of a listing.
-
-struct RootRow {
-  std::string name;
-  std::optional<std::string> xdg;
-  std::optional<std::string> home;
-  std::optional<std::string> expected;
-};
-
-void PrintTo(const RootRow& row, std::ostream* out) {
-  *out << row.name;
-}
-
-class DefaultRootTest : public ::testing::TestWithParam<RootRow> {};
-
-TEST_P(DefaultRootTest, IsInTheUsersDataFolder) {
-  const RootRow& row = GetParam();
-  test_support::EnvironmentGuard environment;
-  environment.Set("XDG_DATA_HOME", row.xdg);
-  environment.Set("HOME", row.home);
-  const auto root = HistoryStore::DefaultRoot();
-  EXPECT_EQ(root ? std::optional<std::string>(root->string()) : std::nullopt, row.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, DefaultRootTest,
-                         ::testing::Values(RootRow{"xdg", "/data", "/h", "/data/tarvo-tools/history"},
-                                           RootRow{"home", std::nullopt, "/h",
-                                                   "/h/.local/share/tarvo-tools/history"},
-                                           RootRow{"neither", "relative", std::nullopt, std::nullopt}),
-                         test_support::RowName());
+// The words of a listing.
 
 TEST(HistoryWords, ForListings) {
   EXPECT_EQ(DirectionText(Direction::kRead) + " " + RecordText(RecordId{0}), "gelesen Gerät");

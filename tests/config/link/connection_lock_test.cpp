@@ -1,20 +1,18 @@
+// The connection locks within one process and against what others left:
+// turns, cancelling, stale locks, an unusable folder and the names.
 #include "config/link/connection_lock.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <stop_token>
 #include <string>
 #include <thread>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include "comlink/port_names.h"
-#include "config/link/posix/lock_file.h"
+#include "config/link/lock_file.h"
+#include "support/processes.h"
 #include "support/temporary_folder.h"
 
 namespace tarvo::link {
@@ -24,6 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::ReadFile;
 using test_support::TemporaryFolder;
+using test_support::WriteFile;
 
 // What both systems read out of a lock file another program wrote.
 TEST(LockFileTextTest, NamesThePidOrNone) {
@@ -38,19 +37,14 @@ TEST(LockFileTextTest, NamesThePidOrNone) {
     EXPECT_EQ(PidInLockText(row.bytes), row.pid) << '"' << row.bytes << '"';
   }
 }
-using test_support::WriteFile;
-
 struct NameRow {
   const char* name;
   std::string lock;
   std::string expected;
 };
 
-TEST(ConnectionLockNames, FollowTheUucpConvention) {
+TEST(ConnectionLockNames, TcpNamesTheHostInLowerCaseAndNoFolder) {
   const NameRow rows[] = {
-      {"usb adapter", SerialLockName("/dev/ttyUSB0"), "LCK..ttyUSB0"},
-      {"pseudo-terminal below /dev/pts", SerialLockName("/dev/pts/3"), "LCK..pts_3"},
-      {"device outside /dev", SerialLockName("/tmp/ports/ttyV0"), "LCK..ttyV0"},
       {"tcp host in lower case", TcpLockName("Encoder.Example", "4001"),
        "LCK..tarvo-tcp-encoder.example-4001"},
       {"tcp with a slash in the settings", TcpLockName("10.0.0.7/../x", "4001"),
@@ -59,109 +53,13 @@ TEST(ConnectionLockNames, FollowTheUucpConvention) {
   for (const NameRow& row : rows) {
     EXPECT_EQ(row.lock, row.expected) << row.name;
   }
-}
-
-// Two COM names and a symbolic link chain to one device share one lock: the
-// device, not the name, is what two programs must not use at once.
-TEST(ConnectionLockNames, SerialNamesLeadToTheRealDevice) {
-  TemporaryFolder ports("tarvo-lock-ports");
-  const fs::path device = ports.path() / "ttyFAKE0";
-  WriteFile(device, "");
-  fs::create_symlink(device, ports.path() / "by-id");
-  fs::create_symlink(ports.path() / "by-id", ports.path() / "COM6");
-  fs::create_symlink(device, ports.path() / "COM7");
-  ::setenv("TARVO_PORTS_DIR", ports.path().c_str(), 1);
-  ConnectionSettings com6{"COM6", "", "", 3, 1};
-  ConnectionSettings com7{"COM7", "", "", 3, 1};
-  EXPECT_EQ(LockNameOf(com6), "LCK..ttyFAKE0");
-  EXPECT_EQ(LockNameOf(com7), "LCK..ttyFAKE0");
   EXPECT_EQ(LockNameOf({"TCP/IP", "127.0.0.1", "4001", 3, 1}), "LCK..tarvo-tcp-127.0.0.1-4001");
-  ::unsetenv("TARVO_PORTS_DIR");
-}
-
-// A pipe pair to step a child process through holding a lock.
-class Child {
- public:
-  // The child takes `name` in `folder`, says so, and gives it back when told.
-  Child(const fs::path& folder, const std::string& name) {
-    EXPECT_EQ(::pipe(to_child_), 0);
-    EXPECT_EQ(::pipe(to_parent_), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const ConnectionLock lock(folder, name, 0ms);
-      const char held = lock.outcome() == LockOutcome::kHeld ? 'H' : 'N';
-      (void)!::write(to_parent_[1], &held, 1);
-      char go = 0;
-      (void)!::read(to_child_[0], &go, 1);
-      // Not the destructor: _exit runs none, so give the lock back by hand.
-      posix::ReleaseLockFile(folder / name);
-      ::_exit(0);
-    }
-  }
-  ~Child() {
-    Release();
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    for (const int fd : {to_child_[0], to_child_[1], to_parent_[0], to_parent_[1]}) {
-      ::close(fd);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  char WaitHeld() {
-    char held = 0;
-    // The child answers at once; the read ends when it writes or exits.
-    return ::read(to_parent_[0], &held, 1) == 1 ? held : 0;
-  }
-  void Release() {
-    if (!released_) {
-      released_ = true;
-      const char go = 'G';
-      (void)!::write(to_child_[1], &go, 1);
-    }
-  }
-  int pid() const { return pid_; }
-
- private:
-  int to_child_[2] = {-1, -1};
-  int to_parent_[2] = {-1, -1};
-  int pid_ = -1;
-  bool released_ = false;
-};
-
-TEST(ConnectionLock, SecondProcessWaitsItsTurnOrFailsAtOnceWithoutWait) {
-  TemporaryFolder folder("tarvo-locks");
-  const std::string name = "LCK..tarvo-tcp-127.0.0.1-4001";
-  Child child(folder.path(), name);
-  ASSERT_EQ(child.WaitHeld(), 'H');
-  EXPECT_EQ(ReadFile(folder.path() / name),
-            std::string(10 - std::to_string(child.pid()).size(), ' ') + std::to_string(child.pid()) + "\n");
-
-  const ConnectionLock refused(folder.path(), name, 0ms);
-  EXPECT_EQ(refused.outcome(), LockOutcome::kBusy);
-  EXPECT_EQ(refused.holder().pid, child.pid());
-  EXPECT_EQ(refused.holder().program, posix::ProgramName(posix::OwnPid()));  // the fork runs our program
-
-  int notices = 0;
-  const ConnectionLock waited(folder.path(), name, 20s, {}, [&](const LockHolder& holder) {
-    ++notices;
-    EXPECT_EQ(holder.pid, child.pid());
-    child.Release();
-  });
-  EXPECT_EQ(waited.outcome(), LockOutcome::kHeld);
-  EXPECT_EQ(notices, 1);
-  EXPECT_EQ(std::stoi(ReadFile(folder.path() / name)), posix::OwnPid());
 }
 
 TEST(ConnectionLock, StaleLockOfADeadProcessIsTakenOver) {
   TemporaryFolder folder("tarvo-locks");
-  const pid_t dead = ::fork();
-  if (dead == 0) {
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  const long dead = test_support::EndedProcessId();
+  ASSERT_NE(dead, 0);
   char text[16] = {};
   std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(dead));
   WriteFile(folder.path() / "LCK..ttyUSB0", text);
@@ -169,7 +67,7 @@ TEST(ConnectionLock, StaleLockOfADeadProcessIsTakenOver) {
   {
     const ConnectionLock lock(folder.path(), "LCK..ttyUSB0", 0ms);
     EXPECT_EQ(lock.outcome(), LockOutcome::kHeld);
-    EXPECT_EQ(std::stoi(ReadFile(folder.path() / "LCK..ttyUSB0")), posix::OwnPid());
+    EXPECT_EQ(std::stoi(ReadFile(folder.path() / "LCK..ttyUSB0")), OwnPid());
   }
   EXPECT_FALSE(fs::exists(folder.path() / "LCK..ttyUSB0"));
 }
@@ -180,7 +78,7 @@ TEST(ConnectionLock, LinksOfOneProcessTakeTurnsToo) {
   ASSERT_EQ(first.outcome(), LockOutcome::kHeld);
   const ConnectionLock second(folder.path(), "LCK..ttyS0", 0ms);
   EXPECT_EQ(second.outcome(), LockOutcome::kBusy);
-  EXPECT_EQ(second.holder().pid, posix::OwnPid());
+  EXPECT_EQ(second.holder().pid, OwnPid());
 
   std::jthread releaser;
   const ConnectionLock third(folder.path(), "LCK..ttyS0", 20s, {}, [&](const LockHolder&) {

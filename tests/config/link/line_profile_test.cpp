@@ -1,6 +1,5 @@
 #include "config/link/line_profile.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "row_name.h"
-#include "support/environment_guard.h"
 #include "support/temporary_folder.h"
 
 namespace tarvo::link {
@@ -115,19 +113,6 @@ TEST_F(ProfileFilesTest, UserFileHidesSystemKeysAndMissingFilesGiveDefaults) {
   EXPECT_EQ(merged.Parity, 'O');
   EXPECT_EQ(merged.StopBits, 2);
   EXPECT_EQ(LoadLineProfile({root_ / "none.ini", root_ / "neither.ini"}), LineProfile{});
-}
-
-TEST_F(ProfileFilesTest, SearchPathsFollowTheXdgConfigHome) {
-  ::tarvo::test_support::EnvironmentGuard environment;
-  environment.Set("XDG_CONFIG_HOME", root_.string());
-  const auto paths = ProfileSearchPaths();
-  ASSERT_EQ(paths.size(), 2u);
-  EXPECT_EQ(paths[0], root_ / "Velmar" / "TarvoConfig.ini");
-  EXPECT_EQ(paths[1], std::filesystem::path("/etc/xdg/Velmar/TarvoConfig.ini"));
-
-  environment.Set("XDG_CONFIG_HOME", "relative/dir");
-  environment.Set("HOME", "/home/engineer");
-  EXPECT_EQ(ProfileSearchPaths()[0], std::filesystem::path("/home/engineer/.config/Velmar/TarvoConfig.ini"));
 }
 
 }  // namespace

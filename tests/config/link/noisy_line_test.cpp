@@ -156,16 +156,5 @@ TEST_F(NoisySetupLineTest, TheSetupLinksReadEndsByItsLimit) {
   EXPECT_LT(took, link.ReadLimit() + std::chrono::seconds(3));
 }
 
-TEST(SerialExchangeLimitTest, GrantsTheSilenceAndTheLongestFrameTwice) {
-  LinkTimings timings;
-  timings.serial_silence = milliseconds(2500);
-  // 765 bytes of ten bits: 797 ms at 9600 baud, 6375 ms at 1200.
-  EXPECT_EQ(SerialExchangeLimit(timings, 9600, protocol::kFrameCapacity), milliseconds(2 * (2500 + 797)));
-  EXPECT_EQ(SerialExchangeLimit(timings, 1200, protocol::kFrameCapacity), milliseconds(2 * (2500 + 6375)));
-  // A speed of 0 (a port that will not open) counts as the slowest.
-  EXPECT_EQ(SerialExchangeLimit(timings, 0, protocol::kFrameCapacity),
-            SerialExchangeLimit(timings, 1200, protocol::kFrameCapacity));
-}
-
 }  // namespace
 }  // namespace tarvo::link

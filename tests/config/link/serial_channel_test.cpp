@@ -18,43 +18,6 @@ namespace {
 
 using test_support::RecordingLog;
 
-struct PortNameRow {
-  std::string name;
-  std::string port_name;
-  int number;
-};
-void PrintTo(const PortNameRow& row, std::ostream* out) {
-  *out << row.name;
-}
-
-class SerialPortNumberTest : public ::testing::TestWithParam<PortNameRow> {};
-
-TEST_P(SerialPortNumberTest, MapsTheName) {
-  EXPECT_EQ(SerialPortNumber(GetParam().port_name), GetParam().number);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, SerialPortNumberTest,
-                         ::testing::Values(PortNameRow{"first port", "COM1", 0},
-                                           PortNameRow{"two digits", "COM12", 11},
-                                           PortNameRow{"last port", "COM66", 65},
-                                           PortNameRow{"beyond the last", "COM67", kNoSuchPort},
-                                           PortNameRow{"zero", "COM0", kNoSuchPort},
-                                           PortNameRow{"leading zero", "COM01", kNoSuchPort},
-                                           PortNameRow{"lower case", "com1", kNoSuchPort},
-                                           PortNameRow{"printer port", "LPT1", kNoSuchPort},
-                                           PortNameRow{"tcp in lower case", "tcp/ip", kNoSuchPort},
-                                           PortNameRow{"three digits", "COM123", kNoSuchPort},
-                                           PortNameRow{"trailing blank", "COM1 ", kNoSuchPort},
-                                           PortNameRow{"empty", "", kNoSuchPort}),
-                         tarvo::test_support::RowName{});
-
-TEST(BaudForSpeedIndexTest, SixSpeedsAndNothingElse) {
-  const std::vector<int> expected = {0, 1200, 2400, 4800, 9600, 19200, 38400, 0};
-  for (int index = -1; index <= 6; ++index) {
-    EXPECT_EQ(BaudForSpeedIndex(index), expected[static_cast<size_t>(index + 1)]) << index;
-  }
-}
-
 // The library opens COM5, a pseudo-terminal whose master side plays the encoder.
 class SerialChannelTest : public test_support::PtyFixture {
  protected:

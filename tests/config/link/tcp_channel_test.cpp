@@ -1,22 +1,23 @@
 #include "config/link/tcp_channel.h"
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include "config/link/link_test_support.h"
+#include "config/link/loopback_peer.h"
 #include "row_name.h"
 
 namespace tarvo::link {
@@ -92,75 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // The channel against a bare loopback socket playing the encoder.
 
-class LoopbackPeer {
- public:
-  LoopbackPeer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), size), 0);
-    EXPECT_EQ(::listen(listener_, 4), 0);
-    EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    port_ = ntohs(address.sin_port);
-  }
-  ~LoopbackPeer() {
-    CloseConnection();
-    if (listener_ >= 0)
-      ::close(listener_);
-  }
-
-  int Port() const { return port_; }
-  // Takes the connection the channel made (it waits in the backlog).
-  void Accept() { connection_ = ::accept(listener_, nullptr, nullptr); }
-  void Send(const std::vector<uint8_t>& bytes) {
-    ASSERT_EQ(::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // Reads what the channel sent, waiting at most two seconds for `count` bytes.
-  std::vector<uint8_t> Receive(size_t count) {
-    std::vector<uint8_t> got;
-    timeval limit{2, 0};
-    ::setsockopt(connection_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    while (got.size() < count) {
-      uint8_t chunk[256];
-      const ssize_t n = ::recv(connection_, chunk, sizeof chunk, 0);
-      if (n <= 0)
-        break;
-      got.insert(got.end(), chunk, chunk + n);
-    }
-    return got;
-  }
-  // Whether the channel closed its end: the peer reads to the end of the
-  // stream within two seconds (bytes the channel sent before are skipped).
-  bool SeesEndOfStream() {
-    timeval limit{2, 0};
-    ::setsockopt(connection_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    for (int reads = 0; reads < 1000; ++reads) {
-      uint8_t chunk[256];
-      const ssize_t n = ::recv(connection_, chunk, sizeof chunk, 0);
-      if (n <= 0) {
-        return n == 0;
-      }
-    }
-    return false;
-  }
-  void CloseConnection() {
-    if (connection_ >= 0)
-      ::close(connection_);
-    connection_ = -1;
-  }
-  void CloseListener() {
-    ::close(listener_);
-    listener_ = -1;
-  }
-
- private:
-  int listener_ = -1;
-  int connection_ = -1;
-  int port_ = 0;
-};
+using test_support::LoopbackPeer;
 
 class TcpChannelTest : public ::testing::Test {
  protected:
@@ -372,72 +305,6 @@ TEST_F(TcpChannelTest, CancelledTakeStillTakesAQueuedFrameButDoesNotWaitForOne) 
   EXPECT_TRUE(Take().empty());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(log_.Lines(), (std::vector<std::string>{"<- FE 18 FF ", "<- "}));
-}
-
-// Whether a connect from this host to 127.0.0.1:`port` waits for its answer
-// (SYN_SENT in the kernel's table of IPv4 TCP sockets).
-bool ConnectPending(int port) {
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the heading
-  char remote_port[8];
-  std::snprintf(remote_port, sizeof remote_port, ":%04X", port);
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    if (remote.size() > 5 && remote.substr(remote.size() - 5) == remote_port && state == "02") {
-      return true;
-    }
-  }
-  return false;
-}
-
-// A listener whose queue of connections nobody accepts is full: the kernel
-// drops further connection requests, and a connect waits the way it waits
-// for an encoder that is switched off.
-TEST(TcpConnectCancelTest, CancelEndsAConnectNobodyAnswersWithoutTheMessage) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  const int port = ntohs(address.sin_port);
-  std::vector<int> fillers;
-  for (int i = 0; i < 2; ++i) {
-    fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-    ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), size);
-  }
-
-  RecordingSink sink;
-  TcpChannel channel(sink);
-  std::stop_source cancel;
-  channel.SetCancel(cancel.get_token());
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point cancelled_at{};
-  std::thread user([&] {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!ConnectPending(port) && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    cancelled_at = Clock::now();
-    cancel.request_stop();
-  });
-  const int result = channel.OpenConnection("", "127.0.0.1", port);
-  const auto ended_at = Clock::now();
-  user.join();
-  for (const int filler : fillers) {
-    ::close(filler);
-  }
-  ::close(listener);
-
-  EXPECT_EQ(result, -1);
-  EXPECT_LT(ended_at - cancelled_at, std::chrono::seconds(1));
-  EXPECT_TRUE(sink.Warnings().empty());
-  EXPECT_FALSE(channel.IsConnected());
 }
 
 }  // namespace
