@@ -15,6 +15,12 @@ std::optional<std::filesystem::path> UserConfigFolder();
 // The folder of the company's files inside it: <config folder>/Velmar.
 std::optional<std::filesystem::path> VendorConfigFolder();
 
+// The company's folder for every user of the machine, where an
+// administrator puts the files that hold unless a user's own say otherwise:
+// /etc/xdg/Velmar on Linux; %ProgramData%\Velmar on Windows, nothing when
+// ProgramData holds no absolute path.
+std::optional<std::filesystem::path> SystemVendorConfigFolder();
+
 // The user's data folder, by the same rules: %LOCALAPPDATA% on Windows;
 // $XDG_DATA_HOME when it holds an absolute path, else $HOME/.local/share.
 // Nothing when neither is usable.

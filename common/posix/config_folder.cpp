@@ -25,6 +25,10 @@ std::optional<std::filesystem::path> UserConfigFolder() {
   return XdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
+std::optional<std::filesystem::path> SystemVendorConfigFolder() {
+  return std::filesystem::path("/etc/xdg/Velmar");
+}
+
 std::optional<std::filesystem::path> UserDataFolder() {
   return XdgFolder("XDG_DATA_HOME", ".local/share");
 }

@@ -1,6 +1,7 @@
 // The user's folders as Windows names them: the roaming %APPDATA% for the
 // settings, which follow the user to another PC, and %LOCALAPPDATA% for the
-// data kept of this PC's encoder contacts.
+// data kept of this PC's encoder contacts; %ProgramData% for what holds for
+// every user of the PC.
 #include "common/config_folder.h"
 
 #include <cstdlib>
@@ -31,6 +32,14 @@ std::optional<std::filesystem::path> KnownFolder(const wchar_t* variable) {
 
 std::optional<std::filesystem::path> UserConfigFolder() {
   return KnownFolder(L"APPDATA");
+}
+
+std::optional<std::filesystem::path> SystemVendorConfigFolder() {
+  auto folder = KnownFolder(L"ProgramData");
+  if (folder) {
+    *folder /= "Velmar";
+  }
+  return folder;
 }
 
 std::optional<std::filesystem::path> UserDataFolder() {

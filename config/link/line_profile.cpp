@@ -30,7 +30,9 @@ std::vector<std::filesystem::path> ProfileSearchPaths() {
   if (const auto folder = common::VendorConfigFolder()) {
     paths.push_back(*folder / "TarvoConfig.ini");
   }
-  paths.emplace_back("/etc/xdg/Velmar/TarvoConfig.ini");
+  if (const auto folder = common::SystemVendorConfigFolder()) {
+    paths.push_back(*folder / "TarvoConfig.ini");
+  }
   return paths;
 }
 

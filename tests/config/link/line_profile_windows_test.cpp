@@ -1,5 +1,4 @@
-// Where the line profile is looked for on Windows: the user's own file in
-// the roaming application data comes first.
+// Where the line profile is looked for on Windows.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -10,12 +9,21 @@
 namespace tarvo::link {
 namespace {
 
-TEST(ProfileSearchPathsTest, TheUsersFileIsInTheRoamingAppData) {
+// The user's file in the roaming application data first, then the PC's in
+// ProgramData, which an administrator sets for everyone.
+TEST(ProfileSearchPathsTest, TheUsersFileThenThePCs) {
   ::tarvo::test_support::EnvironmentGuard environment;
   environment.Set("APPDATA", "C:\\Users\\engineer\\AppData\\Roaming");
+  environment.Set("ProgramData", "C:\\ProgramData");
   const auto paths = ProfileSearchPaths();
-  ASSERT_FALSE(paths.empty());
+  ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0].string(), "C:\\Users\\engineer\\AppData\\Roaming\\Velmar\\TarvoConfig.ini");
+  EXPECT_EQ(paths[1].string(), "C:\\ProgramData\\Velmar\\TarvoConfig.ini");
+
+  // No usable variable: nothing is looked for where it would mean a folder
+  // of the current drive.
+  environment.Set("ProgramData", "ProgramData");
+  EXPECT_EQ(ProfileSearchPaths().size(), 1u);
 }
 
 }  // namespace
