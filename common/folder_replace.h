@@ -13,4 +13,10 @@ namespace tarvo::common {
 // nothing has changed then).
 int PutFolderInPlace(const std::filesystem::path& replacement, const std::filesystem::path& target);
 
+// Whether `path` itself leads elsewhere: a symbolic link, or on Windows any
+// reparse point (a junction as much as a link), which the standard library
+// there does not count as a link. A writer that must stay inside a folder
+// refuses such a step. False for a missing path.
+bool LeadsElsewhere(const std::filesystem::path& path);
+
 }  // namespace tarvo::common

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tarvo::common {
 
@@ -18,6 +19,11 @@ int PutFolderInPlace(const std::filesystem::path& replacement, const std::filesy
     return 0;
   }
   return errno == EINVAL || errno == ENOSYS ? ENOTSUP : errno;
+}
+
+bool LeadsElsewhere(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 }  // namespace tarvo::common

@@ -22,4 +22,9 @@ int PutFolderInPlace(const std::filesystem::path& replacement, const std::filesy
   return win32::ErrnoOf(error);
 }
 
+bool LeadsElsewhere(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 }  // namespace tarvo::common

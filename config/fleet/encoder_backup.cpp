@@ -140,17 +140,16 @@ Outcome WriteBackupSet(const std::filesystem::path& root, const database::Encode
   const fs::path target = location / encoder.encoder;
   std::error_code error;
   fs::create_directories(location, error);
-  const auto location_status = fs::symlink_status(location, error);
-  if (fs::is_symlink(location_status)) {
+  if (common::LeadsElsewhere(location)) {
     return Unstored(messages, LinkRefusal(location));
   }
-  if (!fs::is_directory(location_status)) {
+  if (!fs::is_directory(fs::symlink_status(location, error))) {
     return Unstored(messages, common::SaveFailureText(location.string()));
   }
-  const auto target_status = fs::symlink_status(target, error);
-  if (fs::is_symlink(target_status)) {
+  if (common::LeadsElsewhere(target)) {
     return Unstored(messages, LinkRefusal(target));
   }
+  const auto target_status = fs::symlink_status(target, error);
   if (fs::exists(target_status) && (!fs::is_directory(target_status) || HoldsOthers(target))) {
     return WriteBackupFiles(target, records, messages);
   }
