@@ -1,37 +1,25 @@
 #include "setup/assignment_table.h"
 
 #include <array>
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "row_name.h"
-#include "support/recording.h"
-#include "support/temporary_folder.h"
+#include "setup/assignment_table_test_support.h"
+#include "support/file_identity.h"
 
 namespace tarvo::setup {
 namespace {
 
 namespace fs = std::filesystem;
-
-using RecordingMessages = test_support::RecordingSink;
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test::AssignmentFileOnDiskTest;
+using test::DistinctTable;
+using test::ReadBytes;
+using test::WriteBytes;
 
 std::vector<uint8_t> LittleEndian(const std::vector<int32_t>& values) {
   std::vector<uint8_t> bytes;
@@ -42,18 +30,6 @@ std::vector<uint8_t> LittleEndian(const std::vector<int32_t>& values) {
     }
   }
   return bytes;
-}
-
-// Every slot distinct, including negative and out-of-list values, so a
-// misplaced value cannot go unnoticed.
-AssignmentTable DistinctTable() {
-  AssignmentTable table;
-  for (int group = 0; group < kGroupCount; ++group) {
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-      table.SetSlot(group, slot, Slot{group * 100 + slot - 1, -(group * 1000 + slot * 7) - 1});
-    }
-  }
-  return table;
 }
 
 struct ListRow {
@@ -218,12 +194,6 @@ TEST(AssignmentFileTest, ImageLayoutIsIndexesThenParametersLittleEndian) {
   EXPECT_EQ(std::vector<uint8_t>(image.begin() + 284, image.end()), (std::vector<uint8_t>{4, 3, 2, 1}));
 }
 
-class AssignmentFileOnDiskTest : public ::testing::Test {
- protected:
-  test_support::TemporaryFolder dir_{"setup-table"};
-  RecordingMessages messages_;
-};
-
 TEST_F(AssignmentFileOnDiskTest, SaveAndLoadKeepAllSeventyTwoValues) {
   const AssignmentTable saved = DistinctTable();
   const std::string path = dir_.File("all.dat");
@@ -311,30 +281,15 @@ TEST_F(AssignmentFileOnDiskTest, SaveReplacesAnExistingFile) {
 TEST_F(AssignmentFileOnDiskTest, SaveLeavesAFileThatHoldsTheTableAlready) {
   const std::string path = dir_.File("same.dat");
   ASSERT_EQ(DistinctTable().SaveFile(path, &messages_), 0);
-  struct stat first {};
-  ASSERT_EQ(::stat(path.c_str(), &first), 0);
+  const std::uint64_t first = test_support::FileIdentity(path);
+  ASSERT_NE(first, 0u);
   ASSERT_EQ(DistinctTable().SaveFile(path, &messages_), 0);
-  struct stat second {};
-  ASSERT_EQ(::stat(path.c_str(), &second), 0);
-  EXPECT_EQ(second.st_ino, first.st_ino);  // a save replaces the file by a rename
+  EXPECT_EQ(test_support::FileIdentity(path), first);  // a save replaces the file by a rename
   AssignmentTable changed = DistinctTable();
   changed.SetSlot(GROUP_LED, 0, Slot{3, 7});
   ASSERT_EQ(changed.SaveFile(path, &messages_), 0);
   const auto image = changed.ToFileImage();
   EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(image.begin(), image.end()));
-}
-
-TEST_F(AssignmentFileOnDiskTest, SaveThroughALinkReplacesTheFileItLeadsTo) {
-  const std::string target = dir_.File("target.dat");
-  const std::string link = dir_.File("link.dat");
-  WriteBytes(target, std::vector<uint8_t>(10, 0x11));
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-  fs::create_symlink(target, link);
-  ASSERT_EQ(DistinctTable().SaveFile(link, &messages_), 0);
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadBytes(target).size(), 288u);
-  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // LoadDefaults looks in the working directory; the test moves there and back.

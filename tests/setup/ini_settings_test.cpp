@@ -1,38 +1,26 @@
 // tarvoctl's own settings store against the window program's Qt one: on the
 // same file each must read what the other wrote, and a write by either must
-// leave the same bytes, so neither program sees a difference.
+// leave the same bytes, so neither program sees a difference. Linux only:
+// the window program's store is QtCore's, which the Windows build lacks.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "row_name.h"
+#include "setup/ini_settings_test_support.h"
 #include "setup/store/ini_settings_store.h"
 #include "setup/store/qt/settings_store.h"
 #include "support/environment_guard.h"
-#include "support/temporary_folder.h"
 
 namespace tarvo::setup {
 namespace {
 
 namespace fs = std::filesystem;
 
-class IniSettingsTest : public ::testing::Test {
- protected:
-  std::string FileText() const { return test_support::ReadFile(path_); }
-  void SetFileText(const std::string& text) const {
-    fs::create_directories(fs::path(path_).parent_path());
-    test_support::WriteFile(path_, text);
-  }
-
-  test_support::TemporaryFolder dir_{"ini-settings"};
-  std::string path_ = (dir_.path() / "Velmar" / "TarvoSetup.conf").string();
-};
+using test::IniSettingsTest;
 
 TEST_F(IniSettingsTest, SameDefaultFileAsTheWindowProgram) {
   test_support::EnvironmentGuard environment;
@@ -146,51 +134,6 @@ TEST_F(IniSettingsTest, KeepsOtherSectionsAndValuesAsQtWouldWriteThem) {
   ASSERT_EQ(StoreSpeed(plain, 57600), 0);
   EXPECT_EQ(FileText(), by_qt);
   EXPECT_EQ(plain.ReadNumber("AckTimeout"), 300);
-}
-
-TEST_F(IniSettingsTest, FolderThatCannotBeMadeFails) {
-  test_support::WriteFile(dir_.path() / "Velmar", "in the way");
-  IniSettingsStore store(path_);
-  EXPECT_EQ(StoreSpeed(store, 4800), -1);
-  EXPECT_FALSE(store.ReadText("Speed").has_value());
-}
-
-// Two tarvoctl runs storing at the same moment lose neither's values.
-TEST_F(IniSettingsTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
-  constexpr int kWritesEach = 40;
-  const auto writer = [this](char prefix) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      IniSettingsStore store(path_);
-      int failures = 0;
-      for (int i = 0; i < kWritesEach; ++i) {
-        failures += store.WriteNumber(std::string(1, prefix) + std::to_string(i), i) != 0 ? 1 : 0;
-      }
-      ::_exit(failures == 0 ? 0 : 1);
-    }
-    return child;
-  };
-  const pid_t first = writer('A');
-  const pid_t second = writer('B');
-  ASSERT_GT(first, 0);
-  ASSERT_GT(second, 0);
-  for (const pid_t child : {first, second}) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  IniSettingsStore store(path_);
-  std::vector<std::string> lost;
-  for (const char prefix : {'A', 'B'}) {
-    for (int i = 0; i < kWritesEach; ++i) {
-      const std::string name = std::string(1, prefix) + std::to_string(i);
-      if (store.ReadNumber(name) != i) {
-        lost.push_back(name);
-      }
-    }
-  }
-  EXPECT_EQ(lost, std::vector<std::string>{});
-  EXPECT_FALSE(fs::exists(path_ + ".lock"));
 }
 
 }  // namespace

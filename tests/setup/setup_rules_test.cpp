@@ -62,8 +62,9 @@ class DefaultFileCandidatesTest : public ::testing::TestWithParam<CandidateCase>
 TEST_P(DefaultFileCandidatesTest, WorkingDirectoryFirstThenDataFolder) {
   const CandidateCase& c = GetParam();
   std::vector<std::string> candidates;
+  // With forward slashes on every system: Windows takes them as its own.
   for (const auto& path : DefaultFileCandidates(c.working_directory, c.data_folder)) {
-    candidates.push_back(path.string());
+    candidates.push_back(path.generic_string());
   }
   EXPECT_EQ(candidates, c.expected);
 }

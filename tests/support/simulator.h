@@ -2,7 +2,9 @@
 
 // The in-process simulated encoder served the way the programs reach a real
 // one: on a loopback TCP port and on a pseudo-terminal linked as a COM name
-// in a ports folder. The encoder itself belongs to the test.
+// in a ports folder. The encoder itself belongs to the test. The Windows
+// build's simulator has the TCP port only: its serial port is a Linux
+// pseudo-terminal.
 
 #include <memory>
 #include <string>
@@ -11,8 +13,10 @@
 
 #include "protocol/reporting.h"
 #include "tools/sim/encoder.h"
-#include "tools/sim/serial_server.h"
 #include "tools/sim/tcp_server.h"
+#ifndef _WIN32
+#include "tools/sim/serial_server.h"
+#endif
 
 namespace tarvo::test_support {
 
@@ -34,6 +38,12 @@ class SimulatorServers {
   }
   int TcpPort() const { return tcp_ ? tcp_->Port() : 0; }
 
+#ifdef _WIN32
+  ::testing::AssertionResult ServeSerial(const std::string& port_name, const std::string& /*ports_dir*/,
+                                         int /*required_baud*/ = 0, FrameLog* /*log*/ = nullptr) {
+    return ::testing::AssertionFailure() << "no simulator on " << port_name << ": no pseudo-terminal here";
+  }
+#else
   // Links a new pseudo-terminal as `port_name` in `ports_dir`; with
   // `required_baud` the encoder answers only at that speed.
   ::testing::AssertionResult ServeSerial(const std::string& port_name, const std::string& ports_dir,
@@ -48,22 +58,27 @@ class SimulatorServers {
     }
     return ::testing::AssertionSuccess();
   }
+#endif
 
   void Stop() {
+#ifndef _WIN32
     if (serial_) {
       serial_->Stop();
     }
+    serial_.reset();
+#endif
     if (tcp_) {
       tcp_->Stop();
     }
-    serial_.reset();
     tcp_.reset();
   }
 
  private:
   sim::Encoder& encoder_;
   std::unique_ptr<sim::TcpServer> tcp_;
+#ifndef _WIN32
   std::unique_ptr<sim::SerialServer> serial_;
+#endif
 };
 
 }  // namespace tarvo::test_support

@@ -1,5 +1,7 @@
-// The encoder operations end to end: a DeviceLink over TCP loopback or a
-// pseudo-terminal, the in-process encoder simulator on the other side.
+// The encoder operations end to end: a DeviceLink over TCP loopback, the
+// in-process encoder simulator on the other side. The same cases over a
+// pseudo-terminal, and those of the serial line alone, are in
+// operations_serial_posix_test.cpp.
 #include "config/device/operations.h"
 
 #include <array>
@@ -14,11 +16,10 @@
 #include <tuple>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "config/device/operation_tables.h"
+#include "config/device/operations_test_support.h"
 #include "config/link/connection_lock.h"
 #include "config/link/link_messages.h"
 #include "protocol/frame.h"
@@ -34,138 +35,10 @@
 namespace tarvo::device {
 namespace {
 
-using link::CannotOpenText;
-using link::NoConnectionText;
-using link::TimeoutText;
-using link::WrongAnswerText;
-using test_support::RecordingLog;
-using test_support::RecordingNotice;
-using test_support::RecordingSink;
-using Message = std::vector<uint8_t>;
-using Strings = std::vector<std::string>;
-
-enum class Transport { kTcp, kSerial };
-
-std::string TransportName(const ::testing::TestParamInfo<Transport>& info) {
-  return info.param == Transport::kTcp ? "Tcp" : "Serial";
-}
-
-// The messages of the frames a port log line list shows as sent.
-std::vector<Message> SentMessages(const Strings& lines) {
-  std::vector<Message> messages;
-  for (const auto& line : lines) {
-    if (line.rfind("-> ", 0) != 0) {
-      continue;
-    }
-    std::vector<uint8_t> frame;
-    for (size_t i = 3; i + 2 <= line.size(); i += 3) {
-      frame.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
-    }
-    const auto length = protocol::UnstuffFrame(frame, frame.size());
-    if (!length || *length < 8) {
-      ADD_FAILURE() << "not a frame: " << line;
-      continue;
-    }
-    const size_t count = frame[protocol::kLengthPosition];
-    messages.emplace_back(frame.begin() + 5, frame.begin() + 5 + static_cast<std::ptrdiff_t>(count));
-  }
-  return messages;
-}
-
-Message Bytes(std::initializer_list<int> values) {
-  Message bytes;
-  for (int v : values)
-    bytes.push_back(static_cast<uint8_t>(v));
-  return bytes;
-}
-
-// A preset whose every value differs from the simulator's defaults and fits
-// single precision exactly, so a round trip must give the same bits.
-PresetRecord DistinctPreset() {
-  PresetRecord p = test_support::InRangePreset({}, 3);
-  p.DigitalOffTime = 600;  // above 255: the high byte must travel too
-  p.AnalogOffTime = 513;
-  p.AnalogThreshold = 3.25;  // the sample's is converted from dBu, not exact
-  return p;
-}
-
-DeviceRecord DistinctDevice() {
-  DeviceRecord d;
-  d.FrontSpeed = 5;
-  d.Dte1Speed = 0;
-  d.Dte2Speed = 2;
-  d.Dte3Speed = 4;
-  d.FrontResponse = 2;
-  d.Dte1Response = 0;
-  d.Dte2Response = 1;
-  d.Dte3Response = 2;
-  d.ActivePreset = 7;
-  d.LevelUnit = 1;
-  d.Language = 0;
-  d.Sensitivity40k = -3.5;
-  return d;
-}
-
-// Every field the operations touch set to a value no encoder sends.
-template <typename Record, size_t N>
-Record Sentinel(const std::array<RecordField<Record>, N>& fields) {
-  Record record{};
-  for (const auto& field : fields) {
-    for (size_t i = 0; i < field.count; ++i) {
-      field.SetDouble(record, field.kind == FieldKind::kDouble ? 99.5 : 99.0, i);
-    }
-  }
-  return record;
-}
-
-class SimulatorTest : public ::testing::Test {
- protected:
-  static constexpr const char* kSerialPort = "COM9";
-
-  void SetUp() override {
-    environment_.Set("TARVO_PORTS_DIR", ports_dir_);
-    // Short waits: the simulator answers at once, so they only bound failures.
-    link::LinkTimings timings;
-    timings.tcp_frame_wait = std::chrono::milliseconds(250);
-    timings.serial_silence = std::chrono::milliseconds(250);
-    timings.pause_without_ack = std::chrono::milliseconds(20);
-    link_.SetTimings(timings);
-  }
-
-  void TearDown() override { servers_.Stop(); }
-
-  // Starts the transport and configures the link for it.
-  void Connect(Transport transport, int read_ack = 1) {
-    if (transport == Transport::kTcp) {
-      ASSERT_TRUE(servers_.ServeTcp());
-      link_.Configure("TCP/IP", "127.0.0.1", std::to_string(servers_.TcpPort()), 3, read_ack);
-    } else {
-      ASSERT_TRUE(servers_.ServeSerial(kSerialPort, ports_dir_));
-      link_.Configure(kSerialPort, "", "", 5, read_ack);
-    }
-  }
-
-  void Fault(sim::FaultKind kind, int command, int value = 0) {
-    sim::FaultPlan plan = encoder_.Faults();
-    plan.Add(sim::FaultRule{kind, value, command, command});
-    encoder_.SetFaults(plan);
-  }
-
-  ::tarvo::test_support::TemporaryFolder ports_folder_{"link-ops"};
-  std::string ports_dir_ = ports_folder_.path().string();
-  ::tarvo::test_support::EnvironmentGuard environment_;
-  sim::Encoder encoder_;
-  ::tarvo::test_support::SimulatorServers servers_{encoder_};
-  RecordingSink sink_;
-  RecordingLog log_;
-  RecordingNotice notice_;
-  link::DeviceLink link_{sink_, &log_};
-};
+using namespace test;  // NOLINT(google-build-using-namespace): the shared fixture and tables
 
 // ---------------------------------------------------------------------------
 // Round trips over both transports.
-
-class RoundTripTest : public SimulatorTest, public ::testing::WithParamInterface<Transport> {};
 
 TEST_P(RoundTripTest, PresetWrittenAndReadBackUnchanged) {
   Connect(GetParam());
@@ -242,8 +115,7 @@ TEST_P(RoundTripTest, DynamicValuesOfBothSets) {
   EXPECT_TRUE(sink_.Warnings().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, RoundTripTest, ::testing::Values(Transport::kTcp, Transport::kSerial),
-                         TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, RoundTripTest, ::testing::Values(Transport::kTcp), TransportName);
 
 // ---------------------------------------------------------------------------
 // The first message of each operation, byte for byte.
@@ -363,31 +235,6 @@ TEST_F(SimulatorTest, DeviceReadAsksForTheStatusInTheEncodersOrder) {
 
 // ---------------------------------------------------------------------------
 // Failures: one warning each, with the system's own words.
-
-enum class Operation { kReadPreset, kWritePreset, kReadDevice, kWriteDevice, kWriteClock, kReadClock };
-
-int RunOperation(Operation operation, link::DeviceLink& link, RecordingNotice* notice) {
-  PresetRecord preset{};
-  preset.PresetNumber = 1;
-  DeviceRecord device{};
-  DeviceStatus status;
-  ClockValues clock;
-  switch (operation) {
-    case Operation::kReadPreset:
-      return ReadPreset(link, preset, notice);
-    case Operation::kWritePreset:
-      return WritePreset(link, preset, notice);
-    case Operation::kReadDevice:
-      return ReadDeviceSettings(link, device, status, notice);
-    case Operation::kWriteDevice:
-      return WriteDeviceSettings(link, device, notice);
-    case Operation::kWriteClock:
-      return WriteClock(link, clock, notice);
-    case Operation::kReadClock:
-      return ReadClock(link, clock, notice);
-  }
-  return 0;
-}
 
 struct FailureRow {
   std::string name;
@@ -536,52 +383,6 @@ INSTANTIATE_TEST_SUITE_P(
 // Every simulator fault against every operation, over both transports: each
 // either succeeds or ends with exactly one warning and a closed link.
 
-enum class Task {
-  kReadPreset,
-  kWritePreset,
-  kReadDevice,
-  kWriteDevice,
-  kWriteClock,
-  kReadClock,
-  kDynamicValues
-};
-
-struct TaskInfo {
-  const char* name;
-  Task task;
-  bool asks;               // has requests whose answers are read
-  bool one_exchange;       // a single command or request
-  uint8_t answer_element;  // the element code of its first answer
-};
-
-constexpr std::array<TaskInfo, 7> kTasks{{
-    {"ReadPreset", Task::kReadPreset, true, false, 0x2D},
-    {"WritePreset", Task::kWritePreset, false, false, 0},
-    {"ReadDevice", Task::kReadDevice, true, false, 0x2D},
-    {"WriteDevice", Task::kWriteDevice, false, false, 0},
-    {"WriteClock", Task::kWriteClock, false, true, 0},
-    {"ReadClock", Task::kReadClock, true, true, 0x0D},
-    {"DynamicValues", Task::kDynamicValues, true, true, 0x2D},
-}};
-
-struct FaultInfo {
-  const char* name;
-  sim::FaultKind kind;
-  int value;
-};
-
-constexpr std::array<FaultInfo, 9> kFaults{{
-    {"NoAck", sim::FaultKind::kNoAck, 0},
-    {"NoAnswer", sim::FaultKind::kNoAnswer, 0},
-    {"WrongElement", sim::FaultKind::kWrongElement, sim::kWrongElementPlusOne},
-    {"BadCrc", sim::FaultKind::kBadCrc, 0},
-    {"Garbage", sim::FaultKind::kGarbage, 12},
-    {"Nak", sim::FaultKind::kNak, 9},
-    {"Split", sim::FaultKind::kSplit, 2},
-    {"Coalesce", sim::FaultKind::kCoalesce, 0},
-    {"CloseAfter", sim::FaultKind::kCloseAfter, 2},
-}};
-
 // What the link keeps of a fault that failed the task.
 tarvo::Fault ExpectedFault(sim::FaultKind kind) {
   switch (kind) {
@@ -621,10 +422,6 @@ Strings ExpectedWarnings(const FaultInfo& fault, const TaskInfo& task) {
   return {};
 }
 
-using FaultMatrixParam = std::tuple<Transport, size_t, size_t>;
-
-class FaultMatrixTest : public SimulatorTest, public ::testing::WithParamInterface<FaultMatrixParam> {};
-
 TEST_P(FaultMatrixTest, SucceedsOrShowsOneWarningAndCloses) {
   const auto [transport, fault_index, task_index] = GetParam();
   const FaultInfo& fault = kFaults[fault_index];
@@ -658,14 +455,8 @@ TEST_P(FaultMatrixTest, SucceedsOrShowsOneWarningAndCloses) {
   }
 }
 
-std::string FaultMatrixName(const ::testing::TestParamInfo<FaultMatrixParam>& info) {
-  const auto [transport, fault_index, task_index] = info.param;
-  return std::string(transport == Transport::kTcp ? "Tcp" : "Serial") + kFaults[fault_index].name +
-         kTasks[task_index].name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Everything, FaultMatrixTest,
-                         ::testing::Combine(::testing::Values(Transport::kTcp, Transport::kSerial),
+                         ::testing::Combine(::testing::Values(Transport::kTcp),
                                             ::testing::Range<size_t>(0, kFaults.size()),
                                             ::testing::Range<size_t>(0, kTasks.size())),
                          FaultMatrixName);
@@ -747,50 +538,6 @@ INSTANTIATE_TEST_SUITE_P(
                    link::DamagedAnswerText()}),
     tarvo::test_support::RowName{});
 
-// ---------------------------------------------------------------------------
-// Opening.
-
-struct OpenRow {
-  std::string name;
-  std::string port_name;
-  int speed_index;
-};
-void PrintTo(const OpenRow& row, std::ostream* out) {
-  *out << row.name;
-}
-
-class OpenFailureTest : public SimulatorTest, public ::testing::WithParamInterface<OpenRow> {};
-
-TEST_P(OpenFailureTest, ReadsAndDeviceWritesNameThePortPresetAndClockWritesStaySilent) {
-  Connect(Transport::kSerial);  // COM9 exists; the rows name others or a bad speed
-  link_.Configure(GetParam().port_name, "127.0.0.1", "1", GetParam().speed_index, 1);
-  const std::string message = CannotOpenText(GetParam().port_name);
-  const std::vector<std::pair<Operation, Strings>> expected = {
-      {Operation::kReadPreset, {message}}, {Operation::kWritePreset, {}},
-      {Operation::kReadDevice, {message}}, {Operation::kWriteDevice, {message}},
-      {Operation::kWriteClock, {}},        {Operation::kReadClock, {}}};
-  for (const auto& [operation, warnings] : expected) {
-    RecordingSink sink;
-    link::DeviceLink link(sink, &log_);
-    link.Configure(GetParam().port_name, "127.0.0.1", "1", GetParam().speed_index, 1);
-    RecordingNotice notice;
-    EXPECT_EQ(RunOperation(operation, link, &notice), -1);
-    EXPECT_EQ(sink.Warnings(), warnings) << static_cast<int>(operation);
-    // Also where nothing was shown, the link knows why.
-    EXPECT_EQ(link.Failure(), Outcome(tarvo::Fault::kCannotOpen, message)) << static_cast<int>(operation);
-    EXPECT_TRUE(notice.Events().empty());
-  }
-  EXPECT_TRUE(log_.Lines().empty());
-  EXPECT_EQ(encoder_.CommandCount(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, OpenFailureTest,
-                         ::testing::Values(OpenRow{"no such port COM67", "COM67", 3},
-                                           OpenRow{"tcp ip in lower case is a serial name", "tcp/ip", 3},
-                                           OpenRow{"speed index beyond the table", "COM9", 6},
-                                           OpenRow{"negative speed index", "COM9", -1}),
-                         tarvo::test_support::RowName{});
-
 TEST_F(SimulatorTest, RefusedConnectionGivesTheConnectionThenTheTimeoutMessage) {
   const int port = test_support::ClosedLoopbackPort();
 
@@ -829,8 +576,6 @@ TEST_F(SimulatorTest, AConnectionKeptByAnotherIsSaidOnceAndIsTheFailure) {
 // ---------------------------------------------------------------------------
 // Exchanges, acknowledgements and the port log.
 
-class ExchangeTest : public SimulatorTest, public ::testing::WithParamInterface<Transport> {};
-
 TEST_P(ExchangeTest, ExchangeOnALinkClosedByAFailureFailsAsATimeout) {
   Connect(GetParam(), 1);
   Fault(FaultKind::kNoAnswer, 2);
@@ -862,36 +607,7 @@ TEST_P(ExchangeTest, DynamicValuesWithoutAnswerReportTheTimeoutAndKeepTheReading
   EXPECT_FALSE(link_.IsOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, ExchangeTest, ::testing::Values(Transport::kTcp, Transport::kSerial),
-                         TransportName);
-
-TEST_F(SimulatorTest, SerialWithoutAcknowledgementsReadsTheAnswerAsFirstFrame) {
-  Connect(Transport::kSerial, 0);
-  encoder_.SetAcknowledge(false);
-  ASSERT_EQ(link_.OpenLink(), 0);
-  link_.SetShortForm(true);
-  EXPECT_EQ(link_.SendCommand("2d,04,4d,49,12,01"), 0);  // level unit dBu
-  EXPECT_EQ(link_.SendCommand("2d,03,4d,49,13"), 0);
-  EXPECT_EQ(link_.ReadAnswerByte(0x2D), 1);
-  EXPECT_EQ(log_.Marks(), (Strings{"-> ", "-> ", "<- "}));
-  EXPECT_TRUE(sink_.Warnings().empty());
-}
-
-TEST_F(SimulatorTest, SerialWithoutReadAckTakesAnAcknowledgementForTheAnswer) {
-  Connect(Transport::kSerial, 0);
-  PresetRecord preset{};
-  EXPECT_EQ(ReadPreset(link_, preset, nullptr), -1);
-  EXPECT_EQ(sink_.Warnings(), Strings{WrongAnswerText(0x18, 0x2D)});
-  EXPECT_EQ(log_.Marks(), (Strings{"-> ", "<- "}));
-  EXPECT_EQ(preset.InputSource, -1);
-}
-
-TEST_F(SimulatorTest, SerialWithReadAckLogsCommandAcknowledgementAndAnswer) {
-  Connect(Transport::kSerial, 1);
-  ClockValues clock;
-  ASSERT_EQ(ReadClock(link_, clock, nullptr), 0);
-  EXPECT_EQ(log_.Marks(), (Strings{"-> ", "<- ", "<- "}));
-}
+INSTANTIATE_TEST_SUITE_P(Transports, ExchangeTest, ::testing::Values(Transport::kTcp), TransportName);
 
 TEST_F(SimulatorTest, TcpWaitsForAFrameEvenWithoutReadAck) {
   Connect(Transport::kTcp, 0);
@@ -914,52 +630,6 @@ TEST_F(SimulatorTest, AnswerForAnotherIdentifierWithTheRightElementIsAccepted) {
 
 // ---------------------------------------------------------------------------
 // Cancelling: the user stops an operation from its notice.
-
-// A notice that asks for the cancel as exchange `cancel_at` is announced (0:
-// when the operation shows its line), and keeps the last step it was told.
-class CancellingNotice : public ProgressNotice {
- public:
-  explicit CancellingNotice(int cancel_at) : cancel_at_(cancel_at) {}
-  void Show(NoticeText) override {
-    if (cancel_at_ == 0) {
-      source_.request_stop();
-    }
-  }
-  void Step(int done, int total) override {
-    last_step_ = done;
-    total_ = total;
-    if (done == cancel_at_) {
-      source_.request_stop();
-    }
-  }
-  void Hide() override {}
-  std::stop_token CancelToken() const override { return source_.get_token(); }
-
-  void Cancel() { source_.request_stop(); }
-  RunOutcome Outcome(int result) const {
-    return MakeRunOutcome(result, source_.stop_requested(), last_step_, total_);
-  }
-
- private:
-  int cancel_at_;
-  std::stop_source source_;
-  int last_step_ = 0;
-  int total_ = 0;
-};
-
-struct CancelRow {
-  std::string name;
-  Operation operation;
-  Transport transport;
-  int read_ack;
-  int completed;  // exchanges done before the cancel; it comes as the next one is announced
-  int total;      // 0: an operation without a table, cancelled as it shows its line
-};
-void PrintTo(const CancelRow& row, std::ostream* out) {
-  *out << row.name;
-}
-
-class CancelTest : public SimulatorTest, public ::testing::WithParamInterface<CancelRow> {};
 
 // The encoder got whole exchanges and no more, nobody is told of a failure
 // that was none, and the caller can tell how far it got.
@@ -1053,23 +723,18 @@ TEST_P(CancelTest, StopsBeforeTheNextExchangeSilentlyKeepingWhatWasDone) {
   EXPECT_EQ(outcome.total, row.total);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, CancelTest,
-    ::testing::Values(
-        CancelRow{"read preset before its first exchange", Operation::kReadPreset, Transport::kTcp, 1, 0, 28},
-        CancelRow{"read preset after one exchange", Operation::kReadPreset, Transport::kSerial, 1, 1, 28},
-        CancelRow{"read preset before its last exchange", Operation::kReadPreset, Transport::kTcp, 1, 27, 28},
-        CancelRow{"write preset halfway", Operation::kWritePreset, Transport::kSerial, 1, 14, 28},
-        CancelRow{"write preset without acknowledgements", Operation::kWritePreset, Transport::kSerial, 0, 5,
-                  28},
-        CancelRow{"read device among the status requests", Operation::kReadDevice, Transport::kTcp, 1, 13,
-                  16},
-        CancelRow{"read device after the port modes", Operation::kReadDevice, Transport::kSerial, 1, 8, 16},
-        CancelRow{"write device before its last command", Operation::kWriteDevice, Transport::kTcp, 1, 11,
-                  12},
-        CancelRow{"write clock as it shows", Operation::kWriteClock, Transport::kTcp, 1, 0, 0},
-        CancelRow{"read clock as it shows", Operation::kReadClock, Transport::kSerial, 1, 0, 0}),
-    tarvo::test_support::RowName{});
+INSTANTIATE_TEST_SUITE_P(Rows, CancelTest,
+                         ::testing::Values(CancelRow{"read preset before its first exchange",
+                                                     Operation::kReadPreset, Transport::kTcp, 1, 0, 28},
+                                           CancelRow{"read preset before its last exchange",
+                                                     Operation::kReadPreset, Transport::kTcp, 1, 27, 28},
+                                           CancelRow{"read device among the status requests",
+                                                     Operation::kReadDevice, Transport::kTcp, 1, 13, 16},
+                                           CancelRow{"write device before its last command",
+                                                     Operation::kWriteDevice, Transport::kTcp, 1, 11, 12},
+                                           CancelRow{"write clock as it shows", Operation::kWriteClock,
+                                                     Transport::kTcp, 1, 0, 0}),
+                         tarvo::test_support::RowName{});
 
 TEST_F(SimulatorTest, CancelAfterTheLastExchangeLeavesASuccess) {
   Connect(Transport::kTcp);
@@ -1096,10 +761,6 @@ TEST_F(SimulatorTest, FailureCountsTheExchangesBeforeIt) {
   EXPECT_EQ(outcome.total, 12);
   EXPECT_FALSE(link_.Cancelled());
 }
-
-// Against an encoder that has gone silent the waits of one exchange would
-// last half a minute here; a cancel ends the one under way at once.
-class SilentEncoderCancelTest : public SimulatorTest, public ::testing::WithParamInterface<Transport> {};
 
 TEST_P(SilentEncoderCancelTest, CancelEndsTheWaitWithinASecond) {
   link::LinkTimings timings;
@@ -1142,8 +803,8 @@ TEST_P(SilentEncoderCancelTest, CancelEndsTheWaitWithinASecond) {
   EXPECT_EQ(outcome.completed, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, SilentEncoderCancelTest,
-                         ::testing::Values(Transport::kTcp, Transport::kSerial), TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, SilentEncoderCancelTest, ::testing::Values(Transport::kTcp),
+                         TransportName);
 
 }  // namespace
 }  // namespace tarvo::device

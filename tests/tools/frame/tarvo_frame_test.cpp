@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "process.h"
+#include "child_process.h"
 #include "row_name.h"
 
 namespace {

@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "config/database/location_database.h"
 #include "exposition_format.h"
-#include "process.h"
 #include "row_name.h"
 #include "support/simulator.h"
 #include "support/temporary_folder.h"

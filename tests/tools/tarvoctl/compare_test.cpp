@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "child_process.h"
 #include "config/database/location_database.h"
 #include "config/device/records.h"
 #include "config/history/history_store.h"
-#include "process.h"
 #include "row_name.h"
 #include "support/loopback.h"
 #include "support/simulator.h"

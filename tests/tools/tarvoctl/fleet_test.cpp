@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "child_process.h"
 #include "config/database/location_database.h"
-#include "process.h"
 #include "row_name.h"
 #include "support/loopback.h"
 #include "support/simulator.h"

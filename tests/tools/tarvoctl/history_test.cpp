@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "child_process.h"
 #include "config/device/records.h"
-#include "process.h"
 #include "row_name.h"
 #include "support/loopback.h"
 #include "support/sample_records.h"

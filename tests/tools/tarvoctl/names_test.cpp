@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "child_process.h"
 #include "config/database/location_database.h"
 #include "exposition_format.h"
-#include "process.h"
 #include "row_name.h"
 #include "support/simulator.h"
 #include "support/temporary_folder.h"

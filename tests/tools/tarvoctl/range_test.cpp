@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "config/device/level.h"
 #include "config/device/records.h"
-#include "process.h"
 #include "row_name.h"
 #include "support/sample_records.h"
 #include "support/simulator.h"

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "child_process.h"
 #include "config/database/location_database.h"
-#include "process.h"
 #include "support/simulator.h"
 #include "support/temporary_folder.h"
 #include "tools/sim/encoder.h"

@@ -19,12 +19,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "child_process.h"
 #include "config/database/location_database.h"
 #include "config/device/records.h"
 #include "config/link/connection_lock.h"
 #include "config/link/posix/lock_file.h"
 #include "controls/ping.h"
-#include "process.h"
 #include "row_name.h"
 #include "setup/assignment_table.h"
 #include "support/loopback.h"

@@ -36,7 +36,7 @@
 #include "support/simulator.h"
 #include "support/temporary_folder.h"
 #include "support/window_test_support.h"
-#include "tools/tarvoctl/process.h"
+#include "tools/tarvoctl/child_process.h"
 
 namespace tarvo::overview {
 namespace {

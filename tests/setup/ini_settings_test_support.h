@@ -1,0 +1,45 @@
+// tarvoctl's settings file in a folder of its own, where the window
+// program would keep it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "setup/store/ini_settings_store.h"
+#include "support/temporary_folder.h"
+
+namespace tarvo::setup::test {
+
+class IniSettingsTest : public ::testing::Test {
+ protected:
+  std::string FileText() const { return test_support::ReadFile(path_); }
+  void SetFileText(const std::string& text) const {
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
+    test_support::WriteFile(path_, text);
+  }
+
+  test_support::TemporaryFolder dir_{"ini-settings"};
+  std::string path_ = (dir_.path() / "Velmar" / "TarvoSetup.conf").string();
+};
+
+// What two writers storing at once left out: each stores `count` numbers
+// named by its letter and the number ("A0" = 0, "A1" = 1, ...).
+inline std::vector<std::string> LostValues(const std::string& path, const std::vector<char>& writers,
+                                           int count) {
+  IniSettingsStore store(path);
+  std::vector<std::string> lost;
+  for (const char prefix : writers) {
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::string(1, prefix) + std::to_string(i);
+      if (store.ReadNumber(name) != i) {
+        lost.push_back(name);
+      }
+    }
+  }
+  return lost;
+}
+
+}  // namespace tarvo::setup::test
