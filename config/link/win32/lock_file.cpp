@@ -73,6 +73,18 @@ bool Young(const fs::path& file) {
   return !error && fs::file_time_type::clock::now() - written < std::chrono::seconds(5);
 }
 
+// Whether `file` is still there although a create was refused: a file
+// deleted while another handle had it open keeps its name, refusing every
+// open, until that handle closes. A folder we may not write to has no such
+// file.
+bool DeletePending(const fs::path& file) {
+  if (::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  return error == ERROR_ACCESS_DENIED || error == ERROR_DELETE_PENDING;
+}
+
 }  // namespace
 
 int OwnPid() {
@@ -103,6 +115,13 @@ LockAttempt TryLockFile(const fs::path& file) {
       return attempt;
     }
     const DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && DeletePending(file)) {
+      // A holder's release while someone read the file: the name stays
+      // until that reader lets go, a moment later. Busy, not a folder
+      // that cannot be used.
+      attempt.state = LockAttempt::State::kHeldByOther;
+      return attempt;
+    }
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       attempt.error = ErrnoOf(error);
       attempt.state = LockAttempt::State::kFolderUnusable;
