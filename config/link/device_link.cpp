@@ -81,7 +81,6 @@ bool DeviceLink::TakeLock() {
     case LockOutcome::kUnlocked:
       return true;
     case LockOutcome::kCancelled:
-      cancelled_ = true;
       Note(Fault::kCancelled, {});
       return false;
     case LockOutcome::kBusy:
@@ -96,7 +95,6 @@ bool DeviceLink::TakeLock() {
 
 int DeviceLink::OpenLink() {
   CloseLink();
-  cancelled_ = false;
   failure_ = {};
   if (!TakeLock()) {
     return -1;
@@ -116,9 +114,10 @@ int DeviceLink::OpenLink() {
   serial_.SetLineProfile(profile_);
   serial_.SetPort(port_name_, speed_);
   open_ = serial_.OpenPort() == 0;
-  if (!open_) {
-    Note(cancel_.stop_requested() ? Fault::kCancelled : Fault::kCannotOpen,
-         cancel_.stop_requested() ? std::string() : CannotOpenText(port_name_));
+  if (!open_ && cancel_.stop_requested()) {
+    Note(Fault::kCancelled, {});
+  } else if (!open_) {
+    Note(Fault::kCannotOpen, CannotOpenText(port_name_));
   }
   return open_ ? 0 : -1;
 }
@@ -144,7 +143,6 @@ void DeviceLink::Fail(Fault fault, const std::string& text) {
   // After a cancel a missing answer is the expected end, and whatever else
   // went wrong no longer matters to the user who stopped the operation.
   if (cancel_.stop_requested()) {
-    cancelled_ = true;
     Note(Fault::kCancelled, {});
   } else {
     messages_.ShowWarning(text);

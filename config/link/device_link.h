@@ -70,9 +70,9 @@ class DeviceLink {
   // The operations hand it their notice's token.
   void SetCancel(std::stop_token cancel, CancelReach reach = CancelReach::kCutsWaits);
   bool CancelRequested() const { return cancel_.stop_requested(); }
-  // True once an exchange failed after the cancel was asked for (until the
-  // next OpenLink): the operation was stopped, not refused.
-  bool Cancelled() const { return cancelled_; }
+  // True when the link's first failure since the last OpenLink was the
+  // cancel (see Failure): the operation was stopped, not refused.
+  bool Cancelled() const { return failure_.Cancelled(); }
 
   // Called once when an OpenLink starts to wait for the connection's lock
   // (see connection_lock.h), with who holds it.
@@ -184,7 +184,6 @@ class DeviceLink {
   std::stop_token cancel_;
   ConnectionLock lock_;
   ConnectionLock::WaitNotice lock_wait_notice_;
-  bool cancelled_ = false;
   Outcome failure_;
 
   std::string port_name_ = "COM2";
