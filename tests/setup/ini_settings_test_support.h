@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "setup/store/ini_settings_store.h"
+#include "setup/two_writers.h"
 #include "support/temporary_folder.h"
 
 namespace tarvo::setup::test {
@@ -25,21 +26,10 @@ class IniSettingsTest : public ::testing::Test {
   std::string path_ = (dir_.path() / "Velmar" / "TarvoSetup.conf").string();
 };
 
-// What two writers storing at once left out: each stores `count` numbers
-// named by its letter and the number ("A0" = 0, "A1" = 1, ...).
+// What two writers of tarvoctl's store left out (two_writers.h).
 inline std::vector<std::string> LostValues(const std::string& path, const std::vector<char>& writers,
                                            int count) {
-  IniSettingsStore store(path);
-  std::vector<std::string> lost;
-  for (const char prefix : writers) {
-    for (int i = 0; i < count; ++i) {
-      const std::string name = std::string(1, prefix) + std::to_string(i);
-      if (store.ReadNumber(name) != i) {
-        lost.push_back(name);
-      }
-    }
-  }
-  return lost;
+  return LostValues<IniSettingsStore>(path, writers, count);
 }
 
 }  // namespace tarvo::setup::test

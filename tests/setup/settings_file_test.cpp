@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "row_name.h"
+#include "setup/forked_writers.h"
 #include "setup/settings.h"
 #include "setup/store/qt/settings_store.h"
 #include "support/environment_guard.h"
@@ -150,38 +148,8 @@ TEST_F(SettingsFileTest, FolderThatCannotBeMadeFails) {
 // their own, one write at a time, and every value must be in the file.
 TEST_F(SettingsFileTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
   constexpr int kWritesEach = 40;
-  const auto writer = [this](char prefix) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      QtSettingsStore store(path_);
-      int failures = 0;
-      for (int i = 0; i < kWritesEach; ++i) {
-        failures += store.WriteNumber(std::string(1, prefix) + std::to_string(i), i) != 0 ? 1 : 0;
-      }
-      ::_exit(failures == 0 ? 0 : 1);
-    }
-    return child;
-  };
-  const pid_t first = writer('A');
-  const pid_t second = writer('B');
-  ASSERT_GT(first, 0);
-  ASSERT_GT(second, 0);
-  for (const pid_t child : {first, second}) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  QtSettingsStore store(path_);
-  std::vector<std::string> lost;
-  for (const char prefix : {'A', 'B'}) {
-    for (int i = 0; i < kWritesEach; ++i) {
-      const std::string name = std::string(1, prefix) + std::to_string(i);
-      if (store.ReadNumber(name) != i) {
-        lost.push_back(name);
-      }
-    }
-  }
-  EXPECT_EQ(lost, std::vector<std::string>{});
+  EXPECT_TRUE(test::StoreFromTwoProcesses<QtSettingsStore>(path_, kWritesEach));
+  EXPECT_EQ(test::LostValues<QtSettingsStore>(path_, {'A', 'B'}, kWritesEach), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "setup/store/ini_settings_store.h"
+#include "setup/two_writers.h"
 
 int main(int argc, char** argv) {
   if (argc != 5 || argv[2][0] == '\0') {
@@ -23,12 +24,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::CloseHandle(go);
-  tarvo::setup::IniSettingsStore store(argv[1]);
   const int count = std::atoi(argv[3]);
-  int failures = 0;
-  for (int i = 0; i < count; ++i) {
-    failures += store.WriteNumber(std::string(1, argv[2][0]) + std::to_string(i), i) != 0 ? 1 : 0;
-  }
+  const int failures =
+      tarvo::setup::test::StoreNumbers<tarvo::setup::IniSettingsStore>(argv[1], argv[2][0], count);
   if (failures > 0) {
     std::fprintf(stderr, "setup_settings_writer: %d of %d writes failed\n", failures, count);
   }
