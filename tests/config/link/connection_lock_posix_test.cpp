@@ -14,6 +14,7 @@
 #include "comlink/port_names.h"
 #include "config/link/connection_lock.h"
 #include "config/link/posix/lock_file.h"
+#include "second_process_lock.h"
 #include "support/temporary_folder.h"
 
 namespace tarvo::link {
@@ -111,27 +112,8 @@ class Child {
 };
 
 TEST(ConnectionLock, SecondProcessWaitsItsTurnOrFailsAtOnceWithoutWait) {
-  TemporaryFolder folder("tarvo-locks");
-  const std::string name = "LCK..tarvo-tcp-127.0.0.1-4001";
-  Child child(folder.path(), name);
-  ASSERT_EQ(child.WaitHeld(), 'H');
-  EXPECT_EQ(ReadFile(folder.path() / name),
-            std::string(10 - std::to_string(child.pid()).size(), ' ') + std::to_string(child.pid()) + "\n");
-
-  const ConnectionLock refused(folder.path(), name, 0ms);
-  EXPECT_EQ(refused.outcome(), LockOutcome::kBusy);
-  EXPECT_EQ(refused.holder().pid, child.pid());
-  EXPECT_EQ(refused.holder().program, posix::ProgramName(posix::OwnPid()));  // the fork runs our program
-
-  int notices = 0;
-  const ConnectionLock waited(folder.path(), name, 20s, {}, [&](const LockHolder& holder) {
-    ++notices;
-    EXPECT_EQ(holder.pid, child.pid());
-    child.Release();
-  });
-  EXPECT_EQ(waited.outcome(), LockOutcome::kHeld);
-  EXPECT_EQ(notices, 1);
-  EXPECT_EQ(std::stoi(ReadFile(folder.path() / name)), posix::OwnPid());
+  test::ExpectTurnsWithASecondProcess<Child>(
+      posix::ProgramName(posix::OwnPid()));  // the fork runs our program
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "config/link/connection_lock.h"
 #include "config/link/lock_file.h"
+#include "second_process_lock.h"
 #include "support/temporary_folder.h"
 
 namespace tarvo::link {
@@ -99,27 +100,7 @@ class Holder {
 };
 
 TEST(ConnectionLock, SecondProcessWaitsItsTurnOrFailsAtOnceWithoutWait) {
-  TemporaryFolder folder("tarvo-locks");
-  const std::string name = "LCK..tarvo-tcp-127.0.0.1-4001";
-  Holder holder(folder.path(), name);
-  ASSERT_EQ(holder.WaitHeld(), 'H');
-  EXPECT_EQ(ReadFile(folder.path() / name),
-            std::string(10 - std::to_string(holder.pid()).size(), ' ') + std::to_string(holder.pid()) + "\n");
-
-  const ConnectionLock refused(folder.path(), name, 0ms);
-  EXPECT_EQ(refused.outcome(), LockOutcome::kBusy);
-  EXPECT_EQ(refused.holder().pid, holder.pid());
-  EXPECT_EQ(refused.holder().program, "link_lock_holder");
-
-  int notices = 0;
-  const ConnectionLock waited(folder.path(), name, 20s, {}, [&](const LockHolder& seen) {
-    ++notices;
-    EXPECT_EQ(seen.pid, holder.pid());
-    holder.Release();
-  });
-  EXPECT_EQ(waited.outcome(), LockOutcome::kHeld);
-  EXPECT_EQ(notices, 1);
-  EXPECT_EQ(std::stoi(ReadFile(folder.path() / name)), OwnPid());
+  test::ExpectTurnsWithASecondProcess<Holder>("link_lock_holder");
 }
 
 // A COM name is the device itself on Windows: each port its own lock.
