@@ -9,6 +9,7 @@
 
 #include "common/file_save.h"
 #include "config/fleet/encoder_backup.h"
+#include "config/fleet/fleet_test_support.h"
 #include "row_name.h"
 #include "support/recording.h"
 #include "support/temporary_folder.h"
@@ -18,16 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const database::EncoderRef kEncoder{"Hochberg", "Enc1"};
-
-EncoderRecords Records(double deviation) {
-  EncoderRecords records;
-  for (int number = 1; number <= database::kPresetCount; ++number) {
-    records.presets[static_cast<size_t>(number - 1)].PresetNumber = number;
-    records.presets[static_cast<size_t>(number - 1)].MaxDeviation = deviation;
-  }
-  return records;
-}
+using test::kEncoder;
+using test::Records;
 
 struct LinkRow {
   std::string name;

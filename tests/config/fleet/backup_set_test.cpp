@@ -11,6 +11,7 @@
 #include "common/file_save.h"
 #include "common/leftovers.h"
 #include "config/fleet/encoder_backup.h"
+#include "config/fleet/fleet_test_support.h"
 #include "row_name.h"
 #include "support/processes.h"
 #include "support/recording.h"
@@ -23,16 +24,8 @@ namespace fs = std::filesystem;
 using test_support::FilesBelow;
 using test_support::WriteFile;
 
-const database::EncoderRef kEncoder{"Hochberg", "Enc1"};
-
-EncoderRecords Records(double deviation) {
-  EncoderRecords records;
-  for (int number = 1; number <= database::kPresetCount; ++number) {
-    records.presets[static_cast<size_t>(number - 1)].PresetNumber = number;
-    records.presets[static_cast<size_t>(number - 1)].MaxDeviation = deviation;
-  }
-  return records;
-}
+using test::kEncoder;
+using test::Records;
 
 std::string PresetImage(const EncoderRecords& records, int number) {
   const auto bytes = records.presets[static_cast<size_t>(number - 1)].ToBytes();
