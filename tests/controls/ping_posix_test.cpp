@@ -1,5 +1,8 @@
-// Stopping the ping of a silent address. Linux only: the silence is a
-// network namespace of the test's own, whose loopback answers no echo.
+// Linux only: stopping the ping of a silent address, whose silence is a
+// network namespace of the test's own, and two threads pinging at once,
+// whose replies Linux hands to every raw echo socket, so telling them apart is
+// this program's own work (on Windows it is the system's).
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +18,29 @@
 
 namespace tarvo::controls {
 namespace {
+
+// The properties dialog and a background check may ping at the same time; the
+// first ping of the process probes the echo facility, and each ping must take
+// its own reply. ThreadSanitizer watches the shared state.
+TEST(PingTest, TwoThreadsPingingAtOnceEachGetAReply) {
+  constexpr int kPingsEach = 20;
+  std::array<int, 2> answered{};
+  {
+    std::array<std::jthread, 2> threads;
+    for (std::size_t t = 0; t < threads.size(); ++t) {
+      threads[t] = std::jthread([&answered, t] {
+        for (int i = 0; i < kPingsEach; ++i) {
+          PingReply reply;
+          answered[t] += Ping("127.0.0.1", reply, kPingTimeToLive, 2000, kPingDataSize) ? 1 : 0;
+        }
+      });
+    }
+  }
+  if (answered[0] == 0 && answered[1] == 0 && !EchoFacilityAvailable()) {
+    GTEST_SKIP() << "no ICMP socket on this machine";
+  }
+  EXPECT_EQ(answered, (std::array<int, 2>{kPingsEach, kPingsEach}));
+}
 
 // A ping of a loopback that answers nothing waits for its timeout; a stop
 // ends it, whether it came before the request went out or while the ping

@@ -1,10 +1,8 @@
 #include "controls/ping.h"
 
-#include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
-#include <thread>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -29,29 +27,6 @@ TEST(PingTest, LoopbackAnswersWithTheSentData) {
     EXPECT_EQ(reply.Address, htonl(INADDR_LOOPBACK));
     EXPECT_LT(reply.RoundTripMs, 2000u);
   }
-}
-
-// The properties dialog and a background check may ping at the same time; the
-// first ping of the process probes the echo facility, and each ping must take
-// its own reply. ThreadSanitizer watches the shared state.
-TEST(PingTest, TwoThreadsPingingAtOnceEachGetAReply) {
-  constexpr int kPingsEach = 20;
-  std::array<int, 2> answered{};
-  {
-    std::array<std::jthread, 2> threads;
-    for (std::size_t t = 0; t < threads.size(); ++t) {
-      threads[t] = std::jthread([&answered, t] {
-        for (int i = 0; i < kPingsEach; ++i) {
-          PingReply reply;
-          answered[t] += Ping("127.0.0.1", reply, kPingTimeToLive, 2000, kPingDataSize) ? 1 : 0;
-        }
-      });
-    }
-  }
-  if (answered[0] == 0 && answered[1] == 0 && !EchoFacilityAvailable()) {
-    GTEST_SKIP() << "no ICMP socket on this machine";
-  }
-  EXPECT_EQ(answered, (std::array<int, 2>{kPingsEach, kPingsEach}));
 }
 
 TEST(PingTest, DottedAddressIsNotLookedUp) {
