@@ -427,8 +427,14 @@ TEST_P(FaultMatrixTest, SucceedsOrShowsOneWarningAndCloses) {
   const FaultInfo& fault = kFaults[fault_index];
   const TaskInfo& task = kTasks[task_index];
   link::LinkTimings timings;
-  timings.tcp_frame_wait = std::chrono::milliseconds(100);
-  timings.serial_silence = std::chrono::milliseconds(100);
+  // Short waits keep the cells that time out quick. A split answer comes in
+  // two-byte pieces 5 ms apart, which for a long frame comes near the short
+  // wait: it keeps the device's own waits, so that a loaded machine does not
+  // time it out.
+  if (fault.kind != sim::FaultKind::kSplit) {
+    timings.tcp_frame_wait = std::chrono::milliseconds(100);
+    timings.serial_silence = std::chrono::milliseconds(100);
+  }
   timings.pause_without_ack = std::chrono::milliseconds(5);
   link_.SetTimings(timings);
   Connect(transport, 1);
