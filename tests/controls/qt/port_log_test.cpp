@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "row_name.h"
+#include "support/file_dialog_name.h"
 #include "support/modal_answerer.h"
 
 namespace tarvo::controls {
@@ -249,7 +250,7 @@ TEST_P(PortLogSaveDialogTest, SavesThroughTheDialog) {
     filters = dialog->nameFilters();
     suffix = dialog->defaultSuffix();
     dialog->setDirectory(folder_.path());
-    dialog->selectFile(QStringLiteral("session"));
+    test_support::NameFile(*dialog, QStringLiteral("session"));
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
   });
   log.findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
@@ -273,7 +274,7 @@ TEST_F(PortLogSaveTest, CancelWritesNothing) {
   ModalAnswerer answerer(QStringLiteral("portLogSaveDialog"), [this](QWidget& window) {
     auto& dialog = static_cast<QFileDialog&>(window);
     dialog.setDirectory(folder_.path());
-    dialog.selectFile(QStringLiteral("session"));
+    test_support::NameFile(dialog, QStringLiteral("session"));
     dialog.reject();
   });
   Button("saveButton").click();
@@ -293,7 +294,7 @@ TEST_F(PortLogSaveTest, FailureShowsOneWarning) {
   ModalAnswerer chooser(QStringLiteral("portLogSaveDialog"), [this](QWidget& window) {
     auto& dialog = static_cast<QFileDialog&>(window);
     dialog.setDirectory(folder_.path());
-    dialog.selectFile(QStringLiteral("session.txt"));
+    test_support::NameFile(dialog, QStringLiteral("session.txt"));
     static_cast<QDialog&>(dialog).accept();
   });
   QString warning;

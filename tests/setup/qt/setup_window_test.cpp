@@ -36,6 +36,7 @@
 #include "setup/qt/setup_main_dlg.h"
 #include "setup/store/qt/settings_store.h"
 #include "support/environment_guard.h"
+#include "support/file_dialog_name.h"
 #include "support/modal_answerer.h"
 #include "support/temporary_folder.h"
 #include "support/window_test_support.h"
@@ -273,7 +274,7 @@ TEST_F(SetupWindowTest, SaveAndLoadGoThroughTheFileDialogsWithTheDatExtension) {
       return false;
     }
     filters = dialog->nameFilters();
-    dialog->selectFile(answer);
+    test_support::NameFile(*dialog, answer);
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept() checks the name
     return true;
   };
@@ -411,7 +412,7 @@ TEST_P(UnsavedChangesTest, ClosingWithChangesAsksAndTheAnswerDecides) {
       return;
     }
     auto& files = static_cast<QFileDialog&>(dialog);
-    files.selectFile(file);
+    test_support::NameFile(files, file);
     files.QDialog::accept();  // QFileDialog's own accept() would open a folder of that name
   });
   test_support::ModalAnswerer warnings(QStringLiteral("warningBox"), [](QWidget& box) {
@@ -501,7 +502,7 @@ TEST_F(SetupWindowTest, LoadingWithUnsavedChangesAsksFirst) {
                                     [&](QWidget& box) { Click(box, answers.takeFirst()); });
   QStringList files;
   test_support::ModalAnswerer file_dialogs(QStringLiteral("assignmentFileDialog"), [&](QWidget& dialog) {
-    static_cast<QFileDialog&>(dialog).selectFile(files.takeFirst());
+    test_support::NameFile(static_cast<QFileDialog&>(dialog), files.takeFirst());
     static_cast<QDialog&>(dialog).accept();
   });
   auto* load = Window().findChild<QPushButton*>(QStringLiteral("load"));
