@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "controls/ping.h"
-#include "ping_test_support.h"
+#include "support/echo_facility.h"
 #include "support/silent_loopback.h"
 
 namespace tarvo::controls {
 namespace {
+
+using test_support::EchoFacilityAvailable;
 
 // The properties dialog and a background check may ping at the same time; the
 // first ping of the process probes the echo facility, and each ping must take

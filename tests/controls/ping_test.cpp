@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ping_test_support.h"
+#include "support/echo_facility.h"
 
 namespace tarvo::controls {
 namespace {
+
+using test_support::EchoFacilityAvailable;
 
 TEST(PingTest, LoopbackAnswersWithTheSentData) {
   if (!EchoFacilityAvailable()) {

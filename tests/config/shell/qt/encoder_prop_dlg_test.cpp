@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -16,21 +15,15 @@
 #include <gtest/gtest.h>
 
 #include "controls/ping.h"
+#include "support/echo_facility.h"
 #include "support/silent_loopback.h"
 #include "support/window_test_support.h"
 
 namespace tarvo::shell {
 namespace {
 
+using test_support::EchoFacilityAvailable;
 using test_support::WaitFor;
-
-// Whether this user may send an echo request at all (root or
-// net.ipv4.ping_group_range); otherwise the dialog says so at once.
-bool PingPermitted() {
-  controls::PingReply reply;
-  return controls::Ping("127.0.0.1", reply, controls::kPingTimeToLive, 1000, controls::kPingDataSize) ||
-         !controls::PingNotPermitted(errno);
-}
 
 // The threads of this process, from the kernel's list of them.
 int ThreadCount() {
@@ -62,7 +55,7 @@ class EncoderPropDlgTest : public ::testing::Test {
 // The result comes back to the dialog, and the button is there for the
 // next ping, which runs as the first did.
 TEST_F(EncoderPropDlgTest, PingShowsItsResultAndRunsAgain) {
-  const bool permitted = PingPermitted();
+  const bool permitted = EchoFacilityAvailable();
   Open();
   const QRegularExpression answered(QStringLiteral("^Antwort in \\d+ms$"));
   for (int round = 1; round <= 2; ++round) {
@@ -85,7 +78,7 @@ TEST_F(EncoderPropDlgTest, PingShowsItsResultAndRunsAgain) {
 // timeout (the bound tells a stopped ping from one that ran out, it is no
 // speed figure). A result nobody is left to show goes nowhere.
 TEST_F(EncoderPropDlgTest, ClosingDuringAPingStopsItAndLeavesNoThread) {
-  if (!PingPermitted()) {
+  if (!EchoFacilityAvailable()) {
     GTEST_SKIP() << "no ICMP for this user: the ping would end at once";
   }
   // The dialog's ping runs on a thread this one starts: in the namespace.
