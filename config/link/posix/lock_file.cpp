@@ -102,9 +102,14 @@ LockAttempt TryLockFile(const std::filesystem::path& file) {
     }
     if (holder == 0) {
       // Being written this very moment, or left empty by a crash: only a
-      // file some seconds old counts as stale.
+      // file some seconds old counts as stale. One that is gone was
+      // released since the create was refused; its holder may already be
+      // making it again, so it is created again, never removed.
       struct stat status {};
-      if (::stat(file.c_str(), &status) == 0 && ::time(nullptr) - status.st_mtime < 5) {
+      if (::lstat(file.c_str(), &status) != 0 && errno == ENOENT) {
+        continue;
+      }
+      if (::time(nullptr) - status.st_mtime < 5) {
         attempt.state = LockAttempt::State::kHeldByOther;
         return attempt;
       }

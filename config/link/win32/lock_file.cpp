@@ -66,6 +66,15 @@ bool Running(int pid) {
   return running;
 }
 
+// Whether `file` is no longer there at all.
+bool Gone(const fs::path& file) {
+  if (::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 // Whether `file` was last written within the last few seconds.
 bool Young(const fs::path& file) {
   std::error_code error;
@@ -132,6 +141,11 @@ LockAttempt TryLockFile(const fs::path& file) {
       attempt.state = LockAttempt::State::kHeldByOther;
       attempt.holder_pid = holder;
       return attempt;
+    }
+    if (holder == 0 && Gone(file)) {
+      // Released since the create was refused. Its holder may already be
+      // making it again, so it is created again, never deleted.
+      continue;
     }
     if (holder == 0 && Young(file)) {
       // Being written this very moment.

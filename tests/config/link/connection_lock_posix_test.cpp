@@ -1,15 +1,18 @@
 // The connection locks' Linux side: the UUCP names of serial devices, the
 // links that lead two COM names to one device, and a lock another process
 // holds, stepped through with fork and pipes.
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "comlink/port_names.h"
 #include "config/link/connection_lock.h"
@@ -114,6 +117,55 @@ class Child {
 TEST(ConnectionLock, SecondProcessWaitsItsTurnOrFailsAtOnceWithoutWait) {
   test::ExpectTurnsWithASecondProcess<Child>(
       posix::ProgramName(posix::OwnPid()));  // the fork runs our program
+}
+
+// Processes that take and release one lock file over and over, as a writer
+// storing many values in a row does, never hold it at the same time: a file
+// released between another's refused create and its look at the file is
+// made again, not removed from under its next holder. Each round adds one
+// to a count under the lock; a round two holders shared loses one, or
+// finds the count half written.
+TEST(LockFile, ProcessesTakingItInTurnNeverHoldItTogether) {
+  constexpr int kProcesses = 4;
+  constexpr int kRounds = 500;
+  TemporaryFolder folder("tarvo-lock-turns");
+  const fs::path lock = folder.path() / "LCK..turns";
+  const fs::path count = folder.path() / "count";
+  WriteFile(count, "0");
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int round = 0; round < kRounds; ++round) {
+        // Bounded in tries and time; a turn comes within microseconds.
+        const auto give_up = std::chrono::steady_clock::now() + 20s;
+        for (long tries = 0; TryLockFile(lock).state != LockAttempt::State::kTaken; ++tries) {
+          if (tries > 10'000'000 || std::chrono::steady_clock::now() > give_up) {
+            ::_exit(2);
+          }
+          ::sched_yield();
+        }
+        // A count half written by another holder ends this one at once.
+        const std::string text = ReadFile(count);
+        int value = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc{}) {
+          ::_exit(3);
+        }
+        WriteFile(count, std::to_string(value + 1));
+        ReleaseLockFile(lock);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "3: a half-written count, 2: no turn came";
+  }
+  EXPECT_EQ(ReadFile(count), std::to_string(kProcesses * kRounds));
+  EXPECT_FALSE(fs::exists(lock));
 }
 
 }  // namespace
